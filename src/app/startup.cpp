@@ -1,0 +1,122 @@
+#include "startup.h"
+
+#include "environment/hs_reg.h"
+#include "log/textfil.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+const QString kSettingsFile = QStringLiteral("TOVALDIR.INI");
+
+QString valueAfter(const QStringList& arguments, qsizetype i)
+{
+    return i + 1 < arguments.size() ? arguments[i + 1] : QString();
+}
+
+// Stage 6. The installation tree comes with the identification and cleanup work.
+void RunInstallationTreeStage(bool /*installRequested*/) {}
+
+// Stage 10. The temporary-file cleanup comes with the same work.
+void RunTemporaryFileCleanupStage() {}
+
+// Stage 12, the user and login lines: they come with the machine identification.
+void WriteUserLines() {}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine cl;
+    // Every argument is compared with the options, also one that is the value
+    // of the option before it; the last occurrence of an option wins.
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--debug")) {
+            cl.debug = true;
+        } else if (a == QLatin1String("-install")) {
+            cl.install = true;
+        } else if (a == QLatin1String("-ip")) {
+            cl.ip = valueAfter(arguments, i).left(15);
+        } else if (a == QLatin1String("--user")) {
+            cl.user = valueAfter(arguments, i).left(63);
+        }
+    }
+    return cl;
+}
+
+CommandLine RunStartup(const QStringList& arguments)
+{
+    // 1. Command line.
+    const CommandLine cl = ParseCommandLine(arguments);
+    if (cl.debug || cl.install) {
+        textfil::SetLogSwitch(true);
+        textfil::SetVerboseSwitch(true);
+    }
+    hs_reg::SetIpOption(cl.ip);
+    hs_reg::SetUserOption(cl.user);
+
+    // 2. The settings folder: the working directory when it holds the file,
+    // else the maker folder's etc folder.
+    const QString etc = hs_reg::MakerFolder() + QStringLiteral("etc/");
+    QString folder;
+    if (QFileInfo(QDir::current().filePath(kSettingsFile)).isFile())
+        folder = platform::paths::withTrailingSeparator(QDir::currentPath());
+    else
+        folder = etc;
+
+    // 3. A missing folder: the maker folder's etc folder, created when missing.
+    if (!platform::paths::isFolder(folder)) {
+        folder = etc;
+        QDir().mkpath(folder);
+    }
+
+    // 4. The settings path, and the store.
+    hs_reg::SetSettingsPath(platform::paths::normalise(folder + kSettingsFile));
+    hs_reg::ResetIniSection();
+    hs_reg::LoadIniFile();
+
+    // 5. The settings folder's own folder key.
+    hs_reg::WriteFolderKey(QStringLiteral("etc"), hs_reg::SettingsFolder());
+
+    // 6. Installation tree.
+    RunInstallationTreeStage(cl.install);
+
+    // 7. The log switch.
+    textfil::SetLogSwitch(hs_reg::ReadIniBool(QStringLiteral("LogToFile")));
+
+    // 8. The log file (resolving the log folder writes the settings file).
+    textfil::LogFileName(hs_reg::LogFolder());
+
+    // 9. Emptying the log.
+    if (hs_reg::ReadIniBool(QStringLiteral("ClearLogFileOnStartup")))
+        textfil::ClearLog();
+
+    // 10. Temporary files.
+    if (hs_reg::ReadIniBool(QStringLiteral("DeleteTemporaryFiles")))
+        RunTemporaryFileCleanupStage();
+
+    // 11. The verbose switch.
+    if (!textfil::VerboseSwitch())
+        textfil::SetVerboseSwitch(hs_reg::ReadIniBool(QStringLiteral("VerboseLogging")) && textfil::LogSwitch());
+
+    // 12. Start lines.
+    if (textfil::LogSwitch()) {
+        textfil::WriteStartLines(platform::ProgramFilePath(), hs_reg::SettingsPath());
+        WriteUserLines();
+    }
+    return cl;
+}
+
+void Shutdown()
+{
+    hs_reg::ShutdownIniFile();
+    textfil::WriteExitLines(hs_reg::SettingsPath(), hs_reg::SettingsFileProtected());
+}
+
+} // namespace app

@@ -1,0 +1,75 @@
+#pragma once
+// The suite's common environment: the settings store with its current section,
+// the settings location fixed at start-up, the command-line values, and the
+// folder keys of section FOLDERS.
+
+#include <QString>
+
+namespace hs_reg {
+
+// ---- Settings location and command-line values (set by start-up only) ----
+QString SettingsPath();     // full path of TOVALDIR.INI
+QString SettingsFolder();   // its folder, ending in a separator
+void SetSettingsPath(const QString& path);   // also sets the folder
+void SetSettingsFolder(const QString& folder);
+
+QString IpOption();          // "-ip" value, at most 15 characters
+QString UserOption();        // "--user" value, at most 63 characters
+void SetIpOption(const QString& value);
+void SetUserOption(const QString& value);
+
+// ---- Settings store ----
+inline constexpr int kMaxText = 255;
+inline constexpr int kMaxSection = 63;
+
+void SetIniSection(const QString& section);
+void ResetIniSection();
+QString CurrentIniSection();
+
+QString ReadIniString(const QString& key);
+int ReadIniInteger(const QString& key);
+bool ReadIniBool(const QString& key);
+void WriteIniString(const QString& key, const QString& value);
+void WriteIniInteger(const QString& key, int value);
+void WriteIniBool(const QString& key, bool value);
+
+// Create the store from the settings path. A missing file gives an empty store.
+// A file that exists but cannot be read gives an empty store and one message;
+// from then on the program never writes that file.
+void LoadIniFile();
+// Write the whole store to the settings path; throws platform::Error.
+void SaveIniFile();
+void FreeIniFile();
+// SaveIniFile, FreeIniFile, LoadIniFile. A failed save throws and keeps the store.
+void FlushIniFile();
+bool IniFileLoaded();
+
+// The writes that folder resolution makes on the side: skipped for a settings
+// file that is read-only (or could not be read); any other failure becomes one
+// "FEIL: " log line. Never throws.
+void SaveIniFileQuietly();
+
+// True when the program does not write the settings file: it is read-only, or
+// it could not be read when the store was created.
+bool SettingsFileProtected();
+
+// Shutdown of the store: written unless protected, then released. A failure is
+// logged as "INI-CRASH i HS_REG" and shutdown goes on.
+void ShutdownIniFile();
+
+// Converting a stored text as the integer accessors do: a whole decimal number
+// (optional sign) that fits in 32 bits, else the fallback.
+int TextToInt(const QString& text, int fallback);
+
+// ---- Folder keys ----
+// APPDATA + "/Tovaldir/"; with APPDATA unset, the user's data folder
+// ($XDG_DATA_HOME, else $HOME/.local/share) in its place. Ends in a separator.
+QString MakerFolder();
+QString tovaldirpath(const QString& name);
+void WriteFolderKey(const QString& name, const QString& path);
+QString LogFolder();
+
+// Back to the state at program start (tests).
+void ResetState();
+
+} // namespace hs_reg

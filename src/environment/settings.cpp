@@ -1,0 +1,163 @@
+#include "hs_reg.h"
+
+#include "log/textfil.h"
+#include "platform/error.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+
+#include <memory>
+
+namespace hs_reg {
+
+namespace {
+
+const QString kStandard = QStringLiteral("STANDARD");
+
+struct State {
+    QString settingsPath;
+    QString settingsFolder;
+    QString ipOption;
+    QString userOption;
+    QString section = kStandard;
+    std::unique_ptr<platform::MemIniFile> store;
+    bool unreadable = false;   // the file could not be read: never write it
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+platform::MemIniFile& store()
+{
+    if (!state().store)
+        throw platform::Error(QStringLiteral("Innstillingene er ikke lastet."));
+    return *state().store;
+}
+
+inline QString cut(const QString& text, int n) { return text.size() > n ? text.left(n) : text; }
+
+} // namespace
+
+QString SettingsPath() { return state().settingsPath; }
+QString SettingsFolder() { return state().settingsFolder; }
+
+void SetSettingsPath(const QString& path)
+{
+    state().settingsPath = path;
+    state().settingsFolder = platform::paths::folderOf(path);
+}
+
+void SetSettingsFolder(const QString& folder) { state().settingsFolder = folder; }
+
+QString IpOption() { return state().ipOption; }
+QString UserOption() { return state().userOption; }
+void SetIpOption(const QString& value) { state().ipOption = cut(value, 15); }
+void SetUserOption(const QString& value) { state().userOption = cut(value, 63); }
+
+void SetIniSection(const QString& section) { state().section = cut(section, kMaxSection); }
+void ResetIniSection() { state().section = kStandard; }
+QString CurrentIniSection() { return state().section; }
+
+QString ReadIniString(const QString& key)
+{
+    return cut(store().readString(state().section, cut(key, kMaxText)), kMaxText);
+}
+
+int TextToInt(const QString& text, int fallback)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > INT32_MAX)
+        return fallback;
+    return int(v);
+}
+
+int ReadIniInteger(const QString& key)
+{
+    QString value;
+    if (!store().read(state().section, cut(key, kMaxText), &value))
+        return 0;
+    return TextToInt(value, 0);
+}
+
+bool ReadIniBool(const QString& key) { return ReadIniInteger(key) != 0; }
+
+void WriteIniString(const QString& key, const QString& value)
+{
+    store().write(state().section, cut(key, kMaxText), cut(value, kMaxText));
+}
+
+void WriteIniInteger(const QString& key, int value) { WriteIniString(key, QString::number(value)); }
+
+void WriteIniBool(const QString& key, bool value) { WriteIniString(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+
+void LoadIniFile()
+{
+    State& s = state();
+    auto ini = std::make_unique<platform::MemIniFile>();
+    QString reason;
+    if (ini->load(s.settingsPath, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
+        s.unreadable = true;
+        platform::ShowMessage(QStringLiteral("FEIL"),
+                              QStringLiteral("Kan ikke lese innstillingsfilen %1: %2\n"
+                                             "Filen blir ikke lagret av dette programmet.")
+                                  .arg(s.settingsPath, reason));
+    }
+    s.store = std::move(ini);
+}
+
+void SaveIniFile()
+{
+    State& s = state();
+    if (s.unreadable)
+        throw platform::Error(QStringLiteral("Kan ikke lagre filen %1: filen kunne ikke leses, og blir ikke "
+                                             "skrevet over.")
+                                  .arg(s.settingsPath));
+    store().save(s.settingsPath);
+}
+
+void FreeIniFile() { state().store.reset(); }
+
+void FlushIniFile()
+{
+    SaveIniFile();
+    FreeIniFile();
+    LoadIniFile();
+}
+
+bool IniFileLoaded() { return state().store != nullptr; }
+
+bool SettingsFileProtected()
+{
+    return state().unreadable || platform::paths::isReadOnlyFile(state().settingsPath);
+}
+
+void SaveIniFileQuietly()
+{
+    if (!state().store || SettingsFileProtected())
+        return;
+    try {
+        state().store->save(state().settingsPath);
+    } catch (const platform::Error& e) {
+        textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
+    }
+}
+
+void ShutdownIniFile()
+{
+    State& s = state();
+    try {
+        if (s.store && !SettingsFileProtected())
+            s.store->save(s.settingsPath);
+    } catch (...) {
+        textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
+    }
+    s.store.reset();
+}
+
+void ResetState() { state() = State{}; }
+
+} // namespace hs_reg

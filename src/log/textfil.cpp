@@ -1,0 +1,223 @@
+#include "textfil.h"
+
+#include "platform/cp1252.h"
+#include "platform/program.h"
+#include "platform/ui.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace textfil {
+
+namespace {
+
+struct State {
+    bool logSwitch = false;
+    bool verboseSwitch = false;
+    QString logFile;
+    int errorCount = 0;
+    int warningCount = 0;
+    int lastIOResult = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+int record(int result)
+{
+    state().lastIOResult = result;
+    return result;
+}
+
+const QString kCaption = QStringLiteral("FEIL");
+
+int openWith(TextFile& file, const QString& path, int flags)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
+    file.path = path;
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno ? errno : EIO;
+    file.fd = fd;
+    return 0;
+}
+
+// The time format with seconds and without the time-zone name.
+QString timeFormatWithoutZone(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out.append(c);
+    }
+    out = out.trimmed();
+    if (!out.contains(u's'))
+        out = QStringLiteral("HH:mm:ss");
+    return out;
+}
+
+} // namespace
+
+int LastIOResult() { return state().lastIOResult; }
+
+int OpenForAppend(TextFile& file, const QString& path)
+{
+    const int result = record(openWith(file, path, O_WRONLY | O_APPEND));
+    if (result != 0)
+        platform::ShowMessage(kCaption, QStringLiteral("Feil under åpning av %1  (%2)").arg(path).arg(result));
+    return result;
+}
+
+int OpenForRewrite(TextFile& file, const QString& path)
+{
+    const int result = record(openWith(file, path, O_WRONLY | O_CREAT | O_TRUNC));
+    if (result != 0)
+        platform::ShowMessage(kCaption, QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path).arg(result));
+    return result;
+}
+
+int WriteTextLine(TextFile& file, const QString& line)
+{
+    if (file.fd < 0)
+        return record(EBADF);
+    QByteArray bytes = platform::cp1252::encode(line);
+    bytes.append("\r\n", 2);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return record(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    return record(0);
+}
+
+int CloseTextFile(TextFile& file)
+{
+    int result = 0;
+    if (file.fd < 0) {
+        result = EBADF;
+    } else if (::close(file.fd) != 0 && errno != EINTR) {
+        result = errno;
+    }
+    file.fd = -1;
+    record(result);
+    if (result != 0)
+        platform::ShowMessage(kCaption, QStringLiteral("Feil under lukking av fil"));
+    return result;
+}
+
+int AppendTextLine(const QString& path, const QString& line)
+{
+    TextFile file;
+    if (QFileInfo::exists(path))
+        OpenForAppend(file, path);
+    else
+        OpenForRewrite(file, path);
+    WriteTextLine(file, line);
+    return CloseTextFile(file);
+}
+
+QString LogFileName(const QString& logFolder)
+{
+    QString name = QFileInfo(platform::ProgramFilePath()).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    state().logFile = logFolder + name + QStringLiteral(".log");
+    return state().logFile;
+}
+
+QString LogFile() { return state().logFile; }
+
+QString LogTimeStamp()
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    return locale.toString(now.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(now.time(), timeFormatWithoutZone(locale));
+}
+
+void WriteLog(const QString& message)
+{
+    State& s = state();
+    if (!s.logSwitch)
+        return;
+    // Before a log file is chosen a line reaches no file (and shows no message).
+    if (!s.logFile.isEmpty())
+        AppendTextLine(s.logFile, LogTimeStamp() + u' ' + message);
+    if (message.startsWith(QLatin1String("ERROR:")) || message.startsWith(QLatin1String("FEIL:")))
+        ++s.errorCount;
+    if (message.startsWith(QLatin1String("WARNING:")) || message.startsWith(QLatin1String("ADVARSEL:")))
+        ++s.warningCount;
+}
+
+void ClearLog()
+{
+    State& s = state();
+    TextFile file;
+    // When the file cannot be created its message has been shown; there is
+    // nothing to write or close, and start-up goes on.
+    if (OpenForRewrite(file, s.logFile) == 0) {
+        WriteTextLine(file, LogTimeStamp() + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog)."));
+        CloseTextFile(file);
+    }
+    s.errorCount = 0;
+}
+
+bool LogSwitch() { return state().logSwitch; }
+void SetLogSwitch(bool on) { state().logSwitch = on; }
+bool VerboseSwitch() { return state().verboseSwitch; }
+void SetVerboseSwitch(bool on) { state().verboseSwitch = on; }
+int ErrorCount() { return state().errorCount; }
+int WarningCount() { return state().warningCount; }
+
+void WriteStartLines(const QString& programPath, const QString& settingsPath)
+{
+    if (!state().logSwitch)
+        return;
+    WriteLog(QStringLiteral("START: ") + programPath);
+    WriteLog(QStringLiteral("INIFIL: ") + settingsPath);
+}
+
+void WriteExitLines(const QString& settingsPath, bool readOnly)
+{
+    if (!state().verboseSwitch)
+        return;
+    if (readOnly)
+        WriteLog(QStringLiteral("ADVARSEL: ") + settingsPath + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret."));
+    else
+        WriteLog(QStringLiteral("Oppdaterer ") + settingsPath);
+    WriteLog(QStringLiteral("AVSLUTTER PROGRAM. %1 feilmeldinger og %2 advarsler")
+                 .arg(state().errorCount)
+                 .arg(state().warningCount));
+}
+
+void ResetState() { state() = State{}; }
+
+} // namespace textfil

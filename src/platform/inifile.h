@@ -1,0 +1,97 @@
+#pragma once
+// The settings file held in memory as its lines.
+//
+// A line that no write touches is written back byte for byte: comments, blank
+// lines, spacing, text before the first section, lines that cannot be parsed,
+// duplicate keys and the file's own line ends. A write changes the key's line in
+// place and keeps the key's spelling; a new key goes after the last key line of
+// its section; a new section goes at the end. New lines end in CR LF.
+//
+// Reading follows what the suite's Windows programs see: a section line is a
+// trimmed line starting with "[", its name runs to the first "]" and is trimmed;
+// ";" after leading blanks starts a comment line; a key line splits at its first
+// "=", name and value trimmed of blanks and tabs; quotes are part of the value.
+// Names match without regard to case, for all letters. The first of duplicate
+// keys or sections wins, for reads and for writes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class MemIniFile {
+public:
+    enum class LoadResult { Loaded, Missing, Unreadable };
+
+    MemIniFile();
+    MemIniFile(const MemIniFile&) = delete;
+    MemIniFile& operator=(const MemIniFile&) = delete;
+    MemIniFile(MemIniFile&&) noexcept = default;
+    MemIniFile& operator=(MemIniFile&&) noexcept = default;
+
+    // Reads the whole file. A missing file gives an empty store; a file that
+    // exists and cannot be read gives an empty store, Unreadable and the reason.
+    LoadResult load(const QString& path, QString* reason = nullptr);
+
+    // Replaces the whole content with the given bytes.
+    void setContent(const QByteArray& bytes);
+    // The file as it would be written.
+    QByteArray content() const;
+
+    // Writes the file atomically: the old file stays whole when anything fails.
+    // A file whose owner has no write permission is not written. Throws Error.
+    void save(const QString& path) const;
+
+    // False when the key (or its section) is missing.
+    bool read(QStringView section, QStringView key, QString* value) const;
+    QString readString(QStringView section, QStringView key, const QString& fallback = {}) const;
+    void write(QStringView section, QStringView key, QStringView value);
+
+    bool hasSection(QStringView section) const;
+    // Names as spelled in the file, first occurrences only, in file order.
+    QStringList sectionNames() const;
+    QStringList keyNames(QStringView section) const;
+
+    void clear();
+
+private:
+    enum : std::uint8_t { EolNone, EolLf, EolCrLf, EolCr };
+
+    struct Line {
+        QByteArray text;   // without its line end; may be a view into buffer_
+        std::uint8_t eol;
+    };
+
+    struct CaseFoldHash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView s) const noexcept;
+    };
+    struct CaseFoldEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept;
+    };
+    using NameIndex = std::unordered_map<QString, int, CaseFoldHash, CaseFoldEqual>;
+
+    struct Section {
+        QString name;
+        std::vector<Line> lines;   // lines[0] is the section line, except in the preamble
+        NameIndex keys;            // first occurrence of each key: index into lines
+        int lastKeyLine = 0;       // where a new key goes after; 0 when there is no key line
+        bool indexed = false;      // false for the preamble and for duplicate sections
+    };
+
+    const Section* findSection(QStringView name) const;
+    static const Line* findKey(const Section& s, QStringView key, int* index = nullptr);
+
+    QByteArray buffer_;              // the loaded bytes that unchanged lines point into
+    std::vector<Section> sections_;  // sections_[0]: the lines before the first section
+    NameIndex sectionIndex_;
+};
+
+} // namespace platform

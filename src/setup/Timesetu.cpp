@@ -1,0 +1,6 @@
+#include "Timesetu.h"
+
+TOppsettDialog::TOppsettDialog(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+}

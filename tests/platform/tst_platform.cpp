@@ -1,0 +1,376 @@
+// The code page table, the in-memory settings file and the native paths.
+
+#include "platform/cp1252.h"
+#include "platform/error.h"
+#include "platform/guard.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using platform::MemIniFile;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void everyByteSurvivesDecodeAndEncode();
+    void codePageCharacters_data();
+    void codePageCharacters();
+    void unencodableCharacters();
+
+    void reads_data();
+    void reads();
+    void writeChangesOnlyItsLine_data();
+    void writeChangesOnlyItsLine();
+    void untouchedFileComesBackByteForByte();
+    void bigFileEditKeepsTheRest();
+    void namesMatchWithoutCaseForAllLetters();
+    void lineBreaksInValuesStayOnOneLine();
+
+    void loadMissingAndUnreadable();
+    void saveIsAtomicWhenTheFolderIsGone();
+    void saveRefusesAReadOnlyFile();
+    void saveKeepsPermissions();
+    void saveIntoFullFileSystem();
+
+    void guardShowsTheErrorText();
+    void pathHelpers();
+};
+
+void TestPlatform::everyByteSurvivesDecodeAndEncode()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = platform::cp1252::decode(all);
+    QCOMPARE(text.size(), 256);
+    QVERIFY(platform::cp1252::canEncode(text));
+    QCOMPARE(platform::cp1252::encode(text), all);
+}
+
+void TestPlatform::codePageCharacters_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("unicode");
+    QTest::newRow("euro") << 0x80 << 0x20AC;
+    QTest::newRow("undefined 81") << 0x81 << 0x0081;
+    QTest::newRow("undefined 8D") << 0x8D << 0x008D;
+    QTest::newRow("undefined 8F") << 0x8F << 0x008F;
+    QTest::newRow("undefined 90") << 0x90 << 0x0090;
+    QTest::newRow("undefined 9D") << 0x9D << 0x009D;
+    QTest::newRow("S caron") << 0x8A << 0x0160;
+    QTest::newRow("left quote") << 0x91 << 0x2018;
+    QTest::newRow("en dash") << 0x96 << 0x2013;
+    QTest::newRow("trade mark") << 0x99 << 0x2122;
+    QTest::newRow("Y diaeresis") << 0x9F << 0x0178;
+    QTest::newRow("nbsp") << 0xA0 << 0x00A0;
+    QTest::newRow("ae") << 0xE6 << 0x00E6;
+    QTest::newRow("o slash") << 0xF8 << 0x00F8;
+    QTest::newRow("A ring") << 0xC5 << 0x00C5;
+    QTest::newRow("y diaeresis") << 0xFF << 0x00FF;
+}
+
+void TestPlatform::codePageCharacters()
+{
+    QFETCH(int, byte);
+    QFETCH(int, unicode);
+    QCOMPARE(int(platform::cp1252::toUnicode(static_cast<unsigned char>(byte))), unicode);
+    unsigned char back = 0;
+    QVERIFY(platform::cp1252::fromUnicode(char32_t(unicode), &back));
+    QCOMPARE(int(back), byte);
+}
+
+void TestPlatform::unencodableCharacters()
+{
+    // U+0080 is not the euro sign's character and has no byte; nor has a CJK
+    // character or an emoji (one "?" for the whole surrogate pair).
+    const QString text = QStringLiteral("a\u0080b\u4E2Dc") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("d");
+    QVERIFY(!platform::cp1252::canEncode(text));
+    QCOMPARE(platform::cp1252::encode(text), QByteArray("a?b?c?d"));
+    QVERIFY(platform::cp1252::canEncode(QStringLiteral("Sykelønn æøå ÆØÅ €")));
+}
+
+void TestPlatform::reads_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << QByteArray("[S]\r\nk=v\r\n") << "S" << "k" << true << "v";
+    QTest::newRow("spaces around =") << QByteArray("[S]\r\n  k \t=  v w \t\r\n") << "S" << "k" << true << "v w";
+    QTest::newRow("value keeps later =") << QByteArray("[S]\nk=a=b\n") << "S" << "k" << true << "a=b";
+    QTest::newRow("quotes are part of the value") << QByteArray("[S]\nk=\"q\"\n") << "S" << "k" << true << "\"q\"";
+    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "S" << "k" << true << "";
+    QTest::newRow("missing key") << QByteArray("[S]\nk=v\n") << "S" << "x" << false << "";
+    QTest::newRow("missing section") << QByteArray("[S]\nk=v\n") << "T" << "k" << false << "";
+    QTest::newRow("key before any section") << QByteArray("k=v\n[S]\n") << "S" << "k" << false << "";
+    QTest::newRow("comment line") << QByteArray("[S]\n  ;k=v\n") << "S" << ";k" << false << "";
+    QTest::newRow("semicolon inside a value") << QByteArray("[S]\nk=a;b\n") << "S" << "k" << true << "a;b";
+    QTest::newRow("hash is no comment") << QByteArray("[S]\n#k=v\n") << "S" << "#k" << true << "v";
+    QTest::newRow("line without =") << QByteArray("[S]\nrubbish\nk=v\n") << "S" << "k" << true << "v";
+    QTest::newRow("first duplicate key wins") << QByteArray("[S]\nk=1\nk=2\n") << "S" << "k" << true << "1";
+    QTest::newRow("first duplicate section wins")
+        << QByteArray("[S]\na=1\n[T]\n[s]\na=2\nb=3\n") << "S" << "b" << false << "";
+    QTest::newRow("section name trimmed, to first ]")
+        << QByteArray("  [ Navn ]] x\nk=v\n") << "Navn" << "k" << true << "v";
+    QTest::newRow("LF only") << QByteArray("[S]\nk=v\nl=w") << "S" << "l" << true << "w";
+    QTest::newRow("lone CR") << QByteArray("[S]\rk=v\rl=w\r") << "S" << "l" << true << "w";
+    QTest::newRow("mixed line ends") << QByteArray("[S]\r\nk=v\nl=w\rm=x") << "S" << "m" << true << "x";
+    QTest::newRow("code page bytes") << QByteArray("[S]\nSykel\xF8nn=\x80 \xE6\xF8\xE5\n") << "S"
+                                     << QString::fromUtf8("Sykelønn") << true << QString::fromUtf8("€ æøå");
+    QTest::newRow("undefined bytes") << QByteArray("[S]\nk=\x81\x8D\x8F\x90\x9D\n") << "S" << "k" << true
+                                     << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("zero-byte file") << QByteArray() << "S" << "k" << false << "";
+    QTest::newRow("300 characters kept whole here")
+        << (QByteArray("[S]\nk=") + QByteArray(300, 'x') + "\n") << "S" << "k" << true << QString(300, u'x');
+}
+
+void TestPlatform::reads()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    MemIniFile ini;
+    ini.setContent(file);
+    QString got;
+    QCOMPARE(ini.read(section, key, &got), found);
+    if (found)
+        QCOMPARE(got, value);
+    QCOMPARE(ini.content(), file);
+}
+
+void TestPlatform::writeChangesOnlyItsLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray messy("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
+    QTest::newRow("in place, spelling and spacing kept")
+        << messy << "a" << "KEY" << "new"
+        << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  Key  =  new\r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
+    QTest::newRow("new key after the last key line")
+        << messy << "A" << "added" << "v"
+        << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\nadded=v\r\n[B]\r\nx=y");
+    QTest::newRow("new key in the last section without a final line end")
+        << messy << "B" << "z" << "1"
+        << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\n[B]\r\nx=y\r\nz=1\r\n");
+    QTest::newRow("new section at the end")
+        << messy << "C" << "k" << "v"
+        << (messy + "\r\n[C]\r\nk=v\r\n");
+    QTest::newRow("key in a section with only comments")
+        << QByteArray("[A]\n;c\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\r\n;c\n");
+    QTest::newRow("first duplicate key is written")
+        << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << "3" << QByteArray("[A]\nk=3\nk=2\n");
+    QTest::newRow("first duplicate section is written")
+        << QByteArray("[A]\nk=1\n[A]\nk=2\n") << "a" << "j" << "3" << QByteArray("[A]\nk=1\nj=3\r\n[A]\nk=2\n");
+    QTest::newRow("code page value")
+        << QByteArray("[A]\nk=1\n") << "A" << "k" << QString::fromUtf8("Sykelønn €") << QByteArray("[A]\nk=Sykel\xF8nn \x80\n");
+    QTest::newRow("empty file") << QByteArray() << "STANDARD" << "k" << "v" << QByteArray("[STANDARD]\r\nk=v\r\n");
+    QTest::newRow("empty value keeps the key")
+        << QByteArray("[A]\nk=1\n") << "A" << "k" << "" << QByteArray("[A]\nk=\n");
+}
+
+void TestPlatform::writeChangesOnlyItsLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, expected);
+    MemIniFile ini;
+    ini.setContent(file);
+    ini.write(section, key, value);
+    QCOMPARE(ini.content(), expected);
+    QCOMPARE(ini.readString(section, key), value);
+
+    // What was written reads back the same from the written bytes.
+    MemIniFile again;
+    again.setContent(ini.content());
+    QCOMPARE(again.readString(section, key), value);
+}
+
+void TestPlatform::untouchedFileComesBackByteForByte()
+{
+    testsupport::Fixture fx;
+    QByteArray bytes("\xEF\xBB\xBFjunk\r\n[S]\r\n;c\n\n  a = 1 \r\na=2\r[T]\n=novalue\n[S]\nb=\x81\x9D\xFF\r\n");
+    const QString path = fx.path("f.ini");
+    fx.writeFile(path, bytes);
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), bytes);
+}
+
+void TestPlatform::bigFileEditKeepsTheRest()
+{
+    testsupport::Fixture fx;
+    QByteArray bytes;
+    for (int s = 0; s < 400; ++s) {
+        bytes += "[Sect" + QByteArray::number(s) + "]\r\n; comment\r\n\r\n";
+        for (int k = 0; k < 200; ++k)
+            bytes += "Key" + QByteArray::number(k) + " = verdi \xE6\xF8\xE5 " + QByteArray::number(s * k) + "\r\n";
+    }
+    QVERIFY(bytes.size() > 2'000'000);
+    MemIniFile ini;
+    ini.setContent(bytes);
+    ini.write(QStringLiteral("SECT150"), QStringLiteral("key7"), QStringLiteral("ny"));
+    QByteArray expected = bytes;
+    const QByteArray oldLine = "[Sect150]\r\n; comment\r\n\r\nKey0";
+    const qsizetype at = expected.indexOf(oldLine);
+    const qsizetype lineAt = expected.indexOf("Key7 = ", at);
+    const qsizetype lineEnd = expected.indexOf("\r\n", lineAt);
+    expected.replace(lineAt, lineEnd - lineAt, "Key7 = ny");
+    QCOMPARE(ini.content(), expected);
+    QCOMPARE(ini.readString(QStringLiteral("Sect199"), QStringLiteral("Key199")),
+             QString::fromUtf8("verdi æøå 39601"));
+}
+
+void TestPlatform::namesMatchWithoutCaseForAllLetters()
+{
+    MemIniFile ini;
+    ini.setContent(QByteArray("[Bl\xE5" "b\xE6r]\nSykel\xF8nnskonto=9\n[standard]\nlogtofile=1\n"));
+    QCOMPARE(ini.readString(QString::fromUtf8("BLÅBÆR"), QString::fromUtf8("SYKELØNNSKONTO")), QStringLiteral("9"));
+    QCOMPARE(ini.readString(QStringLiteral("STANDARD"), QStringLiteral("LogToFile")), QStringLiteral("1"));
+    ini.write(QStringLiteral("Standard"), QStringLiteral("LOGTOFILE"), QStringLiteral("0"));
+    QVERIFY(ini.content().endsWith("[standard]\nlogtofile=0\n"));
+    QCOMPARE(ini.sectionNames(), QStringList({QString::fromUtf8("Blåbær"), QStringLiteral("standard")}));
+}
+
+void TestPlatform::lineBreaksInValuesStayOnOneLine()
+{
+    MemIniFile ini;
+    ini.write(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\r\n[X]\nb=c"));
+    MemIniFile again;
+    again.setContent(ini.content());
+    QCOMPARE(again.sectionNames(), QStringList{QStringLiteral("S")});
+    QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("a  [X] b=c"));
+}
+
+void TestPlatform::loadMissingAndUnreadable()
+{
+    testsupport::Fixture fx;
+    MemIniFile ini;
+    ini.setContent("[S]\nk=v\n");
+    QCOMPARE(ini.load(fx.path("missing.ini")), MemIniFile::LoadResult::Missing);
+    QVERIFY(!ini.hasSection(QStringLiteral("S")));
+
+    QDir().mkpath(fx.path("adir.ini"));
+    QString reason;
+    QCOMPARE(ini.load(fx.path("adir.ini"), &reason), MemIniFile::LoadResult::Unreadable);
+    QVERIFY(!reason.isEmpty());
+}
+
+void TestPlatform::saveIsAtomicWhenTheFolderIsGone()
+{
+    testsupport::Fixture fx;
+    MemIniFile ini;
+    ini.write(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    try {
+        ini.save(fx.path("gone/f.ini"));
+        QFAIL("saving into a missing folder succeeded");
+    } catch (const platform::Error& e) {
+        QVERIFY(e.message().contains(fx.path("gone/f.ini")));
+    }
+
+    // A folder in the way of the file: the save fails and the folder stays.
+    QDir().mkpath(fx.path("blocked.ini"));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, ini.save(fx.path("blocked.ini")));
+    QVERIFY(QFileInfo(fx.path("blocked.ini")).isDir());
+}
+
+void TestPlatform::saveRefusesAReadOnlyFile()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("ro.ini");
+    fx.writeFile(path, "[S]\nk=old\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QVERIFY(platform::paths::isReadOnlyFile(path));
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    ini.write(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, ini.save(path));
+    QCOMPARE(fx.readFile(path), QByteArray("[S]\nk=old\n"));
+}
+
+void TestPlatform::saveKeepsPermissions()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("perm.ini");
+    fx.writeFile(path, "[S]\nk=old\n");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(path, perms);
+    MemIniFile ini;
+    ini.load(path);
+    ini.write(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), QByteArray("[S]\nk=new\n"));
+    const auto unixBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & unixBits, perms);
+}
+
+void TestPlatform::saveIntoFullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("a small tmpfs needs root; the full-disk save is not tried");
+    testsupport::Fixture fx;
+    const QString mount = fx.path("full");
+    QDir().mkpath(mount);
+    if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(mount))) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const QString path = mount + QStringLiteral("/f.ini");
+    const QByteArray old("[S]\r\nk=old\r\n");
+    fx.writeFile(path, old);
+    MemIniFile ini;
+    ini.load(path);
+    ini.write(QStringLiteral("S"), QStringLiteral("big"), QString(200, u'x'));
+    for (int i = 0; i < 600; ++i)
+        ini.write(QStringLiteral("S"), QStringLiteral("k%1").arg(i), QString(200, u'y'));
+    bool failed = false;
+    try {
+        ini.save(path);
+    } catch (const platform::Error&) {
+        failed = true;
+    }
+    const QByteArray after = fx.readFile(path);
+    std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount)));
+    QVERIFY(failed);
+    QCOMPARE(after, old);
+}
+
+void TestPlatform::guardShowsTheErrorText()
+{
+    testsupport::Fixture fx;
+    platform::Guarded([] { throw platform::Error(QStringLiteral("Kan ikke lagre filen x: borte")); });
+    platform::Guarded([] {});
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Kan ikke lagre filen x: borte")});
+}
+
+void TestPlatform::pathHelpers()
+{
+    using namespace platform::paths;
+    QCOMPARE(withTrailingSeparator(QStringLiteral("/a/b")), QStringLiteral("/a/b/"));
+    QCOMPARE(withTrailingSeparator(QStringLiteral("/a/b/")), QStringLiteral("/a/b/"));
+    QCOMPARE(withTrailingSeparator(QString()), QString());
+    QCOMPARE(folderNameToPath(QStringLiteral("export\\html\\varer")), QStringLiteral("export/html/varer"));
+    QCOMPARE(fileName(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("TOVALDIR.INI"));
+    QCOMPARE(folderOf(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("/x/y/"));
+    QCOMPARE(normalise(QStringLiteral("/x/./y/../z/")), QStringLiteral("/x/z/"));
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

@@ -1,0 +1,43 @@
+#pragma once
+// A temporary world for one test: its own folder, APPDATA pointed into it, the
+// working directory inside it, every unit's state as at program start, and
+// message boxes recorded instead of shown.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+class Fixture {
+public:
+    Fixture();
+    ~Fixture();
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+
+    QString root() const;             // the temporary folder, no trailing separator
+    QString appdata() const;          // root + "/appdata"
+    QString maker() const;            // appdata + "/Tovaldir/"
+    QString work() const;             // root + "/work": the working directory
+    QString path(const QString& relative) const;   // root + "/" + relative
+
+    void writeFile(const QString& path, const QByteArray& bytes) const;
+    static QByteArray readFile(const QString& path);
+    // The log file's lines without their time stamps.
+    static QStringList logMessages(const QString& logFile);
+
+    QStringList messages;             // "caption|text" of every message box
+
+private:
+    QTemporaryDir dir_;
+    QString oldCwd_;
+    QByteArray oldAppdata_;
+    bool hadAppdata_;
+};
+
+// Every unit's state as at program start.
+void ResetProgramState();
+
+} // namespace testsupport
