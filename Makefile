@@ -20,5 +20,29 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Benchmarks: a Release build of their own, never part of `make test`.
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?=
+bench:
+	@bash scripts/install-deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DOPPSETT_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_settings
+	$(BENCH_BUILD)/bench/bench_settings $(BENCH_ARGS)
+
+# Fuzzing: clang with libFuzzer, AddressSanitizer (leaks included) and UBSan, for
+# FUZZ_SECONDS from the seed corpus in fuzz/corpus; what it learns stays in
+# fuzz/corpus-run, and an input that fails is written to fuzz/findings.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS ?= 1
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPPSETT_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_inifile
+	mkdir -p fuzz/corpus-run fuzz/findings
+	$(FUZZ_BUILD)/fuzz/fuzz_inifile -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -max_len=65536 $(if $(filter-out 1,$(FUZZ_JOBS)),-jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS)) -artifact_prefix=fuzz/findings/ \
+	    fuzz/corpus-run fuzz/corpus
+
 clean:
 	rm -rf $(BUILD)

@@ -37,7 +37,7 @@ inline char32_t foldAt(QStringView s, qsizetype& i)
     return QChar::toCaseFolded(char32_t(c));
 }
 
-// Values and names are single lines in the file: a line break would split them.
+// A value is one line in the file: a line break in it becomes a blank.
 QString oneLine(QStringView text)
 {
     QString s = text.toString();
@@ -46,6 +46,25 @@ QString oneLine(QStringView text)
             c = u' ';
     }
     return s;
+}
+
+// Whether a new section or key of this name reads back under the same name: code
+// page 1252 only, no line break, no blank or tab at either end, and for a
+// section no "]", for a key no "=" and no "[" or ";" in front.
+bool fitsTheFile(QStringView name, bool isSection)
+{
+    if (!cp1252::canEncode(name))
+        return false;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    if (!name.isEmpty() && (blank(name.front()) || blank(name.back())))
+        return false;
+    for (const QChar c : name) {
+        if (c == u'\r' || c == u'\n')
+            return false;
+        if (isSection ? c == u']' : c == u'=')
+            return false;
+    }
+    return isSection || name.isEmpty() || (name.front() != u'[' && name.front() != u';');
 }
 
 } // namespace
@@ -253,12 +272,21 @@ QString MemIniFile::readString(QStringView section, QStringView key, const QStri
 
 void MemIniFile::write(QStringView section, QStringView key, QStringView value)
 {
+    const auto sit = sectionIndex_.find(section);
+    const bool newSection = sit == sectionIndex_.end();
+    const bool newKey = newSection || !findKey(sections_[sit->second], key);
+    // A name that goes into the file must read back as the same name; check
+    // both before anything changes.
+    if (newSection && !fitsTheFile(section, true))
+        throw Error(QStringLiteral("Seksjonsnavnet \"%1\" kan ikke lagres i innstillingsfilen.").arg(section));
+    if (newKey && !fitsTheFile(key, false))
+        throw Error(QStringLiteral("Nøkkelnavnet \"%1\" kan ikke lagres i innstillingsfilen.").arg(key));
+
     const QByteArray encodedValue = cp1252::encode(oneLine(value));
     int sectionNumber;
-    const auto sit = sectionIndex_.find(section);
-    if (sit == sectionIndex_.end()) {
+    if (newSection) {
         Section s;
-        s.name = oneLine(section);
+        s.name = section.toString();
         QByteArray header("[");
         cp1252::appendEncoded(header, s.name);
         header.append(']');
@@ -273,7 +301,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     Section& s = sections_[sectionNumber];
 
     int index;
-    if (findKey(s, key, &index)) {
+    if (!newKey && findKey(s, key, &index)) {
         Line& line = s.lines[index];
         const char* b = line.text.constData();
         const char* e = b + line.text.size();
@@ -286,7 +314,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         return;
     }
 
-    const QString name = oneLine(key);
+    const QString name = key.toString();
     QByteArray text = cp1252::encode(name);
     text.append('=');
     text.append(encodedValue);

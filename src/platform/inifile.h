@@ -51,6 +51,11 @@ public:
     // False when the key (or its section) is missing.
     bool read(QStringView section, QStringView key, QString* value) const;
     QString readString(QStringView section, QStringView key, const QString& fallback = {}) const;
+    // A value's line breaks become blanks, and characters code page 1252 lacks
+    // "?". A new section or key whose name would not read back as written
+    // (outside code page 1252, a line break, a blank or tab at either end, "]" in
+    // a section name, "=" in a key name or "[" or ";" in front of it) throws
+    // Error and changes nothing; an existing one is found as a read finds it.
     void write(QStringView section, QStringView key, QStringView value);
 
     bool hasSection(QStringView section) const;
