@@ -24,17 +24,169 @@ inline void trim(const char*& b, const char*& e)
         --e;
 }
 
-inline char32_t foldAt(QStringView s, qsizetype& i)
-{
-    const char16_t c = s[i].unicode();
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
-    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
-        const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1].unicode());
-        ++i;
-        return QChar::toCaseFolded(cp);
+// ---- Names without regard to case ----
+//
+// Two names are the same when they have as many UTF-16 units and the units are
+// the same after simple case folding (a = A, ø = Ø, ÿ = Ÿ, µ = μ). The names in
+// the file are code page 1252 bytes, which fold through a table of their 256
+// characters, so a name in a line is hashed and compared without decoding it.
+
+struct FoldTables {
+    char16_t byte[256];    // the folded character of each code page 1252 byte
+    char16_t latin1[256];  // the folded character of U+0000 to U+00FF
+    FoldTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            byte[i] = char16_t(QChar::toCaseFolded(char32_t(cp1252::toUnicode(static_cast<unsigned char>(i)))));
+            latin1[i] = char16_t(QChar::toCaseFolded(char32_t(i)));
+        }
     }
-    return QChar::toCaseFolded(char32_t(c));
+};
+// Made at first use, so that no order of static initialisation can see it empty.
+const FoldTables& folds()
+{
+    static const FoldTables tables;
+    return tables;
+}
+
+inline char16_t foldUnit(const FoldTables& f, char16_t c)
+{
+    // A surrogate folds to itself; no name in the file holds one.
+    return c < 0x100 ? f.latin1[c] : char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+inline char16_t foldByte(const FoldTables& f, char b) { return f.byte[static_cast<unsigned char>(b)]; }
+
+constexpr std::uint32_t kFnvBasis = 2166136261u;
+constexpr std::uint32_t kFnvPrime = 16777619u;
+
+inline std::uint32_t finish(std::uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+std::uint32_t hashName(QStringView name)
+{
+    const FoldTables& f = folds();
+    std::uint32_t h = kFnvBasis;
+    for (const QChar c : name)
+        h = (h ^ foldUnit(f, c.unicode())) * kFnvPrime;
+    return finish(h);
+}
+
+std::uint32_t hashName(const char* p, qsizetype n)
+{
+    const FoldTables& f = folds();
+    std::uint32_t h = kFnvBasis;
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ foldByte(f, p[i])) * kFnvPrime;
+    return finish(h);
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const FoldTables& f = folds();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldUnit(f, a[i].unicode()) != foldUnit(f, b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool sameName(QStringView a, const char* p, qsizetype n)
+{
+    if (a.size() != n)
+        return false;
+    const FoldTables& f = folds();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (foldUnit(f, a[i].unicode()) != foldByte(f, p[i]))
+            return false;
+    }
+    return true;
+}
+
+bool sameName(const char* p, qsizetype n, const char* q, qsizetype m)
+{
+    if (n != m)
+        return false;
+    const FoldTables& f = folds();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i] && foldByte(f, p[i]) != foldByte(f, q[i]))
+            return false;
+    }
+    return true;
+}
+
+// The key name of a key line: the text before its first "=", trimmed.
+struct NameBytes {
+    const char* data;
+    qsizetype size;
+};
+
+inline NameBytes keyNameOf(const QByteArray& line)
+{
+    const char* b = line.constData();
+    const char* e = static_cast<const char*>(std::memchr(b, '=', size_t(line.size())));
+    trim(b, e);
+    return {b, e - b};
+}
+
+// ---- The open-addressing name tables (linear probing, at most half full) ----
+
+template <class Table, class Same>
+int lookup(const Table& t, std::uint32_t hash, Same same)
+{
+    if (t.cells.empty())
+        return -1;
+    const std::size_t mask = t.cells.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const auto& cell = t.cells[i];
+        if (cell.at < 0)
+            return -1;
+        if (cell.hash == hash && same(cell.at))
+            return cell.at;
+    }
+}
+
+template <class Table>
+void grow(Table& t)
+{
+    auto old = std::move(t.cells);
+    t.cells.clear();
+    t.cells.resize(old.empty() ? 8 : old.size() * 2, {0u, -1});
+    const std::size_t mask = t.cells.size() - 1;
+    for (const auto& cell : old) {
+        if (cell.at < 0)
+            continue;
+        std::size_t i = cell.hash & mask;
+        while (t.cells[i].at >= 0)
+            i = (i + 1) & mask;
+        t.cells[i] = cell;
+    }
+}
+
+// Adds the name at `at` unless the table has it already; false when it has.
+template <class Table, class Same>
+bool insertNew(Table& t, std::uint32_t hash, int at, Same same)
+{
+    if (std::size_t(t.count + 1) * 2 > t.cells.size())
+        grow(t);
+    const std::size_t mask = t.cells.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        auto& cell = t.cells[i];
+        if (cell.at < 0) {
+            cell = {hash, at};
+            ++t.count;
+            return true;
+        }
+        if (cell.hash == hash && same(cell.at))
+            return false;
+    }
 }
 
 // A value is one line in the file: a line break in it becomes a blank.
@@ -69,27 +221,12 @@ bool fitsTheFile(QStringView name, bool isSection)
 
 } // namespace
 
-std::size_t MemIniFile::CaseFoldHash::operator()(QStringView s) const noexcept
-{
-    std::size_t h = 1469598103934665603ull;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        h ^= foldAt(s, i);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-bool MemIniFile::CaseFoldEqual::operator()(QStringView a, QStringView b) const noexcept
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 MemIniFile::MemIniFile() { clear(); }
 
 void MemIniFile::clear()
 {
     sections_.clear();
-    sectionIndex_.clear();
+    sectionIndex_ = {};
     buffer_.clear();
     sections_.emplace_back();
 }
@@ -130,9 +267,9 @@ void MemIniFile::setContent(const QByteArray& bytes)
     Section* current = &sections_.back();
 
     while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = lf ? lf : end;
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', stop - p));
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
         const char* lineEnd;
         std::uint8_t eol;
         if (cr && cr + 1 == lf) {
@@ -145,30 +282,31 @@ void MemIniFile::setContent(const QByteArray& bytes)
             lineEnd = stop;
             eol = lf ? EolLf : EolNone;
         }
-        const QByteArray text = QByteArray::fromRawData(p, lineEnd - p);
+        const Line line{QByteArray::fromRawData(p, lineEnd - p), eol};
+        const char* b = p;
+        const char* e = lineEnd;
         p = lineEnd + (eol == EolCrLf ? 2 : eol == EolNone ? 0 : 1);
 
-        const char* b = text.constData();
-        const char* e = b + text.size();
         trim(b, e);
         if (b < e && *b == '[') {
             const char* nb = b + 1;
-            const char* close = static_cast<const char*>(std::memchr(nb, ']', e - nb));
+            const char* close = static_cast<const char*>(std::memchr(nb, ']', size_t(e - nb)));
             const char* ne = close ? close : e;
             trim(nb, ne);
             Section s;
             s.name = cp1252::decode(nb, ne - nb);
-            s.lines.push_back(Line{text, eol});
-            const int index = int(sections_.size());
-            s.indexed = sectionIndex_.try_emplace(s.name, index).second;
+            s.lines.push_back(line);
+            const int number = int(sections_.size());
+            s.indexed = insertNew(sectionIndex_, hashName(s.name), number,
+                                  [&](int at) { return sameName(sections_[at].name, s.name); });
             sections_.push_back(std::move(s));
             current = &sections_.back();
             continue;
         }
-        current->lines.push_back(Line{text, eol});
+        current->lines.push_back(line);
         if (b == e || *b == ';')
             continue;
-        const char* eq = static_cast<const char*>(std::memchr(b, '=', e - b));
+        const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
         if (!eq)
             continue;
         const int lineIndex = int(current->lines.size()) - 1;
@@ -177,33 +315,51 @@ void MemIniFile::setContent(const QByteArray& bytes)
             const char* kb = b;
             const char* ke = eq;
             trim(kb, ke);
-            current->keys.try_emplace(cp1252::decode(kb, ke - kb), lineIndex);
+            const Section& s = *current;
+            insertNew(current->keys, hashName(kb, ke - kb), lineIndex, [&](int at) {
+                const NameBytes n = keyNameOf(s.lines[at].text);
+                return sameName(n.data, n.size, kb, ke - kb);
+            });
         }
     }
 }
 
 QByteArray MemIniFile::content() const
 {
-    qsizetype total = 0;
     const Line* last = nullptr;
+    for (auto s = sections_.rbegin(); s != sections_.rend() && !last; ++s) {
+        if (!s->lines.empty())
+            last = &s->lines.back();
+    }
+    // A line without a line end is the file's last; when anything follows it
+    // now, it gets one.
+    const auto eolBytes = [last](const Line& l) -> qsizetype {
+        switch (l.eol) {
+        case EolLf:
+        case EolCr: return 1;
+        case EolCrLf: return 2;
+        default: return &l == last ? 0 : 2;
+        }
+    };
+    qsizetype total = 0;
     for (const Section& s : sections_) {
         for (const Line& l : s.lines)
-            total += l.text.size() + 2;
-        if (!s.lines.empty())
-            last = &s.lines.back();
+            total += l.text.size() + eolBytes(l);
     }
-    QByteArray out;
-    out.reserve(total);
+    QByteArray out(total, Qt::Uninitialized);
+    char* d = out.data();
     for (const Section& s : sections_) {
         for (const Line& l : s.lines) {
-            out.append(l.text);
+            std::memcpy(d, l.text.constData(), size_t(l.text.size()));
+            d += l.text.size();
             switch (l.eol) {
-            case EolLf: out.append('\n'); break;
-            case EolCrLf: out.append("\r\n", 2); break;
-            case EolCr: out.append('\r'); break;
+            case EolLf: *d++ = '\n'; break;
+            case EolCr: *d++ = '\r'; break;
             default:
-                if (&l != last)
-                    out.append("\r\n", 2);
+                if (eolBytes(l) == 0)
+                    break;
+                *d++ = '\r';
+                *d++ = '\n';
                 break;
             }
         }
@@ -230,20 +386,23 @@ void MemIniFile::save(const QString& path) const
         throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
 }
 
-const MemIniFile::Section* MemIniFile::findSection(QStringView name) const
+int MemIniFile::findSectionNumber(QStringView name) const
 {
-    const auto it = sectionIndex_.find(name);
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    return lookup(sectionIndex_, hashName(name), [&](int at) { return sameName(name, sections_[at].name); });
 }
 
-const MemIniFile::Line* MemIniFile::findKey(const Section& s, QStringView key, int* index)
+const MemIniFile::Section* MemIniFile::findSection(QStringView name) const
 {
-    const auto it = s.keys.find(key);
-    if (it == s.keys.end())
-        return nullptr;
-    if (index)
-        *index = it->second;
-    return &s.lines[it->second];
+    const int number = findSectionNumber(name);
+    return number < 0 ? nullptr : &sections_[number];
+}
+
+int MemIniFile::findKey(const Section& s, QStringView key)
+{
+    return lookup(s.keys, hashName(key), [&](int at) {
+        const NameBytes n = keyNameOf(s.lines[at].text);
+        return sameName(key, n.data, n.size);
+    });
 }
 
 bool MemIniFile::read(QStringView section, QStringView key, QString* value) const
@@ -251,16 +410,17 @@ bool MemIniFile::read(QStringView section, QStringView key, QString* value) cons
     const Section* s = findSection(section);
     if (!s)
         return false;
-    const Line* line = findKey(*s, key);
-    if (!line)
+    const int at = findKey(*s, key);
+    if (at < 0)
         return false;
-    const char* b = line->text.constData();
-    const char* e = b + line->text.size();
-    const char* eq = static_cast<const char*>(std::memchr(b, '=', e - b));
-    const char* vb = eq + 1;
-    trim(vb, e);
-    if (value)
+    if (value) {
+        const QByteArray& text = s->lines[at].text;
+        const char* b = text.constData();
+        const char* e = b + text.size();
+        const char* vb = static_cast<const char*>(std::memchr(b, '=', size_t(e - b))) + 1;
+        trim(vb, e);
         *value = cp1252::decode(vb, e - vb);
+    }
     return true;
 }
 
@@ -272,18 +432,18 @@ QString MemIniFile::readString(QStringView section, QStringView key, const QStri
 
 void MemIniFile::write(QStringView section, QStringView key, QStringView value)
 {
-    const auto sit = sectionIndex_.find(section);
-    const bool newSection = sit == sectionIndex_.end();
-    const bool newKey = newSection || !findKey(sections_[sit->second], key);
+    int sectionNumber = findSectionNumber(section);
+    const bool newSection = sectionNumber < 0;
+    const int keyLine = newSection ? -1 : findKey(sections_[sectionNumber], key);
     // A name that goes into the file must read back as the same name; check
     // both before anything changes.
     if (newSection && !fitsTheFile(section, true))
         throw Error(QStringLiteral("Seksjonsnavnet \"%1\" kan ikke lagres i innstillingsfilen.").arg(section));
-    if (newKey && !fitsTheFile(key, false))
+    if (keyLine < 0 && !fitsTheFile(key, false))
         throw Error(QStringLiteral("Nøkkelnavnet \"%1\" kan ikke lagres i innstillingsfilen.").arg(key));
 
     const QByteArray encodedValue = cp1252::encode(oneLine(value));
-    int sectionNumber;
+    const auto absent = [](int) { return false; };
     if (newSection) {
         Section s;
         s.name = section.toString();
@@ -293,38 +453,39 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         s.lines.push_back(Line{header, EolCrLf});
         s.indexed = true;
         sectionNumber = int(sections_.size());
-        sectionIndex_.try_emplace(s.name, sectionNumber);
+        insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
         sections_.push_back(std::move(s));
-    } else {
-        sectionNumber = sit->second;
     }
     Section& s = sections_[sectionNumber];
 
-    int index;
-    if (!newKey && findKey(s, key, &index)) {
-        Line& line = s.lines[index];
+    if (keyLine >= 0) {
+        // The key's spelling and everything up to the value stay as they are.
+        Line& line = s.lines[keyLine];
         const char* b = line.text.constData();
         const char* e = b + line.text.size();
-        const char* v = static_cast<const char*>(std::memchr(b, '=', e - b)) + 1;
+        const char* v = static_cast<const char*>(std::memchr(b, '=', size_t(e - b))) + 1;
         while (v < e && isBlank(*v))
             ++v;
-        QByteArray text(b, v - b);
+        QByteArray text;
+        text.reserve((v - b) + encodedValue.size());
+        text.append(b, v - b);
         text.append(encodedValue);
         line.text = text;
         return;
     }
 
-    const QString name = key.toString();
-    QByteArray text = cp1252::encode(name);
+    QByteArray text = cp1252::encode(key);
     text.append('=');
     text.append(encodedValue);
+    // Every key line of the section lies at or before lastKeyLine, so the
+    // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
     s.lines.insert(s.lines.begin() + at, Line{text, EolCrLf});
     s.lastKeyLine = at;
-    s.keys.try_emplace(name, at);
+    insertNew(s.keys, hashName(key), at, absent);
 }
 
-bool MemIniFile::hasSection(QStringView section) const { return findSection(section) != nullptr; }
+bool MemIniFile::hasSection(QStringView section) const { return findSectionNumber(section) >= 0; }
 
 QStringList MemIniFile::sectionNames() const
 {
@@ -342,13 +503,18 @@ QStringList MemIniFile::keyNames(QStringView section) const
     const Section* s = findSection(section);
     if (!s)
         return names;
-    std::vector<std::pair<int, QString>> ordered;
-    ordered.reserve(s->keys.size());
-    for (const auto& [name, index] : s->keys)
-        ordered.emplace_back(index, name);
-    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : ordered)
-        names.append(entry.second);
+    std::vector<int> lines;
+    lines.reserve(std::size_t(s->keys.count));
+    for (const Cell& cell : s->keys.cells) {
+        if (cell.at >= 0)
+            lines.push_back(cell.at);
+    }
+    std::sort(lines.begin(), lines.end());
+    names.reserve(qsizetype(lines.size()));
+    for (const int at : lines) {
+        const NameBytes n = keyNameOf(s->lines[std::size_t(at)].text);
+        names.append(cp1252::decode(n.data, n.size));
+    }
     return names;
 }
 

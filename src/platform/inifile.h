@@ -20,7 +20,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -73,30 +72,33 @@ private:
         std::uint8_t eol;
     };
 
-    struct CaseFoldHash {
-        using is_transparent = void;
-        std::size_t operator()(QStringView s) const noexcept;
+    // An open-addressing table of names: each cell holds the name's hash and
+    // where the name is (a line of a section, or a section). The names
+    // themselves stay in the lines, so loading a file makes no string per key.
+    struct Cell {
+        std::uint32_t hash;
+        int at;   // -1: empty
     };
-    struct CaseFoldEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept;
+    struct NameTable {
+        std::vector<Cell> cells;   // empty, or a power of two in size
+        int count = 0;
     };
-    using NameIndex = std::unordered_map<QString, int, CaseFoldHash, CaseFoldEqual>;
 
     struct Section {
         QString name;
         std::vector<Line> lines;   // lines[0] is the section line, except in the preamble
-        NameIndex keys;            // first occurrence of each key: index into lines
+        NameTable keys;            // first occurrence of each key: index into lines
         int lastKeyLine = 0;       // where a new key goes after; 0 when there is no key line
         bool indexed = false;      // false for the preamble and for duplicate sections
     };
 
     const Section* findSection(QStringView name) const;
-    static const Line* findKey(const Section& s, QStringView key, int* index = nullptr);
+    int findSectionNumber(QStringView name) const;
+    static int findKey(const Section& s, QStringView key);
 
     QByteArray buffer_;              // the loaded bytes that unchanged lines point into
     std::vector<Section> sections_;  // sections_[0]: the lines before the first section
-    NameIndex sectionIndex_;
+    NameTable sectionIndex_;         // first occurrence of each section: index into sections_
 };
 
 } // namespace platform

@@ -31,7 +31,11 @@ private slots:
     void untouchedFileComesBackByteForByte();
     void bigFileEditKeepsTheRest();
     void namesMatchWithoutCaseForAllLetters();
+    void namesMatchAcrossTheCodePage_data();
+    void namesMatchAcrossTheCodePage();
     void lineBreaksInValuesStayOnOneLine();
+    void namesTheFileCannotHoldAreRefused_data();
+    void namesTheFileCannotHoldAreRefused();
 
     void loadMissingAndUnreadable();
     void saveIsAtomicWhenTheFolderIsGone();
@@ -249,6 +253,40 @@ void TestPlatform::namesMatchWithoutCaseForAllLetters()
     QCOMPARE(ini.sectionNames(), QStringList({QString::fromUtf8("Blåbær"), QStringLiteral("standard")}));
 }
 
+void TestPlatform::namesMatchAcrossTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("inFile");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("S, OE, Z caron (0x8A 0x8C 0x8E)") << QByteArray("\x8A\x8C\x8E") << QString::fromUtf8("šœž") << true;
+    QTest::newRow("Y diaeresis 0x9F, asked small") << QByteArray("\x9F") << QString::fromUtf8("ÿ") << true;
+    QTest::newRow("y diaeresis 0xFF, asked capital") << QByteArray("\xFF") << QString::fromUtf8("Ÿ") << true;
+    QTest::newRow("AE O-slash A-ring") << QByteArray("\xC6\xD8\xC5") << QString::fromUtf8("æøå") << true;
+    QTest::newRow("euro sign") << QByteArray("pris\x80") << QString::fromUtf8("PRIS€") << true;
+    QTest::newRow("micro sign, asked as capital mu") << QByteArray("\xB5") << QString::fromUtf8("Μ") << true;
+    QTest::newRow("K, asked as the Kelvin sign") << QByteArray("K") << QString::fromUtf16(u"\u212A") << true;
+    QTest::newRow("sharp s is not SS") << QByteArray("stra\xDF" "e") << QStringLiteral("STRASSE") << false;
+    QTest::newRow("i is not dotted capital I") << QByteArray("i") << QString::fromUtf16(u"\u0130") << false;
+    QTest::newRow("undefined 0x81 is U+0081 only") << QByteArray("\x81") << QString::fromUtf16(u"\u0081") << true;
+    QTest::newRow("different length") << QByteArray("ab") << QStringLiteral("abc") << false;
+}
+
+void TestPlatform::namesMatchAcrossTheCodePage()
+{
+    QFETCH(QByteArray, inFile);
+    QFETCH(QString, asked);
+    QFETCH(bool, found);
+    MemIniFile ini;
+    ini.setContent("[" + inFile + "]\r\n" + inFile + "=1\r\n");
+    QCOMPARE(ini.hasSection(asked), found);
+    QCOMPARE(ini.readString(asked, asked), found ? QStringLiteral("1") : QString());
+    // A write finds the same key and changes its line, keeping its spelling.
+    if (found) {
+        ini.write(asked, asked, QStringLiteral("2"));
+        QCOMPARE(ini.content(), "[" + inFile + "]\r\n" + inFile + "=2\r\n");
+    }
+}
+
 void TestPlatform::lineBreaksInValuesStayOnOneLine()
 {
     MemIniFile ini;
@@ -257,6 +295,60 @@ void TestPlatform::lineBreaksInValuesStayOnOneLine()
     again.setContent(ini.content());
     QCOMPARE(again.sectionNames(), QStringList{QStringLiteral("S")});
     QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("a  [X] b=c"));
+}
+
+// Found by fuzzing: a new key or section whose name would read back as another
+// name was written all the same. A key named "[x" opened a section of its own
+// and took the keys added after it; "a=b" came back as key "a".
+void TestPlatform::namesTheFileCannotHoldAreRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("key with =") << "S" << "a=b" << true;
+    QTest::newRow("key opening a section") << "S" << "[x" << true;
+    QTest::newRow("key that is a comment") << "S" << ";x" << true;
+    QTest::newRow("key with a blank in front") << "S" << " k2" << true;
+    QTest::newRow("key with a tab behind") << "S" << "k2\t" << true;
+    QTest::newRow("key with a line break") << "S" << "a\nb" << true;
+    QTest::newRow("key outside code page 1252") << "S" << QString::fromUtf8("nøkkel中") << true;
+    QTest::newRow("section with ]") << "a]b" << "k" << true;
+    QTest::newRow("section with a blank behind") << "T " << "k" << true;
+    QTest::newRow("section with a line break") << "T\r" << "k" << true;
+    QTest::newRow("brackets inside a key") << "S" << "a[1]" << false;
+    QTest::newRow("hash in front of a key") << "S" << "#k" << false;
+    QTest::newRow("blank inside a key") << "S" << QString::fromUtf8("ny nøkkel") << false;
+    QTest::newRow("empty key") << "S" << "" << false;
+    QTest::newRow("section starting with [") << "[T" << "k" << false;
+    QTest::newRow("section with =") << "a=b" << "k" << false;
+    // An existing key is found as a read finds it, whatever the name's characters.
+    QTest::newRow("existing key by the Kelvin sign") << "S" << QString::fromUtf16(u"\u212A") << false;
+}
+
+void TestPlatform::namesTheFileCannotHoldAreRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, refused);
+    const QByteArray file("[S]\r\nk=1\r\n; slutt\r\n");
+    MemIniFile ini;
+    ini.setContent(file);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(platform::Error, ini.write(section, key, QStringLiteral("v")));
+        QCOMPARE(ini.content(), file);
+    } else {
+        ini.write(section, key, QStringLiteral("v"));
+    }
+    ini.write(QStringLiteral("S"), QStringLiteral("later"), QStringLiteral("2"));
+
+    MemIniFile again;
+    again.setContent(ini.content());
+    QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("later")), QStringLiteral("2"));
+    if (!refused)
+        QCOMPARE(again.readString(section, key), QStringLiteral("v"));
+    else
+        QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("1"));
+    QCOMPARE(again.sectionNames(), ini.sectionNames());
 }
 
 void TestPlatform::loadMissingAndUnreadable()
