@@ -374,10 +374,15 @@ void MemIniFile::save(const QString& path) const
         throw Error(QStringLiteral("Kan ikke lagre filen %1: filen er skrivebeskyttet").arg(path));
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile (Qt 6.4) sees a write error only while write()
+    // runs. A buffered file under 16 KB reaches the disk in commit(), which
+    // ignores a failure there and renames the short temporary file over the
+    // old one: a full disk emptied the settings file. flush() is checked for
+    // the same reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = content();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, reason));

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cerrno>
+#include <memory>
+
 using testsupport::Fixture;
 
 class TestStartup : public QObject {
@@ -29,6 +32,11 @@ private slots:
     void clearLogOnStartup_data();
     void clearLogOnStartup();
     void shutdownWritesAndLogs();
+    void readOnlySettingsFile_data();
+    void readOnlySettingsFile();
+    void readOnlyLogFolder();
+    void settingsRemovedDuringTheRun_data();
+    void settingsRemovedDuringTheRun();
     void realProgramStarts();
 };
 
@@ -185,6 +193,131 @@ void TestStartup::shutdownWritesAndLogs()
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
     QCOMPARE(lines.mid(2), QStringList({QStringLiteral("Oppdaterer ") + ini,
                                          QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+}
+
+// ---- Faults: each run goes from start-up to the end of shutdown ----
+
+void TestStartup::readOnlySettingsFile_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("verbose") << true;
+    QTest::newRow("quiet") << false;
+}
+
+void TestStartup::readOnlySettingsFile()
+{
+    QFETCH(bool, verbose);
+    Fixture fx;
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    const QByteArray before("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Dravelund\r\n");
+    fx.writeFile(ini, before);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(ini, readOnly);
+
+    app::RunStartup(verbose ? QStringList{QStringLiteral("--debug")} : QStringList());
+    // The start's folder resolution skipped the file; the run's changes stay in memory.
+    QCOMPARE(Fixture::readFile(ini), before);
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Endret"));
+    app::Shutdown();
+
+    QVERIFY(!hs_reg::IniFileLoaded());
+    QCOMPARE(Fixture::readFile(ini), before);
+    const QFileDevice::Permissions ownerGroupOther(0x7077);
+    QCOMPARE(QFile::permissions(ini) & ownerGroupOther, QFileDevice::Permissions(readOnly));
+    QStringList expected{QStringLiteral("START: /opt/tovaldir/bin/oppsett"), QStringLiteral("INIFIL: ") + ini};
+    if (verbose)
+        expected << QStringLiteral("ADVARSEL: ") + ini + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret.")
+                 << QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 1 advarsler");
+    QCOMPARE(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")), expected);
+    QCOMPARE(fx.messages, QStringList());
+}
+
+void TestStartup::readOnlyLogFolder()
+{
+    Fixture fx;
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nClearLogFileOnStartup=1\r\n");
+    const QString logFolder = fx.maker() + QStringLiteral("log");
+    // Root writes into any folder whatever its mode: a read-only mount stops
+    // root too; anyone else is stopped by the mode.
+    std::unique_ptr<testsupport::MountedTmpfs> mount;
+    int code = EACCES;
+    if (testsupport::RunningAsRoot()) {
+        mount = std::make_unique<testsupport::MountedTmpfs>(logFolder, QStringLiteral("ro,size=16k"));
+        if (!mount->mounted())
+            QSKIP(qPrintable(QStringLiteral("no read-only tmpfs here (%1)").arg(mount->error())));
+        code = EROFS;
+    } else {
+        QDir().mkpath(logFolder);
+        QFile::setPermissions(logFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    app::RunStartup({QStringLiteral("--debug")});
+    app::Shutdown();
+
+    // Emptying the log shows its box; every line after it costs two boxes, and
+    // the run goes on to the end.
+    const QString logFile = logFolder + QStringLiteral("/oppsett.log");
+    const QString cannotCreate = QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code);
+    const QString cannotClose = QStringLiteral("FEIL|Feil under lukking av fil");
+    QStringList expected{cannotCreate};
+    for (int line = 0; line < 4; ++line)   // START, INIFIL, Oppdaterer, AVSLUTTER
+        expected << cannotCreate << cannotClose;
+    QCOMPARE(fx.messages, expected);
+    QVERIFY(!QFile::exists(logFile));
+    QVERIFY(!hs_reg::IniFileLoaded());
+    // The settings file was written as usual.
+    QVERIFY(Fixture::readFile(ini).contains("\r\n[FOLDERS]\r\netc_folder="));
+    if (!mount)
+        QFile::setPermissions(logFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestStartup::settingsRemovedDuringTheRun_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("settings folder removed") << true;
+    QTest::newRow("settings file removed") << false;
+}
+
+void TestStartup::settingsRemovedDuringTheRun()
+{
+    QFETCH(bool, wholeFolder);
+    Fixture fx;
+    const QString etc = fx.maker() + QStringLiteral("etc");
+    const QString ini = etc + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n");
+    app::RunStartup({QStringLiteral("--debug")});
+    QCOMPARE(hs_reg::SettingsPath(), ini);
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
+
+    if (wholeFolder)
+        QVERIFY(QDir(etc).removeRecursively());
+    else
+        QVERIFY(QFile::remove(ini));
+    // A folder resolution during the run (the dialog's load does them) writes
+    // the file on the side, and never ends the program.
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("data")), fx.maker() + QStringLiteral("data/"));
+    app::Shutdown();
+    QVERIFY(!hs_reg::IniFileLoaded());
+
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    if (wholeFolder) {
+        // The run's changes are lost; the log says so, and the program ends.
+        QVERIFY(!QFileInfo::exists(etc));
+        QCOMPARE(lines.size(), 6);
+        QVERIFY2(lines[2].startsWith(QStringLiteral("FEIL: Kan ikke lagre filen ") + ini + QStringLiteral(": ")),
+                 qPrintable(lines[2]));
+        QCOMPARE(lines.mid(3), QStringList({QStringLiteral("INI-CRASH i HS_REG"), QStringLiteral("Oppdaterer ") + ini,
+                                            QStringLiteral("AVSLUTTER PROGRAM. 1 feilmeldinger og 0 advarsler")}));
+    } else {
+        // A file removed from its folder is written anew, with the run's changes.
+        QVERIFY(Fixture::readFile(ini).startsWith("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Endret\r\n"));
+        QCOMPARE(lines.mid(2), QStringList({QStringLiteral("Oppdaterer ") + ini,
+                                            QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+    }
+    QCOMPARE(fx.messages, QStringList());
 }
 
 void TestStartup::realProgramStarts()

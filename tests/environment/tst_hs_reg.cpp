@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <memory>
+
 using testsupport::Fixture;
 
 namespace {
@@ -196,6 +198,7 @@ void TestHsReg::shutdown_data()
     QTest::newRow("written") << "normal" << QByteArray("[STANDARD]\r\nk=new\r\n") << QStringList();
     QTest::newRow("read-only") << "readonly" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList();
     QTest::newRow("folder removed") << "gone" << QByteArray() << QStringList{"INI-CRASH i HS_REG"};
+    QTest::newRow("disk full") << "full" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList{"INI-CRASH i HS_REG"};
 }
 
 void TestHsReg::shutdown()
@@ -211,6 +214,19 @@ void TestHsReg::shutdown()
         QFile::setPermissions(s.ini, QFileDevice::ReadOwner);
     if (situation == QLatin1String("gone"))
         QDir(s.path("etc")).removeRecursively();
+    // The settings folder on a file system of four pages, filled up but for
+    // the settings file.
+    std::unique_ptr<testsupport::MountedTmpfs> full;
+    if (situation == QLatin1String("full")) {
+        full = std::make_unique<testsupport::MountedTmpfs>(s.path("etc"), QStringLiteral("size=16k"));
+        if (!full->mounted())
+            QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1): the full disk is not tried").arg(full->error())));
+        s.writeFile(s.ini, "[STANDARD]\r\nk=old\r\n");
+        QFile filler(s.path("etc/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+        }
+    }
     hs_reg::ShutdownIniFile();
     QVERIFY(!hs_reg::IniFileLoaded());
     QCOMPARE(Fixture::readFile(s.ini), onDisk);

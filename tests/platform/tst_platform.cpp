@@ -8,10 +8,14 @@
 #include "platform/ui.h"
 #include "support/fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
+#include <random>
 #include <sys/stat.h>
 
 using platform::MemIniFile;
@@ -41,7 +45,9 @@ private slots:
     void saveIsAtomicWhenTheFolderIsGone();
     void saveRefusesAReadOnlyFile();
     void saveKeepsPermissions();
+    void saveIntoFullFileSystem_data();
     void saveIntoFullFileSystem();
+    void saveSurvivesSigkill();
 
     void guardShowsTheErrorText();
     void pathHelpers();
@@ -415,33 +421,141 @@ void TestPlatform::saveKeepsPermissions()
     QCOMPARE(QFile::permissions(path) & unixBits, perms);
 }
 
+void TestPlatform::saveIntoFullFileSystem_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("oldKeys");
+    QTest::addColumn<int>("newKeys");
+    QTest::addColumn<bool>("fillUp");   // fill the rest of the file system first
+    // tmpfs counts whole pages: 64 KB are 16 of them.
+    QTest::newRow("no room for the new content") << "size=64k" << 1 << 600 << false;
+    QTest::newRow("room for the new content, not beside the old") << "size=64k" << 180 << 200 << false;
+    QTest::newRow("no inode for the temporary file") << "size=64k,nr_inodes=2" << 1 << 2 << false;
+    // A small file is written in one piece when the save ends, not while it is
+    // written: this one once came back empty.
+    QTest::newRow("a small file on a full file system") << "size=64k" << 1 << 2 << true;
+}
+
 void TestPlatform::saveIntoFullFileSystem()
 {
-    if (::geteuid() != 0)
-        QSKIP("a small tmpfs needs root; the full-disk save is not tried");
+    QFETCH(QString, options);
+    QFETCH(int, oldKeys);
+    QFETCH(int, newKeys);
+    QFETCH(bool, fillUp);
+    if (!testsupport::RunningAsRoot())
+        QSKIP("a small tmpfs needs root: the saves into a full file system are not tried");
     testsupport::Fixture fx;
-    const QString mount = fx.path("full");
-    QDir().mkpath(mount);
-    if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(mount))) != 0)
-        QSKIP("cannot mount a tmpfs here");
-    const QString path = mount + QStringLiteral("/f.ini");
-    const QByteArray old("[S]\r\nk=old\r\n");
+    const QString folder = fx.path("full");
+    testsupport::MountedTmpfs fs(folder, options);
+    if (!fs.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1): the saves into a full file system are not tried")
+                             .arg(fs.error())));
+    const QString path = folder + QStringLiteral("/TOVALDIR.INI");
+    QByteArray old("[S]\r\n");
+    for (int i = 0; i < oldKeys; ++i)
+        old += "k" + QByteArray::number(i) + "=" + QByteArray(200, 'o') + "\r\n";
     fx.writeFile(path, old);
+    QStringList files{QStringLiteral("TOVALDIR.INI")};
+    if (fillUp) {
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'x')) == 4096) {
+        }
+        files.append(QStringLiteral("filler"));
+    }
+
     MemIniFile ini;
-    ini.load(path);
-    ini.write(QStringLiteral("S"), QStringLiteral("big"), QString(200, u'x'));
-    for (int i = 0; i < 600; ++i)
-        ini.write(QStringLiteral("S"), QStringLiteral("k%1").arg(i), QString(200, u'y'));
-    bool failed = false;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    for (int i = 0; i < newKeys; ++i)
+        ini.write(QStringLiteral("S"), QStringLiteral("k%1").arg(i), QString(200, u'n'));
+    QString message;
     try {
         ini.save(path);
-    } catch (const platform::Error&) {
-        failed = true;
+    } catch (const platform::Error& e) {
+        message = e.message();
     }
-    const QByteArray after = fx.readFile(path);
-    std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount)));
-    QVERIFY(failed);
-    QCOMPARE(after, old);
+    // The error names the file and the system's reason; the old file is whole,
+    // and no temporary file is left beside it.
+    QVERIFY2(message.startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")), qPrintable(message));
+    QVERIFY2(message.size() > QStringLiteral("Kan ikke lagre filen ").size() + path.size() + 2, qPrintable(message));
+    QCOMPARE(fx.readFile(path), old);
+    QStringList left = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    left.sort();
+    files.sort();
+    QCOMPARE(left, files);
+}
+
+namespace {
+
+// The file the save loop starts from, and what it holds after a save of the
+// value a or b in every key (tests/platform/save_loop.cpp does the same).
+QByteArray saveLoopFile(int keys, char value)
+{
+    QByteArray bytes("; lagret i ring\r\n[STANDARD]\r\n");
+    for (int i = 0; i < keys; ++i) {
+        if (i % 10 == 0)
+            bytes += "; kommentar\r\n";
+        bytes += "N\xF8kkel" + QByteArray::number(i) + " = " + QByteArray(40, value) + "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TestPlatform::saveSurvivesSigkill()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("etc/TOVALDIR.INI");
+    const int keys = 4000;
+    const QByteArray contents[2] = {saveLoopFile(keys, 'a'), saveLoopFile(keys, 'b')};
+    QByteArray expected = saveLoopFile(keys, '0');
+    fx.writeFile(path, expected);
+
+    const unsigned seed = unsigned(QDateTime::currentMSecsSinceEpoch());
+    std::mt19937 rng(seed);
+    int insideASave = 0;
+    for (int round = 0; round < 300; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys)});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));   // "ready": it has loaded the file
+        QThread::usleep(rng() % 12000);
+        child.kill();   // SIGKILL
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // After "saved N" the file is save N's content; after "saving N" it is
+        // that of the save before or of save N, whichever the kill allowed.
+        const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n');
+        const QByteArray last = said.last();
+        QList<QByteArray> allowed{expected};
+        if (last.startsWith("saved ")) {
+            allowed = {contents[last.mid(6).toInt() % 2]};
+        } else if (last.startsWith("saving ")) {
+            const int n = last.mid(7).toInt();
+            allowed = {n == 0 ? expected : contents[(n - 1) % 2], contents[n % 2]};
+            ++insideASave;
+        }
+        const QByteArray now = fx.readFile(path);
+        QVERIFY2(allowed.contains(now), qPrintable(QStringLiteral("round %1 (seed %2), killed after \"%3\": the file "
+                                                                  "is not wholly the old or the new content (%4 bytes)")
+                                                       .arg(round)
+                                                       .arg(seed)
+                                                       .arg(QString::fromLatin1(last))
+                                                       .arg(now.size())));
+        expected = now;
+        // The temporary file is unnamed until the save commits it; a kill in
+        // the moment between naming and renaming may leave it behind.
+        for (const QString& name : QDir(fx.path("etc")).entryList(QDir::Files)) {
+            if (name != QLatin1String("TOVALDIR.INI")) {
+                QVERIFY2(name.startsWith(QLatin1String("TOVALDIR.INI.")), qPrintable(name));
+                QFile::remove(fx.path("etc/") + name);
+            }
+        }
+    }
+    // Enough of the kills fell inside a save, not only between saves.
+    QVERIFY2(insideASave >= 30, qPrintable(QStringLiteral("only %1 of 300 kills fell inside a save").arg(insideASave)));
+    qInfo("%d of 300 kills fell inside a save", insideASave);
 }
 
 void TestPlatform::guardShowsTheErrorText()

@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -88,6 +91,35 @@ QStringList Fixture::logMessages(const QString& logFile)
         out.append(at < 0 ? line : line.mid(at + 1));
     }
     return out;
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+MountedTmpfs::MountedTmpfs(const QString& folder, const QString& options) : folder_(folder)
+{
+    if (!RunningAsRoot()) {
+        error_ = QStringLiteral("mounting a tmpfs needs root");
+        return;
+    }
+    QDir().mkpath(folder);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                          QStringLiteral("tmpfs"), folder});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+        error_ = QStringLiteral("mount failed: ") + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+        return;
+    }
+    mounted_ = true;
+}
+
+MountedTmpfs::~MountedTmpfs()
+{
+    if (!mounted_)
+        return;
+    QProcess umount;
+    umount.start(QStringLiteral("umount"), {folder_});
+    if (!umount.waitForFinished(10000) || umount.exitCode() != 0)
+        qWarning("cannot unmount %s", qPrintable(folder_));
 }
 
 } // namespace testsupport

@@ -37,6 +37,28 @@ private:
     bool hadAppdata_;
 };
 
+// A tmpfs mounted on a folder for the length of one test, and unmounted when
+// it ends, also when the test fails: a small one fills up, a read-only one
+// ("ro") refuses every write, also root's. Mounting needs root; mounted()
+// tells whether it worked and error() why not.
+class MountedTmpfs {
+public:
+    MountedTmpfs(const QString& folder, const QString& options);
+    ~MountedTmpfs();
+    MountedTmpfs(const MountedTmpfs&) = delete;
+    MountedTmpfs& operator=(const MountedTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString error() const { return error_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+    QString error_;
+};
+
+bool RunningAsRoot();
+
 // Every unit's state as at program start.
 void ResetProgramState();
 
