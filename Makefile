@@ -35,14 +35,15 @@ bench:
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_JOBS ?= 1
-# A smaller quarantine than ASan's 256 MB keeps a long run's memory flat.
-FUZZ_ASAN_OPTIONS ?= quarantine_size_mb=64:detect_leaks=1
+# ASan keeps freed memory in a quarantine of 256 MB, and the peak it reaches in
+# each size class adds up over a long run: a smaller one keeps the peak low.
+FUZZ_ASAN_OPTIONS ?= quarantine_size_mb=16:detect_leaks=1
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPPSETT_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_inifile
 	mkdir -p fuzz/corpus-run fuzz/findings
-	ASAN_OPTIONS=$(FUZZ_ASAN_OPTIONS) $(FUZZ_BUILD)/fuzz/fuzz_inifile -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	ASAN_OPTIONS=$(FUZZ_ASAN_OPTIONS) $(FUZZ_BUILD)/fuzz/fuzz_inifile -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=3072 -malloc_limit_mb=512 \
 	    -max_len=65536 $(if $(filter-out 1,$(FUZZ_JOBS)),-jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS)) -artifact_prefix=fuzz/findings/ \
 	    fuzz/corpus-run fuzz/corpus
 

@@ -263,6 +263,17 @@ void verifyStore(const std::string& path, const Work& w)
     hs_reg::FreeIniFile();
 }
 
+void verifySimpleIni(const std::string& path, const Work& w)
+{
+    CSimpleIniA ini(false, false, false);
+    const Change& c = w.changes.back();
+    if (ini.LoadFile(path.c_str()) < 0
+        || std::strcmp(ini.GetValue(c.section.constData(), c.key.constData(), ""), c.value.constData()) != 0) {
+        std::fprintf(stderr, "SimpleIni did not keep a change\n");
+        std::exit(5);
+    }
+}
+
 struct Scale {
     const char* label;
     int keys;
@@ -354,6 +365,8 @@ int main(int argc, char** argv)
                 case 1:
                     writeFile(target, file);
                     i = secondsOf([&] { simpleIniWork(target, w); });
+                    if (r == 0)
+                        verifySimpleIni(target, w);
                     break;
                 default:
                     writeFile(target, file);
@@ -390,9 +403,21 @@ int main(int argc, char** argv)
         results.push_back(res);
     }
 
-    std::printf("\nGrowth of the store's time per MB of file (linear: about the same at every size):\n");
-    for (const Result& r : results)
-        std::printf("  %-6s %8.2f ms per MB\n", r.scale->label, r.store * 1e3 / (r.bytes / 1048576.0));
+    // Linear growth: the time per MB stays the same from size to size (apart
+    // from the fixed cost of a save at 50 KB), as the copy's does.
+    std::printf("\nGrowth: time per MB of file\n");
+    for (const Result& r : results) {
+        const double mb = r.bytes / 1048576.0;
+        std::printf("  %-6s store %7.2f ms/MB   SimpleIni %7.2f ms/MB   copy %6.2f ms/MB\n", r.scale->label,
+                    r.store * 1e3 / mb, r.simple * 1e3 / mb, r.copy * 1e3 / mb);
+    }
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const Result& a = results[i - 1];
+        const Result& b = results[i];
+        std::printf("  %s -> %s: the file %.1fx, the store's time %.1fx, SimpleIni's %.1fx, the copy's %.1fx\n",
+                    a.scale->label, b.scale->label, double(b.bytes) / a.bytes, b.store / a.store, b.simple / a.simple,
+                    b.copy / a.copy);
+    }
 
     // ---- Reads: ReadIniString against a plain QHash ----
     const int readKeys = 100'000;
@@ -487,10 +512,11 @@ int main(int argc, char** argv)
     figure("peak memory above the start", "file size", main->peakStore / mainMb, 8.0);
     figure("1,000,000 ReadIniString", "the same lookups in a QHash", readRatio, 3.0);
     if (results.size() == 3) {
-        const double perMb5 = results[1].store / results[1].bytes;
-        const double perMb50 = results[2].store / results[2].bytes;
-        std::printf("  %-44s %-30s %6.2fx  (linear: about 1)\n", "time per byte at 50 MB", "time per byte at 5 MB",
-                    perMb50 / perMb5);
+        const double perByte5 = results[1].store / results[1].bytes;
+        const double perByte50 = results[2].store / results[2].bytes;
+        std::printf("  %-44s %-30s %6.2fx  (linear: about 1; the copy's: %.2fx)\n", "store's time per MB at 50 MB",
+                    "the same at 5 MB", perByte50 / perByte5,
+                    (results[2].copy / results[2].bytes) / (results[1].copy / results[1].bytes));
     }
     return all ? 0 : 1;
 }
