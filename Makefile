@@ -20,5 +20,10 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The README's screenshot (docs/screenshot.png), made under Xvfb.
+screenshot: build
+	@bash scripts/install-deps.sh screenshot
+	bash scripts/screenshot.sh $(BUILD)/src/app/oppsett docs/screenshot.png
+
 clean:
 	rm -rf $(BUILD)
