@@ -14,12 +14,13 @@ fi
 
 tmp=$(mktemp -d)
 pid=
+wm=
 cleanup() {
   local rc=$?
-  if [[ -n "$pid" ]]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for p in $pid $wm; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   rm -rf "$tmp"
   exit "$rc"
 }
@@ -46,6 +47,11 @@ Arbeid_ArbeidstidStart=07:30
 Arbeid_ArbeidstidSlutt=15:30
 INI
 
+# A window manager draws the title bar with the window's caption.
+HOME="$tmp" openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
 cd "$tmp/work"
 APPDATA="$tmp/appdata" QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
@@ -63,6 +69,15 @@ if [[ -z "$id" ]]; then
 fi
 sleep 1   # let it paint
 
+# The window manager's frame is the top-level window that holds the program's window.
+root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+frame=$id
+for _ in 1 2 3 4 5; do
+  parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/ {print $4; exit}')
+  [[ -z "$parent" || "$parent" == "$root" ]] && break
+  frame=$parent
+done
+
 mkdir -p "$(dirname "$output")"
-xwd -silent -id "$id" | xwdtopnm 2>/dev/null | pnmtopng > "$output"
+xwd -silent -id "$frame" | xwdtopnm 2>/dev/null | pnmtopng > "$output"
 echo "screenshot: $output"

@@ -40,7 +40,9 @@ bool ask(const QString& question, bool preselected, const std::function<void(TJa
                 other->close();
             return;
         }
-        seen->opened = QTest::qWaitForWindowActive(form);
+        // The platform may call the window active a little before the
+        // application makes it its active window and gives it the focus.
+        seen->opened = QTest::qWaitFor([form] { return QApplication::activeWindow() == form; });
         seen->form = form;
         seen->focus = QApplication::focusWidget();
         seen->focusOfJa = form->JaKnapp;
@@ -202,7 +204,7 @@ void TestJaNei::centredOverTheWindowInFront()
     main.setGeometry(100, 80, 800, 500);
     main.show();
     main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
     Seen seen;
     ask(QStringLiteral("Ferdig ?"), true, [](TJaNeiForm* form) { form->close(); }, &seen);
     QVERIFY(seen.opened);

@@ -32,6 +32,7 @@ private slots:
     void bigFileEditKeepsTheRest();
     void namesMatchWithoutCaseForAllLetters();
     void lineBreaksInValuesStayOnOneLine();
+    void valueWithBlanksDoesNotGrow();
 
     void loadMissingAndUnreadable();
     void saveIsAtomicWhenTheFolderIsGone();
@@ -257,6 +258,22 @@ void TestPlatform::lineBreaksInValuesStayOnOneLine()
     again.setContent(ini.content());
     QCOMPARE(again.sectionNames(), QStringList{QStringLiteral("S")});
     QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("a  [X] b=c"));
+}
+
+void TestPlatform::valueWithBlanksDoesNotGrow()
+{
+    // A blank time field is stored as "  :  ". Written again and again, and
+    // then replaced by a time, the line stays what was written; a "key = value"
+    // line keeps its spacing for a value without blanks of its own.
+    MemIniFile ini;
+    ini.setContent("[A]\r\nt=  :  \r\nk =  1\r\n");
+    for (int i = 0; i < 3; ++i)
+        ini.write(u"A", u"t", u"  :  ");
+    ini.write(u"A", u"k", u"2");
+    QCOMPARE(ini.content(), QByteArray("[A]\r\nt=  :  \r\nk =  2\r\n"));
+    ini.write(u"A", u"t", u"08:00");
+    ini.write(u"A", u"k", u" 3");
+    QCOMPARE(ini.content(), QByteArray("[A]\r\nt=08:00\r\nk = 3\r\n"));
 }
 
 void TestPlatform::loadMissingAndUnreadable()
