@@ -7,7 +7,6 @@
 #include "platform/guard.h"
 
 #include <QEvent>
-#include <QIntValidator>
 #include <QShowEvent>
 #include <QValidator>
 
@@ -47,6 +46,22 @@ public:
     }
 };
 
+// A port: digits, at most 65535; empty (or 0) means the standard port.
+class PortValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Acceptable;
+        for (QChar c : input) {
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        }
+        return input.size() <= 5 && input.toInt() <= 65535 ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 TServerOppsettForm::TServerOppsettForm(QWidget* parent) : QDialog(parent)
@@ -62,7 +77,7 @@ TServerOppsettForm::TServerOppsettForm(QWidget* parent) : QDialog(parent)
     for (QLineEdit* edit : {navn, server, mappe, brukernavn})
         edit->setValidator(new TextValidator(edit));
     passord->setValidator(new PasswordValidator(passord));
-    port->setValidator(new QIntValidator(0, 65535, port));
+    port->setValidator(new PortValidator(port));
     passord->installEventFilter(this);
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr long kBufferSize = 512L * 1024;
 constexpr qint64 kPumpIntervalMs = 30;
+constexpr int kPollMs = 25;
 
 void initCurlOnce()
 {
@@ -104,6 +105,15 @@ struct FtpClient::Session {
         return size_t(n);
     }
 
+    // Pending events other than user input: windows stay painted.
+    void pump()
+    {
+        if (!sincePump.isValid() || sincePump.elapsed() >= kPumpIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePump.start();
+        }
+    }
+
     static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* s = static_cast<Session*>(user);
@@ -112,10 +122,7 @@ struct FtpClient::Session {
                 s->lastReported = s->bytes;
                 emit s->client->work(s->bytes);
             }
-            if (!s->sincePump.isValid() || s->sincePump.elapsed() >= kPumpIntervalMs) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                s->sincePump.start();
-            }
+            s->pump();
         } catch (...) {
             s->pending = std::current_exception();
             return 1;   // ends the call; the exception is raised again after it
@@ -126,10 +133,63 @@ struct FtpClient::Session {
 
 FtpClient::FtpClient(QObject* parent) : QObject(parent) { initCurlOnce(); }
 
-FtpClient::~FtpClient()
+FtpClient::~FtpClient() { release(); }
+
+// Closing the multi handle ends the session with QUIT while the connection lives.
+void FtpClient::release()
 {
+    if (multi_)
+        curl_multi_cleanup(static_cast<CURLM*>(multi_));
     if (curl_)
         curl_easy_cleanup(static_cast<CURL*>(curl_));
+    multi_ = nullptr;
+    curl_ = nullptr;
+    alive_ = false;
+}
+
+// Runs one call. The handle is driven through a multi handle of its own,
+// which keeps the control connection between calls; short waits keep the
+// state machine moving (a reply that arrives with the one before it would
+// otherwise wait out libcurl's one-second poll) and the window painted.
+int FtpClient::run(Session& s)
+{
+    CURLM* m = static_cast<CURLM*>(multi_);
+    CURL* c = static_cast<CURL*>(curl_);
+    if (curl_multi_add_handle(m, c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running)
+            break;
+        if (curl_multi_poll(m, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        try {
+            s.pump();
+        } catch (...) {
+            s.pending = std::current_exception();
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c && result == CURLE_OK)
+            result = msg->data.result;
+    }
+    // Asked while the handle still belongs to the multi handle: the
+    // connection libcurl kept for the next call, if any.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    alive_ = !running && curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
+        && socket != CURL_SOCKET_BAD;
+    curl_multi_remove_handle(m, c);
+    return result;
 }
 
 bool FtpClient::isSafeText(QStringView text)
@@ -234,17 +294,9 @@ void FtpClient::finish(Session& s)
     updateConnected();
 }
 
-// Whether libcurl still holds the control connection of the last call.
-bool FtpClient::controlConnectionAlive() const
-{
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    return curl_ && curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
-        && socket != CURL_SOCKET_BAD;
-}
-
 void FtpClient::updateConnected()
 {
-    if (connected_ && !controlConnectionAlive()) {
+    if (connected_ && !alive_) {
         connected_ = false;
         emit disconnected();
     }
@@ -265,20 +317,22 @@ void FtpClient::connectAndLogin()
         throw Error(QStringLiteral("Ugyldig portnummer: %1").arg(port_));
 
     curl_ = curl_easy_init();
-    if (!curl_)
+    multi_ = curl_multi_init();
+    if (!curl_ || !multi_) {
+        release();
         throw Error(QStringLiteral("Kan ikke starte FTP-klienten"));
+    }
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);
     const QByteArray u = url(QString());
     curl_easy_setopt(c, CURLOPT_URL, u.constData());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = CURLcode(run(s));
     const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    if (rc != CURLE_OK || s.pending || !controlConnectionAlive()) {
-        curl_easy_cleanup(c);
-        curl_ = nullptr;
+    if (rc != CURLE_OK || s.pending || !alive_) {
+        release();
         if (s.pending)
             std::rethrow_exception(s.pending);
         fail(QStringLiteral("Kan ikke koble til %1").arg(host_), int(rc),
@@ -299,7 +353,7 @@ qint64 FtpClient::size(const QString& remoteName)
     const QByteArray u = url(remoteName);
     curl_easy_setopt(c, CURLOPT_URL, u.constData());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = CURLcode(run(s));
     curl_off_t length = -1;
     if (rc == CURLE_OK)
         curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -331,7 +385,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     s.mode = WorkMode::Write;
     s.transferring = true;
     emit workBegin(WorkMode::Write);
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = CURLcode(run(s));
     const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     finish(s);
     if (rc != CURLE_OK)
@@ -359,7 +413,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
     s.mode = WorkMode::Read;
     s.transferring = true;
     emit workBegin(WorkMode::Read);
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = CURLcode(run(s));
     const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     const qint64 received = s.bytes;
     const bool writeFailed = s.writeFailed;
@@ -380,11 +434,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
 void FtpClient::disconnectFromServer()
 {
     const bool was = connected_;
-    if (curl_) {
-        // Closing the handle ends the session with QUIT while the connection lives.
-        curl_easy_cleanup(static_cast<CURL*>(curl_));
-        curl_ = nullptr;
-    }
+    release();
     connected_ = false;
     if (was)
         emit disconnected();

@@ -86,7 +86,8 @@ private:
     QByteArray url(const QString& remoteName) const;
     [[noreturn]] void fail(const QString& what, int code, const QString& detail);
     void updateConnected();
-    bool controlConnectionAlive() const;
+    void release();
+    int run(Session& s);
 
     QString host_;
     QString user_;
@@ -98,7 +99,9 @@ private:
     int responseTimeoutS_ = 30;
     int stallTimeoutS_ = 30;
 
-    void* curl_ = nullptr;   // the easy handle; holds the control connection
+    void* curl_ = nullptr;    // the easy handle
+    void* multi_ = nullptr;   // its multi handle, which holds the control connection
+    bool alive_ = false;      // libcurl kept the control connection after the last call
     bool connected_ = false;
     std::unique_ptr<Session> session_;
 };

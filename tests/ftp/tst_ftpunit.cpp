@@ -144,6 +144,16 @@ private:
     TServerOppsettForm* last_ = nullptr;
 };
 
+// The offscreen platform warns whenever a shown main window's size hints
+// change; the transfer window's status bar does that on every transfer.
+QtMessageHandler previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    previousHandler(type, context, message);
+}
+
 } // namespace
 
 class TestFtpunit : public QObject {
@@ -167,6 +177,7 @@ private slots:
     void refusedConnection_data();
     void refusedConnection();
     void sizeRequestFailsAfterLogin();
+    void downloadBrokenOff_data();
     void downloadBrokenOff();
     void emptyOrMissingLocalFile_data();
     void emptyOrMissingLocalFile();
@@ -191,6 +202,7 @@ private:
 void TestFtpunit::initTestCase()
 {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    previousHandler = qInstallMessageHandler(quietOffscreen);
     QString error;
     QVERIFY2(FtpServer::makeCertificate(certDir_.path(), &cert_, &key_, &error), qPrintable(error));
 }
@@ -511,16 +523,26 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
     QCOMPARE(ftpunit::FTPform->Panels[1]->text(), QStringLiteral("Frakoblet"));
 }
 
+void TestFtpunit::downloadBrokenOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("server breaks off") << "retrbreak";
+    QTest::newRow("server stops sending") << "retrstall";
+}
+
 void TestFtpunit::downloadBrokenOff()
 {
+    QFETCH(QString, fault);
     World w;
-    QVERIFY(w.start({QStringLiteral("retrbreak"), {}, {}}));
+    QVERIFY(w.start({fault, {}, {}}));
     w.useServer();
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
     const QByteArray before = Fixture::readFile(file);
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), randomBytes(200 * 1024));
 
-    ftpunit::HentFilFTP(file);
+    TFTPform form;
+    form.IdFTP1.setStallTimeoutS(2);
+    form.HentFil(file);
 
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
     expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file

@@ -11,6 +11,7 @@ Faults (--fault):
   size550    SIZE answers 550 for every file
   sizedrop   SIZE answers 421 and closes the control connection
   retrbreak  a download breaks off after 64 KiB (426)
+  retrstall  a download stops moving after 64 KiB and never ends
   nogreet    the server accepts connections and never greets
   slow       data connections move at most 256 KiB a second
 With --cert and --key the server offers explicit TLS (AUTH TLS) for control and
@@ -21,6 +22,7 @@ import argparse
 import itertools
 import sys
 import threading
+import time
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -81,7 +83,27 @@ class BreakingProducer:
         return chunk
 
 
+class StallingProducer(BreakingProducer):
+    """Hands out the file's first 64 KiB, then hangs (this session only)."""
+
+    def more(self):
+        if self.sent >= 65536:
+            time.sleep(3600)
+        return super().more()
+
+
+class RetrStall:
+    use_sendfile = False   # the producer, not sendfile(), hands out the data
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        if cmd == "RETR" and isproducer:
+            data = StallingProducer(data)
+        return super().push_dtp_data(data, isproducer, file, cmd)
+
+
 class RetrBreak:
+    use_sendfile = False
+
     def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
         if cmd == "RETR" and isproducer:
             data = BreakingProducer(data)
@@ -113,6 +135,7 @@ def main():
 
     mixins = [Recording]
     mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [RetrBreak],
+               "retrstall": [RetrStall],
                "nogreet": [NoGreet]}.get(args.fault, [])
 
     if args.cert:
