@@ -183,6 +183,7 @@ private slots:
     void emptyOrMissingLocalFile();
     void failedUploadClosesAndRaises();
     void serverThatNeverGreets();
+    void firstUseWritesDefaultsAndAsksOnce_data();
     void firstUseWritesDefaultsAndAsksOnce();
     void missingLoginUsesTheDefaults();
     void tls_data();
@@ -624,15 +625,25 @@ void TestFtpunit::serverThatNeverGreets()
     QVERIFY(!form.isVisible());
 }
 
+void TestFtpunit::firstUseWritesDefaultsAndAsksOnce_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("no section") << QByteArray("[STANDARD]\r\nLogToFile=1\r\n");
+    QTest::newRow("section with an empty server")
+        << QByteArray("[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\nname=Gammel\r\nserver=\r\nfolder=x\r\n"
+                      "username=ola\r\npassword=zigpqjrpo2\r\nport=99\r\n");
+}
+
 void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
 {
+    QFETCH(QByteArray, settings);
     World w;
     QVERIFY(w.start());
-    w.writeFile(w.ini, "[STANDARD]\r\nLogToFile=1\r\n");
+    w.writeFile(w.ini, settings);
     hs_reg::LoadIniFile();
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
 
-    QString caption, shownServer, shownUser, shownPassword;
+    QString caption, shownServer, shownUser, shownPassword, shownFolder, shownPort, shownName;
     bool hidden = false;
     const int port = w.server.port();
     DialogAnswer answer([&](TServerOppsettForm* d) {
@@ -640,6 +651,9 @@ void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
         shownServer = d->server->text();
         shownUser = d->brukernavn->text();
         shownPassword = d->passord->text();
+        shownFolder = d->mappe->text();
+        shownPort = d->port->text();
+        shownName = d->navn->text();
         hidden = d->passord->echoMode() == QLineEdit::Password;
         d->server->setText(kHost);
         d->port->setText(QString::number(port));
@@ -655,6 +669,9 @@ void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
     QCOMPARE(shownServer, QStringLiteral("ftp.tovaldir.no"));
     QCOMPARE(shownUser, QStringLiteral("anonymous"));
     QCOMPARE(shownPassword, QStringLiteral("guestlogn"));
+    QCOMPARE(shownFolder, QString());
+    QCOMPARE(shownPort, QStringLiteral("21"));
+    QCOMPARE(shownName, QStringLiteral("Tovaldir FTP-server"));
     QVERIFY(hidden);
     // The defaults the dialog left alone are in the store; the fetch used the answer.
     hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
