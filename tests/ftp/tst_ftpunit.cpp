@@ -172,6 +172,7 @@ private slots:
     void download_data();
     void download();
     void downloadNeverLeavesTheFileMissing();
+    void emptyRemoteFileChangesNothing();
     void missingRemoteFile_data();
     void missingRemoteFile();
     void refusedConnection_data();
@@ -428,6 +429,25 @@ void TestFtpunit::downloadNeverLeavesTheFileMissing()
     QVERIFY(!QFile::exists(old));
     QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: slettet midlertidig fil: ") + old, renamed(file, old),
                                    renamed(old, file)}));
+}
+
+void TestFtpunit::emptyRemoteFileChangesNothing()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), {});
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0));
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(Fixture::readFile(file), before);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
+    QVERIFY(QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
+    QCOMPARE(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size(), 0);
 }
 
 void TestFtpunit::missingRemoteFile_data()

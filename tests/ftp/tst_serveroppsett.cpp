@@ -124,7 +124,7 @@ void TestServerOppsett::showFillsTheFields()
     QCOMPARE(d.brukernavn->text(), QStringLiteral("ola"));
     QCOMPARE(d.passord->text(), QStringLiteral("Hemmelig ø"));
     QCOMPARE(d.passord->echoMode(), QLineEdit::Password);
-    QVERIFY(!d.passord->displayText().contains(QStringLiteral("Hemmelig")));
+    QCOMPARE(d.passord->displayText(), QString(10, u'*'));
     QCOMPARE(d.port->text(), QStringLiteral("2121"));
     QVERIFY(d.SSLL->isChecked());
     QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("STANDARD"));
