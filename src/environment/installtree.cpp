@@ -16,10 +16,10 @@ namespace {
 
 // The suite's folders under the maker folder; a parent comes before its children.
 const char* const kTree[] = {
-    "archive",     "backup",      "data",        "data\\quorvent", "data\\ledrix",       "data\\mb4",
-    "data\\docs",  "data\\zeq",   "etc",         "export",         "export\\xml",        "export\\pdf",
-    "export\\csv", "export\\html", "export\\html\\varer", "import",  "images",           "spool",
-    "tmp",         "xml",         "log",         "maler",          "maler\\docs",        "maler\\mb4",
+    "archive", "backup", "data", "data\\quorvent", "data\\ledrix", "data\\mb4",
+    "data\\docs", "data\\zeq", "etc", "export", "export\\xml", "export\\pdf",
+    "export\\csv", "export\\html", "export\\html\\varer", "import", "images", "spool",
+    "tmp", "xml", "log", "maler", "maler\\docs", "maler\\mb4",
 };
 
 } // namespace
