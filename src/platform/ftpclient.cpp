@@ -72,7 +72,6 @@ struct FtpClient::Session {
     char errorText[CURL_ERROR_SIZE] = {};
     QFile* file = nullptr;            // upload source or download target
     bool transferring = false;        // the work events are wanted
-    FtpClient::WorkMode mode = FtpClient::WorkMode::Read;
     qint64 bytes = 0;                 // bytes moved so far
     qint64 lastReported = -1;
     bool writeFailed = false;
@@ -285,8 +284,11 @@ void FtpClient::finish(Session& s)
     CURL* c = static_cast<CURL*>(curl_);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     s.file = nullptr;
-    if (s.pending)
+    if (s.pending) {
+        if (!alive_)
+            connected_ = false;
         std::rethrow_exception(s.pending);
+    }
     if (s.transferring && s.bytes != s.lastReported) {
         s.lastReported = s.bytes;
         emit work(s.bytes);
@@ -382,7 +384,6 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     s.file = &file;
-    s.mode = WorkMode::Write;
     s.transferring = true;
     emit workBegin(WorkMode::Write);
     const CURLcode rc = CURLcode(run(s));
@@ -410,7 +411,6 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
     // compares the length below (a server that stops early may still say 226).
     curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     s.file = &file;
-    s.mode = WorkMode::Read;
     s.transferring = true;
     emit workBegin(WorkMode::Read);
     const CURLcode rc = CURLcode(run(s));
