@@ -1,5 +1,6 @@
 #include "JaNei.h"
 
+#include "platform/cursor.h"
 #include "platform/fonts.h"
 
 #include <QApplication>
@@ -87,9 +88,9 @@ bool SporJaNei(const QString& question, bool preselected)
     if (!owner)
         owner = QApplication::activeWindow();
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::SetHourglassCursor();
     JaNeiForm = new TJaNeiForm(owner);
-    QGuiApplication::restoreOverrideCursor();
+    platform::SetDefaultCursor();
 
     JaNeiForm->Svar = preselected;
     JaNeiForm->Label1->setText(question);
