@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QProxyStyle>
 #include <QStyle>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace {
 
