@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "platform/ftpclient.h"
 
@@ -61,6 +62,18 @@ int LastTransferError();
 // An error raised by the upload itself reaches the caller (platform::Error).
 void SendFilFTP(const QString& path);
 void HentFilFTP(const QString& path);
+
+// The configuration, in the order its files travel: the settings file; the
+// user's own settings file (settings folder + user name + ".INI") when asked;
+// the hosts and lmhosts files when asked.
+QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
+// "Send til server": each file in a transfer of its own. An error raised by an
+// upload itself ends the operation at that file.
+void SendConfiguration(bool withUserFile, bool withHosts);
+// "Hent fra server": the FTP settings made ready (first use writes the
+// defaults and asks), the settings store written to disk, each file fetched,
+// then the store loaded again from disk. The caller shows what was loaded.
+void FetchConfiguration(bool withUserFile, bool withHosts);
 
 // Back to the state at program start (tests).
 void ResetState();

@@ -10,6 +10,7 @@
 #include "platform/guard.h"
 #include "platform/program.h"
 #include "support/fixture.h"
+#include "support/environment.h"
 #include "support/ftpserver.h"
 
 #include <QApplication>
@@ -194,6 +195,12 @@ private slots:
     void controlCharactersAreRefused_data();
     void controlCharactersAreRefused();
     void windowStaysCurrentDuringATransfer();
+
+    void sendConfiguration_data();
+    void sendConfiguration();
+    void fetchConfiguration_data();
+    void fetchConfiguration();
+    void fetchOnFirstUseWritesTheDefaultsFirst();
 
 private:
     QTemporaryDir certDir_;
@@ -865,6 +872,130 @@ void TestFtpunit::windowStaysCurrentDuringATransfer()
     QVERIFY2(states.count(QStringLiteral("Laster ned data")) >= 3, qPrintable(states.join(u',')));
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
     QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < data.size(); }));
+}
+
+// ---- The configuration ----
+
+namespace {
+
+// A WINDIR with the hosts files where the suite looks for them.
+struct HostsFiles {
+    explicit HostsFiles(const World& w)
+        : windir(w.path("windir")), env("WINDIR", windir), folder(windir + QStringLiteral("/system32/drivers/etc/"))
+    {
+        w.writeFile(folder + QStringLiteral("hosts"), "127.0.0.1 localhost\n");
+        w.writeFile(folder + QStringLiteral("lmhosts"), "10.0.0.1 SERVER\n");
+    }
+    QString windir;
+    testsupport::ScopedEnv env;
+    QString folder;
+};
+
+} // namespace
+
+void TestFtpunit::sendConfiguration_data()
+{
+    QTest::addColumn<bool>("withUser");
+    QTest::addColumn<bool>("withHosts");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("settings file only") << false << false << QStringList{"STOR TOVALDIR.INI"};
+    QTest::newRow("with the user's file") << true << false << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI"};
+    QTest::newRow("with the hosts files") << false << true
+                                          << QStringList{"STOR TOVALDIR.INI", "STOR hosts", "STOR lmhosts"};
+    QTest::newRow("everything") << true << true
+                                << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI", "STOR hosts", "STOR lmhosts"};
+}
+
+void TestFtpunit::sendConfiguration()
+{
+    QFETCH(bool, withUser);
+    QFETCH(bool, withHosts);
+    QFETCH(QStringList, stored);
+    World w;
+    HostsFiles hosts(w);
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    w.writeFile(w.local(QStringLiteral("KARI.INI")), "[STANDARD]\r\nmine=1\r\n");
+
+    ftpunit::SendConfiguration(withUser, withHosts);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), stored);
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), Fixture::readFile(w.ini));
+    QCOMPARE(QFile::exists(w.onServer(QStringLiteral("KARI.INI"))), withUser);
+    if (withHosts)
+        QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("lmhosts"))), QByteArray("10.0.0.1 SERVER\n"));
+}
+
+void TestFtpunit::fetchConfiguration_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("the server has the settings file") << true;
+    QTest::newRow("the server lacks it") << false;
+}
+
+void TestFtpunit::fetchConfiguration()
+{
+    QFETCH(bool, onServer);
+    World w;
+    HostsFiles hosts(w);
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    QByteArray fetched = "[STANDARD]\r\nfra=server\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
+    if (onServer)
+        w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), fetched);
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), "[STANDARD]\r\nbruker=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\n");
+    // A value changed in memory only: written to disk before the first fetch.
+    hs_reg::WriteIniString(QStringLiteral("ulagret"), QStringLiteral("ja"));
+
+    ftpunit::FetchConfiguration(true, true);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")),
+             QStringList() << (onServer ? QStringList{"RETR TOVALDIR.INI"} : QStringList()) << "RETR KARI.INI"
+                           << "RETR hosts");
+    QVERIFY(hs_reg::IniFileLoaded());
+    if (onServer) {
+        QCOMPARE(Fixture::readFile(w.ini), fetched);
+        QVERIFY(Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old"))).contains("\r\nulagret=ja\r\n"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QString());
+    } else {
+        QVERIFY(Fixture::readFile(w.ini).contains("\r\nulagret=ja\r\n"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QStringLiteral("ja"));
+    }
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("KARI.INI"))), QByteArray("[STANDARD]\r\nbruker=server\r\n"));
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts")), QByteArray("10.9.9.9 fetched\n"));
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+    // lmhosts is missing on the server: the local one stays as it was.
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("lmhosts")), QByteArray("10.0.0.1 SERVER\n"));
+}
+
+void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
+{
+    World w;
+    QVERIFY(w.start());
+    w.writeFile(w.ini, "[STANDARD]\r\nLogToFile=1\r\n");
+    hs_reg::LoadIniFile();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
+    const int port = w.server.port();
+    DialogAnswer answer([&](TServerOppsettForm* d) {
+        d->server->setText(kHost);
+        d->port->setText(QString::number(port));
+        d->brukernavn->setText(FtpServer::kUser);
+        d->passord->setText(FtpServer::kPassword);
+        d->close();
+    });
+
+    ftpunit::FetchConfiguration(false, false);
+
+    QCOMPARE(answer.opened, 1);
+    // The defaults (with the answer) were on disk before the fetch: they are in the backup.
+    const QByteArray backup = Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old")));
+    QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
+    QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
 }
 
 QTEST_MAIN(TestFtpunit)
