@@ -47,5 +47,10 @@ fuzz:
 	    -max_len=65536 $(if $(filter-out 1,$(FUZZ_JOBS)),-jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS)) -artifact_prefix=fuzz/findings/ \
 	    fuzz/corpus-run fuzz/corpus
 
+# The README's screenshot (docs/screenshot.png), made under Xvfb.
+screenshot: build
+	@bash scripts/install-deps.sh screenshot
+	bash scripts/screenshot.sh $(BUILD)/src/app/oppsett docs/screenshot.png
+
 clean:
 	rm -rf $(BUILD)

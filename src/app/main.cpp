@@ -9,7 +9,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     app::RunStartup(QApplication::arguments().mid(1));
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Bruker oppsett"));
+    // The application's title. Not the display name: Qt would append that to
+    // every window's caption, and the setup dialog's caption is its own.
+    QApplication::setApplicationName(QStringLiteral("Bruker oppsett"));
     int result = 0;
     {
         TOppsettDialog dialog;

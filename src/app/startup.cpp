@@ -19,14 +19,27 @@ QString valueAfter(const QStringList& arguments, qsizetype i)
     return i + 1 < arguments.size() ? arguments[i + 1] : QString();
 }
 
-// Stage 6. The installation tree comes with the identification and cleanup work.
-void RunInstallationTreeStage(bool /*installRequested*/) {}
+// Stage 6: the installation tree, once, when asked for or when the maker
+// folder has no data folder yet.
+void RunInstallationTreeStage(bool installRequested)
+{
+    if (installRequested || !platform::paths::isFolder(hs_reg::MakerFolder() + QStringLiteral("data")))
+        hs_reg::InstallFolderTree();
+}
 
-// Stage 10. The temporary-file cleanup comes with the same work.
-void RunTemporaryFileCleanupStage() {}
+// Stage 10 (the caller has checked DeleteTemporaryFiles).
+void RunTemporaryFileCleanupStage()
+{
+    hs_reg::ClearTemporaryFiles(hs_reg::ReadIniBool(QStringLiteral("DeleteSystemTemporaryFiles")));
+}
 
-// Stage 12, the user and login lines: they come with the machine identification.
-void WriteUserLines() {}
+// Stage 12, after the start lines: the user, and the login line when verbose.
+void WriteUserLines()
+{
+    textfil::WriteLog(QStringLiteral("BRUKER: ") + hs_reg::CurrentUserName());
+    if (textfil::VerboseSwitch())
+        hs_reg::WriteLoginLine();
+}
 
 } // namespace
 

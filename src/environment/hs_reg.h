@@ -1,7 +1,8 @@
 #pragma once
 // The suite's common environment: the settings store with its current section,
-// the settings location fixed at start-up, the command-line values, and the
-// folder keys of section FOLDERS.
+// the settings location fixed at start-up, the command-line values, the folder
+// keys of section FOLDERS, machine and user identification, the installation
+// tree and the temporary-file cleanup.
 
 #include <QString>
 
@@ -68,6 +69,48 @@ QString MakerFolder();
 QString tovaldirpath(const QString& name);
 void WriteFolderKey(const QString& name, const QString& path);
 QString LogFolder();
+
+// ---- Machine and user identification ----
+// None of these shows a message or fails: what cannot be found reads as empty.
+// The user's name in capital letters: the --user value, else the logon user,
+// else "BRUKER". The first call settles the name for the run.
+QString CurrentUserName();
+// The logon user as stored: the value "Username" of key Network\Logon when that
+// key exists, else USERNAME, else the account the program runs under.
+QString ReadLogonUserName();
+QString ReadComputerName();
+QString ReadDomainName();     // "Domain", else "DhcpDomain"
+// The -ip value; else empty without a domain; else the first interface's
+// address, "DhcpIPAddress" before "IPAddress"; else "0.0.0.0".
+QString ReadIPAddress();
+QString ReadSpoolFolder();
+// WINDIR + "/system32/drivers/etc" when that folder exists, else WINDIR;
+// "/etc" when WINDIR is unset. No trailing separator.
+QString HostsFolder();
+QString TempFolder();         // TEMP as it is
+// "LOGIN: <logon user>  node: <computer>.<domain> IP:<address>"
+void WriteLoginLine();
+
+// ---- Installation tree ----
+// Creates one folder (its parent must exist) and logs what happened.
+void mkdirsafe(const QString& path);
+// mkdirsafe of the maker folder's folder of that name; stores its key anyway.
+void MakeInstallFolder(const QString& name);
+// Stores "bin" (the program file's folder) and returns it resolved.
+QString ProgramFolder();
+// "bin", "doc" beside it, and the suite's 24 folders under the maker folder.
+void InstallFolderTree();
+
+// ---- Temporary-file cleanup ----
+void ClearTemporaryFiles(bool includeSystem);
+// Deletes everything inside the folder and keeps the folder itself. Skips an
+// empty path, one shorter than 7 characters (with its trailing separator) and
+// a missing folder. A symbolic link is deleted as an entry; what it points to
+// is never touched.
+void ClearFolder(const QString& path);
+// The recursive step: clears folder (ending in a separator) and removes it
+// unless it is topFolder.
+void DeleteFolderTree(const QString& folder, const QString& topFolder);
 
 // Back to the state at program start (tests).
 void ResetState();

@@ -1,4 +1,5 @@
 #include "hs_reg.h"
+#include "internal.h"
 
 #include "log/textfil.h"
 #include "platform/error.h"
@@ -158,6 +159,10 @@ void ShutdownIniFile()
     s.store.reset();
 }
 
-void ResetState() { state() = State{}; }
+void ResetState()
+{
+    state() = State{};
+    internal::ResetIdentification();
+}
 
 } // namespace hs_reg

@@ -468,8 +468,15 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         Line& line = s.lines[keyLine];
         const char* b = line.text.constData();
         const char* e = b + line.text.size();
-        const char* v = static_cast<const char*>(std::memchr(b, '=', size_t(e - b))) + 1;
-        while (v < e && isBlank(*v))
+        const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+        const char* v = eq + 1;
+        // In a "key = value" line the blanks after "=" are spacing and are
+        // kept, unless the new value brings blanks of its own. In "key=value"
+        // what follows "=" is all value: a value that starts with blanks
+        // ("  :  ") is then replaced whole, and nothing adds up over writes.
+        const bool spaced = eq > b && isBlank(eq[-1]);
+        const bool valueStartsBlank = !encodedValue.isEmpty() && isBlank(encodedValue.front());
+        while (spaced && !valueStartsBlank && v < e && isBlank(*v))
             ++v;
         QByteArray text;
         text.reserve((v - b) + encodedValue.size());

@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -22,6 +27,17 @@ QString ProgramFilePath()
     if (QCoreApplication::instance())
         return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString AccountName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(size > 16384 ? size : 16384));
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name)
+        return {};
+    return QString::fromLocal8Bit(found->pw_name);
 }
 
 } // namespace platform

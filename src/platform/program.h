@@ -1,5 +1,5 @@
 #pragma once
-// The program file's own path.
+// The program file's own path, and the account it runs under.
 
 #include <QString>
 
@@ -9,5 +9,9 @@ namespace platform {
 QString ProgramFilePath();
 // Tests and benchmarks run as other executables: they name the program file here.
 void SetProgramFilePath(const QString& path);
+
+// The name of the account the process runs under; empty when the system knows
+// no name for it.
+QString AccountName();
 
 } // namespace platform

@@ -1,6 +1,189 @@
 #include "Timesetu.h"
 
-TOppsettDialog::TOppsettDialog(QWidget* parent) : QDialog(parent)
+#include "JaNei.h"
+#include "environment/hs_reg.h"
+#include "platform/cp1252.h"
+#include "platform/fonts.h"
+#include "platform/guard.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 30.01.2011 (init 5.13)");
+const QString kNoWorkingTime = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
+
+// Tabs with the narrow padding of the original platform, so all eleven fit in
+// one row of the window's width; where they still do not, the row scrolls.
+class NarrowTabsStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+bool hasDigit(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+TOppsettDialog::TOppsettDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setupUi(this);
+    setFixedSize(619, 346);
+    // A form description cannot give a font's height in pixels, so the fonts are set here.
+    setFont(platform::FormFont(QStringLiteral("Arial"), 12));
+    PageControl1->setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 12));
+    if (QTabBar* tabs = PageControl1->findChild<QTabBar*>()) {
+        auto* narrow = new NarrowTabsStyle;
+        narrow->setParent(this);
+        tabs->setStyle(narrow);
+    }
+
+    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    // Editable combo boxes keep what is typed: no completion, no new items.
+    for (QComboBox* box : {FakturaDager, FontHeader}) {
+        box->setCompleter(nullptr);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
+
+    FontDialog1.font = platform::FormFont(QStringLiteral("MS Sans Serif"), 11);
+    FontDialog1.options.effects = true;
+    FontDialog1.options.sizeChoice = false;
+    FontDialog1.options.styleChoice = false;
+    FontDialog1.options.scalableOnly = true;
+
+    connect(OKBtn, &QPushButton::clicked, this, &TOppsettDialog::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOppsettDialog::CancelBtnClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TOppsettDialog::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TOppsettDialog::BitBtn3Click);
+    connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
+    connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
+    FontHeader->lineEdit()->installEventFilter(this);
+
+    bindFirmaAvdelingArbeid();
+    bindRegnskapFakturaUtskrift();
+}
+
+void TOppsettDialog::Les()
+{
+    for (const binding::Group& group : lesGroups)
+        binding::Load(group);
+}
+
+void TOppsettDialog::Skriv()
+{
+    for (const binding::Group& group : skrivGroups)
+        binding::Save(group);
+    hs_reg::FlushIniFile();
+}
+
+void TOppsettDialog::FormShow()
+{
+    setWindowTitle(kCaption);
+    Les();
+}
+
+bool TOppsettDialog::FormClose()
+{
+    if (hasDigit(ArbeidStart->text()))
+        return true;
+    return !JaNei::SporJaNei(kNoWorkingTime, true);
+}
+
+void TOppsettDialog::reject()
+{
+    if (FormClose())
+        QDialog::reject();
+}
+
+void TOppsettDialog::OKBtnClick()
+{
+    bool saved = false;
+    platform::Guarded([&] {
+        Skriv();
+        saved = true;
+    });
+    if (saved && FormClose())
+        QDialog::accept();
+}
+
+void TOppsettDialog::CancelBtnClick() { reject(); }
+
+void TOppsettDialog::BitBtn1Click()
+{
+    platform::Guarded([&] { Skriv(); });
+}
+
+void TOppsettDialog::BitBtn3Click()
+{
+    platform::Guarded([&] { Les(); });
+}
+
+void TOppsettDialog::StandardSkriverClick()
+{
+    if (StandardSkriver->isChecked())
+        Skriver->setCurrentIndex(-1);
+}
+
+void TOppsettDialog::StandardBrevClick()
+{
+    if (StandardBrev->isChecked())
+        BrevSkriver->setCurrentIndex(-1);
+}
+
+void TOppsettDialog::FontHeaderDblClick()
+{
+    QFont chosen = FontDialog1.font;
+    if (!platform::PickFont(chosen, FontDialog1.options))
+        return;
+    FontDialog1.font = chosen;
+    const QString name = chosen.family();
+    // The name is stored in code page 1252; one it cannot hold is not put in the field.
+    if (!platform::cp1252::canEncode(name)) {
+        platform::ShowMessage(QStringLiteral("FEIL"),
+                              QStringLiteral("Navnet på skriften kan ikke lagres i innstillingsfilen: %1").arg(name));
+        return;
+    }
+    FontHeader->setEditText(name);
+}
+
+void TOppsettDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        OKBtn->setFocus(Qt::OtherFocusReason);
+    }
+    platform::Guarded([&] { FormShow(); });
+}
+
+bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+        platform::Guarded([&] { FontHeaderDblClick(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,12 +1,98 @@
 #pragma once
-// The setup dialog: the program's main window.
+// Unit Timesetu: the setup dialog, the program's main window. It shows the
+// settings of the settings file on eleven tabs, loads them all when it is
+// shown (Les) and saves them all on "O&k" and "Bruk" (Skriv).
 
 #include <QDialog>
+#include <QFont>
 
+#include <array>
+
+#include "bindings.h"
+#include "platform/ui.h"
 #include "ui_Timesetu.h"
 
 class TOppsettDialog : public QDialog, public Ui::TOppsettDialog {
     Q_OBJECT
 public:
     explicit TOppsettDialog(QWidget* parent = nullptr);
+
+    // The groups of the load order, in the order Les walks them.
+    enum LesGroup {
+        LesSystemConfigServer,    // System: configuration server
+        LesFirma,                 // Firma: company fields, then the user fields
+        LesAvdeling,
+        LesArbeid,
+        LesUtskrift,
+        LesSystemPages,           // System: internet and intranet pages
+        LesMapper,
+        LesDiverse,
+        LesSystemMainServer,
+        LesRegnskap,
+        LesFaktura,
+        LesDatabaserArticleTexts, // Databaser: article text grid and its two check boxes
+        LesTekster,               // Tekster: the standard text files
+        LesDatabaserFields,       // Databaser: the database fields
+        LesSystemEmail,
+        LesGroupCount
+    };
+
+    // The groups of the save order, in the order Skriv walks them; the flush follows.
+    enum SkrivGroup {
+        SkrivSystemConfigServer,
+        SkrivAvdeling,
+        SkrivArbeid,
+        SkrivFirmaCompany,        // Firma: company fields
+        SkrivUtskrift,
+        SkrivSystemPages,
+        SkrivMapperFirst,         // Mapper: report, article report, backup, documents, documents key
+        SkrivFirmaUser,           // Firma: the two user fields
+        SkrivMapperSecond,        // Mapper: sync, database, customer, supplier folders, PDF folder
+        SkrivDiverseCaptionsMainServer, // Diverse: four field captions; System: main server
+        SkrivRegnskap,
+        SkrivDiversePrograms,     // Diverse: word processor and spreadsheet
+        SkrivFaktura,
+        SkrivDatabaserArticleTexts,
+        SkrivTekster,
+        SkrivDatabaserFields,
+        SkrivSystemEmail,
+        SkrivGroupCount
+    };
+
+    std::array<binding::Group, LesGroupCount> lesGroups;
+    std::array<binding::Group, SkrivGroupCount> skrivGroups;
+
+    // The font picker of the header font: its current font and its options.
+    struct FontPicker {
+        QFont font;
+        platform::FontPickerOptions options;
+    } FontDialog1;
+
+    void Les();
+    void Skriv();
+
+    void FormShow();
+    // The closing question; false when the window is to stay open.
+    bool FormClose();
+    void OKBtnClick();
+    void CancelBtnClick();
+    void BitBtn1Click();
+    void BitBtn3Click();
+
+    void StandardSkriverClick();
+    void StandardBrevClick();
+    void FontHeaderDblClick();
+
+    // Esc, "&Avbryt" and the title bar's close box all end here.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bindFirmaAvdelingArbeid();
+    void bindRegnskapFakturaUtskrift();
+
+    bool shownBefore_ = false;
 };

@@ -4,8 +4,10 @@
 #include "log/textfil.h"
 #include "platform/program.h"
 #include "startup.h"
+#include "support/environment.h"
 #include "support/fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,14 +15,38 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 using testsupport::Fixture;
+using testsupport::ScopedEnv;
+using testsupport::ScopedRegistry;
+
+namespace {
+const QString kLogin = QStringLiteral("LOGIN: kari  node: KONTOR-3.firma.no IP:10.0.0.7");
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
-    void init() { platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett")); }
-    void cleanup() { platform::SetProgramFilePath({}); }
+    // Every start-up here sees the same machine and the same logon user.
+    void init()
+    {
+        platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett"));
+        registry_.emplace();
+        (*registry_)->SetString(QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
+                                QStringLiteral("ComputerName"), QStringLiteral("KONTOR-3"));
+        const QString tcpip = QStringLiteral("System\\CurrentControlSet\\Services\\Tcpip\\Parameters");
+        (*registry_)->SetString(tcpip, QStringLiteral("Domain"), QStringLiteral("firma.no"));
+        (*registry_)->SetString(tcpip + QStringLiteral("\\Interfaces\\{1}"), QStringLiteral("IPAddress"),
+                                QStringLiteral("10.0.0.7"));
+        username_.emplace("USERNAME", QStringLiteral("kari"));
+    }
+    void cleanup()
+    {
+        platform::SetProgramFilePath({});
+        username_.reset();
+        registry_.reset();
+    }
 
     void commandLine_data();
     void commandLine();
@@ -31,6 +57,12 @@ private slots:
     void switches();
     void clearLogOnStartup_data();
     void clearLogOnStartup();
+    void installationTreeStage_data();
+    void installationTreeStage();
+    void temporaryFileCleanupStage_data();
+    void temporaryFileCleanupStage();
+    void userLines_data();
+    void userLines();
     void shutdownWritesAndLogs();
     void readOnlySettingsFile_data();
     void readOnlySettingsFile();
@@ -38,6 +70,10 @@ private slots:
     void settingsRemovedDuringTheRun_data();
     void settingsRemovedDuringTheRun();
     void realProgramStarts();
+
+private:
+    std::optional<ScopedRegistry> registry_;
+    std::optional<ScopedEnv> username_;
 };
 
 void TestStartup::commandLine_data()
@@ -86,6 +122,7 @@ void TestStartup::settingsFileInTheWorkingDirectoryWins()
     Fixture fx;
     fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\nhere=work\r\n");
     fx.writeFile(fx.maker() + QStringLiteral("etc/TOVALDIR.INI"), "[STANDARD]\r\nhere=maker\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree, which would reset "etc"
     app::RunStartup({});
     QCOMPARE(hs_reg::SettingsPath(), fx.work() + QStringLiteral("/TOVALDIR.INI"));
     QCOMPARE(hs_reg::SettingsFolder(), fx.work() + u'/');
@@ -149,9 +186,12 @@ void TestStartup::switches()
     const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
     QCOMPARE(textfil::LogFile(), logFile);
     if (log) {
-        QCOMPARE(Fixture::logMessages(logFile),
-                 QStringList({QStringLiteral("START: /opt/tovaldir/bin/oppsett"),
-                              QStringLiteral("INIFIL: ") + fx.work() + QStringLiteral("/TOVALDIR.INI")}));
+        QStringList expected{QStringLiteral("START: /opt/tovaldir/bin/oppsett"),
+                             QStringLiteral("INIFIL: ") + fx.work() + QStringLiteral("/TOVALDIR.INI"),
+                             QStringLiteral("BRUKER: KARI")};
+        if (verbose)
+            expected << kLogin;
+        QCOMPARE(Fixture::logMessages(logFile), expected);
     } else {
         QVERIFY(!QFile::exists(logFile));
     }
@@ -177,8 +217,121 @@ void TestStartup::clearLogOnStartup()
     QStringList expected{QStringLiteral("LOGGFIL TØMT (TextFile.ClearLog).")};
     if (logOn)
         expected << QStringLiteral("START: /opt/tovaldir/bin/oppsett")
-                 << QStringLiteral("INIFIL: ") + fx.work() + QStringLiteral("/TOVALDIR.INI");
+                 << QStringLiteral("INIFIL: ") + fx.work() + QStringLiteral("/TOVALDIR.INI")
+                 << QStringLiteral("BRUKER: KARI");
     QCOMPARE(Fixture::logMessages(logFile), expected);
+}
+
+void TestStartup::installationTreeStage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("dataFolder");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<int>("errors");   // one per folder that was there already
+    QTest::newRow("no data folder") << QStringList() << false << true << 0;
+    QTest::newRow("data folder") << QStringList() << true << false << 0;
+    QTest::newRow("-install with a data folder") << QStringList{"-install"} << true << true << 1;
+    QTest::newRow("-install without a data folder runs once") << QStringList{"-install"} << false << true << 0;
+}
+
+void TestStartup::installationTreeStage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, dataFolder);
+    QFETCH(bool, runs);
+    QFETCH(int, errors);
+    Fixture fx;
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\n");
+    if (dataFolder)
+        QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    app::RunStartup(args);
+    QCOMPARE(QFileInfo(fx.maker() + QStringLiteral("maler/mb4")).isDir(), runs);
+    // -install keeps the log on until stage 7, so a second run would count
+    // 24 more errors for the folders made by the first.
+    QCOMPARE(textfil::ErrorCount(), errors);
+    const QByteArray disk = Fixture::readFile(ini);
+    QCOMPARE(disk.contains("bin_folder=/opt/tovaldir/bin/\r\n"), runs);
+    QCOMPARE(disk.contains("doc_folder=/opt/tovaldir/doc/\r\n"), runs);
+    QCOMPARE(disk.contains("maler\\mb4_folder=" + QFile::encodeName(fx.maker()) + "maler/mb4/\r\n"), runs);
+}
+
+void TestStartup::temporaryFileCleanupStage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("before");   // lines before "START: "; @M maker, @T TEMP
+    QTest::addColumn<bool>("suiteCleared");
+    QTest::addColumn<bool>("tempCleared");
+    const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
+    const QString windows = QStringLiteral("Sletter midlertidige filer i Windows");
+    QTest::newRow("not asked for") << QStringList() << QByteArray("DeleteSystemTemporaryFiles=1\r\n") << QStringList()
+                                   << false << false;
+    QTest::newRow("the suite's files") << QStringList() << QByteArray("DeleteTemporaryFiles=1\r\n")
+                                       << QStringList{suite} << true << false;
+    QTest::newRow("and the system's")
+        << QStringList() << QByteArray("DeleteTemporaryFiles=1\r\nDeleteSystemTemporaryFiles=1\r\n")
+        << QStringList{suite, windows} << true << true;
+    QTest::newRow("VerboseLogging comes too late for the cleanup")
+        << QStringList() << QByteArray("DeleteTemporaryFiles=1\r\nVerboseLogging=1\r\n") << QStringList{suite} << true
+        << false;
+    QTest::newRow("--debug shows every deletion")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n")
+        << QStringList{suite, "Sletter mappen @Mtmp/", "Sletter @Mtmp/f"} << true << false;
+}
+
+void TestStartup::temporaryFileCleanupStage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, before);
+    QFETCH(bool, suiteCleared);
+    QFETCH(bool, tempCleared);
+    Fixture fx;
+    const QString temp = fx.path("UserTemp");
+    ScopedEnv env("TEMP", temp);
+    fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\nLogToFile=1\r\n" + settings);
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    fx.writeFile(fx.maker() + QStringLiteral("tmp/f"), "x");
+    fx.writeFile(temp + QStringLiteral("/f"), "x");
+
+    app::RunStartup(args);
+
+    QCOMPARE(!QFileInfo::exists(fx.maker() + QStringLiteral("tmp/f")), suiteCleared);
+    QCOMPARE(!QFileInfo::exists(temp + QStringLiteral("/f")), tempCleared);
+    QVERIFY(QFileInfo(fx.maker() + QStringLiteral("tmp")).isDir());
+    QVERIFY(QFileInfo(temp).isDir());
+    QVERIFY(!QApplication::overrideCursor());   // the hourglass is gone again
+    for (QString& line : before)
+        line.replace(QStringLiteral("@M"), fx.maker()).replace(QStringLiteral("@T"), temp + u'/');
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    const qsizetype start = lines.indexOf(QStringLiteral("START: /opt/tovaldir/bin/oppsett"));
+    QCOMPARE(lines.mid(0, start), before);
+}
+
+void TestStartup::userLines_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("lines");   // after START and INIFIL
+    QTest::newRow("user") << QStringList() << QByteArray() << QStringList{"BRUKER: KARI"};
+    QTest::newRow("--user") << QStringList{"--user", "Åse"} << QByteArray() << QStringList{"BRUKER: ÅSE"};
+    QTest::newRow("verbose: the login line with the logon user")
+        << QStringList{"--user", "Åse"} << QByteArray("VerboseLogging=1\r\n") << QStringList{"BRUKER: ÅSE", kLogin};
+    QTest::newRow("-ip") << QStringList{"--debug", "-ip", "192.168.77.1"} << QByteArray()
+                         << QStringList{"BRUKER: KARI", "LOGIN: kari  node: KONTOR-3.firma.no IP:192.168.77.1"};
+}
+
+void TestStartup::userLines()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, lines);
+    Fixture fx;
+    fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\nLogToFile=1\r\n" + settings);
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    app::RunStartup(args);
+    QCOMPARE(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")).mid(2), lines);
 }
 
 void TestStartup::shutdownWritesAndLogs()
@@ -191,7 +344,7 @@ void TestStartup::shutdownWritesAndLogs()
     app::Shutdown();
     QVERIFY(Fixture::readFile(ini).contains("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Dravelund\r\n"));
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
-    QCOMPARE(lines.mid(2), QStringList({QStringLiteral("Oppdaterer ") + ini,
+    QCOMPARE(lines.mid(2), QStringList({QStringLiteral("BRUKER: KARI"), kLogin, QStringLiteral("Oppdaterer ") + ini,
                                          QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
 }
 
@@ -213,6 +366,7 @@ void TestStartup::readOnlySettingsFile()
     fx.writeFile(ini, before);
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(ini, readOnly);
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
 
     app::RunStartup(verbose ? QStringList{QStringLiteral("--debug")} : QStringList());
     // The start's folder resolution skipped the file; the run's changes stay in memory.
@@ -225,9 +379,10 @@ void TestStartup::readOnlySettingsFile()
     QCOMPARE(Fixture::readFile(ini), before);
     const QFileDevice::Permissions ownerGroupOther(0x7077);
     QCOMPARE(QFile::permissions(ini) & ownerGroupOther, QFileDevice::Permissions(readOnly));
-    QStringList expected{QStringLiteral("START: /opt/tovaldir/bin/oppsett"), QStringLiteral("INIFIL: ") + ini};
+    QStringList expected{QStringLiteral("START: /opt/tovaldir/bin/oppsett"), QStringLiteral("INIFIL: ") + ini,
+                         QStringLiteral("BRUKER: KARI")};
     if (verbose)
-        expected << QStringLiteral("ADVARSEL: ") + ini + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret.")
+        expected << kLogin << QStringLiteral("ADVARSEL: ") + ini + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret.")
                  << QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 1 advarsler");
     QCOMPARE(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")), expected);
     QCOMPARE(fx.messages, QStringList());
@@ -238,6 +393,7 @@ void TestStartup::readOnlyLogFolder()
     Fixture fx;
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nClearLogFileOnStartup=1\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
     const QString logFolder = fx.maker() + QStringLiteral("log");
     // Root writes into any folder whatever its mode: a read-only mount stops
     // root too; anyone else is stopped by the mode.
@@ -262,7 +418,7 @@ void TestStartup::readOnlyLogFolder()
     const QString cannotCreate = QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code);
     const QString cannotClose = QStringLiteral("FEIL|Feil under lukking av fil");
     QStringList expected{cannotCreate};
-    for (int line = 0; line < 4; ++line)   // START, INIFIL, Oppdaterer, AVSLUTTER
+    for (int line = 0; line < 6; ++line)   // START, INIFIL, BRUKER, LOGIN, Oppdaterer, AVSLUTTER
         expected << cannotCreate << cannotClose;
     QCOMPARE(fx.messages, expected);
     QVERIFY(!QFile::exists(logFile));
@@ -287,6 +443,7 @@ void TestStartup::settingsRemovedDuringTheRun()
     const QString etc = fx.maker() + QStringLiteral("etc");
     const QString ini = etc + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
     app::RunStartup({QStringLiteral("--debug")});
     QCOMPARE(hs_reg::SettingsPath(), ini);
     hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
@@ -297,7 +454,6 @@ void TestStartup::settingsRemovedDuringTheRun()
         QVERIFY(QFile::remove(ini));
     // A folder resolution during the run (the dialog's load does them) writes
     // the file on the side, and never ends the program.
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));
     QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("data")), fx.maker() + QStringLiteral("data/"));
     app::Shutdown();
     QVERIFY(!hs_reg::IniFileLoaded());
@@ -306,39 +462,50 @@ void TestStartup::settingsRemovedDuringTheRun()
     if (wholeFolder) {
         // The run's changes are lost; the log says so, and the program ends.
         QVERIFY(!QFileInfo::exists(etc));
-        QCOMPARE(lines.size(), 6);
-        QVERIFY2(lines[2].startsWith(QStringLiteral("FEIL: Kan ikke lagre filen ") + ini + QStringLiteral(": ")),
-                 qPrintable(lines[2]));
-        QCOMPARE(lines.mid(3), QStringList({QStringLiteral("INI-CRASH i HS_REG"), QStringLiteral("Oppdaterer ") + ini,
+        QCOMPARE(lines.size(), 8);
+        QVERIFY2(lines[4].startsWith(QStringLiteral("FEIL: Kan ikke lagre filen ") + ini + QStringLiteral(": ")),
+                 qPrintable(lines[4]));
+        QCOMPARE(lines.mid(5), QStringList({QStringLiteral("INI-CRASH i HS_REG"), QStringLiteral("Oppdaterer ") + ini,
                                             QStringLiteral("AVSLUTTER PROGRAM. 1 feilmeldinger og 0 advarsler")}));
     } else {
         // A file removed from its folder is written anew, with the run's changes.
         QVERIFY(Fixture::readFile(ini).startsWith("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Endret\r\n"));
-        QCOMPARE(lines.mid(2), QStringList({QStringLiteral("Oppdaterer ") + ini,
+        QCOMPARE(lines.mid(4), QStringList({QStringLiteral("Oppdaterer ") + ini,
                                             QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     }
     QCOMPARE(fx.messages, QStringList());
 }
 
+// The real program on the real machine: the installation tree, and the start
+// lines with this machine's identification.
 void TestStartup::realProgramStarts()
 {
     Fixture fx;
-    fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\nLogToFile=1\r\n");
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n");
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("APPDATA"), fx.appdata());
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("ola"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(fx.work());
-    program.start(QStringLiteral(OPPSETT_EXE), {});
+    program.start(QStringLiteral(OPPSETT_EXE), {QStringLiteral("--debug")});
     QVERIFY(program.waitForStarted());
     const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
-    QTRY_COMPARE_WITH_TIMEOUT(Fixture::logMessages(logFile).size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Fixture::logMessages(logFile).size(), 4, 20000);
     program.kill();
     program.waitForFinished();
+
+    registry_.reset();   // this machine's own answers
+    qputenv("USERNAME", "ola");
+    const QString exe = QFileInfo(QStringLiteral(OPPSETT_EXE)).canonicalFilePath();
     QCOMPARE(Fixture::logMessages(logFile),
-             QStringList({QStringLiteral("START: ") + QFileInfo(QStringLiteral(OPPSETT_EXE)).canonicalFilePath(),
-                          QStringLiteral("INIFIL: ") + fx.work() + QStringLiteral("/TOVALDIR.INI")}));
+             QStringList({QStringLiteral("START: ") + exe, QStringLiteral("INIFIL: ") + ini, QStringLiteral("BRUKER: OLA"),
+                          QStringLiteral("LOGIN: ola  node: ") + hs_reg::ReadComputerName() + u'.'
+                              + hs_reg::ReadDomainName() + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));
+    QVERIFY(QFileInfo(fx.maker() + QStringLiteral("export/html/varer")).isDir());
+    QVERIFY(Fixture::readFile(ini).contains("bin_folder=" + QFile::encodeName(QFileInfo(exe).path()) + "/\r\n"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,17 +1,36 @@
-// The settings store and the folder keys.
+// The settings store, the folder keys, machine and user identification, the
+// installation tree and the temporary-file cleanup.
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/error.h"
+#include "platform/program.h"
+#include "platform/registry.h"
+#include "support/environment.h"
 #include "support/fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 using testsupport::Fixture;
+using testsupport::ScopedEnv;
+using testsupport::ScopedRegistry;
 
 namespace {
 
@@ -28,6 +47,125 @@ struct Store : Fixture {
     }
     QString ini;
 };
+
+const QString kTcpip = QStringLiteral("System\\CurrentControlSet\\Services\\Tcpip\\Parameters");
+const QString kInterfaces = kTcpip + QStringLiteral("\\Interfaces");
+const QString kComputer = QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName");
+const QString kPrinters = QStringLiteral("System\\CurrentControlSet\\Control\\Print\\Printers");
+const QString kLogon = QStringLiteral("Network\\Logon");
+const QString kUnset = QStringLiteral("<unset>");
+
+std::optional<QString> envValue(const QString& v) { return v == kUnset ? std::nullopt : std::optional<QString>(v); }
+
+// One registry value from a table cell: "-" none, "*" a value of another type
+// (such as a list of strings), anything else a single string.
+void setCell(platform::MemRegistry& reg, const QString& key, const QString& name, const QString& cell)
+{
+    reg.AddKey(key);
+    if (cell == u'*')
+        reg.SetOther(key, name);
+    else if (cell != u'-')
+        reg.SetString(key, name, cell);
+}
+
+// Runs body in a child process whose root is `root` (needs root), with the
+// system's /proc inside it in a mount namespace of its own (saving a file
+// needs it). Returns the child's exit code, or -1 when it did not end normally.
+int inChroot(const QString& root, const std::function<int()>& body)
+{
+    QDir().mkpath(root + QStringLiteral("/proc"));
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int rc = 100;
+        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            ::_exit(99);
+        if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
+            try {
+                rc = body();
+            } catch (...) {
+                rc = 101;
+            }
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes one file impossible to delete for the length of a test, as root too:
+// the immutable flag where the file system has it, else a read-only tmpfs
+// mounted on the file's folder. Undone when it goes.
+class Undeletable {
+public:
+    // folder is created (or mounted) here and holds the one file name.
+    Undeletable(const QString& folder, const QString& name) : file_(folder + u'/' + name)
+    {
+        QDir().mkpath(folder);
+        QFile f(file_);
+        if (f.open(QIODevice::WriteOnly) && f.write("x") == 1) {
+            f.close();
+            if (setImmutable(true)) {
+                how_ = QStringLiteral("immutable");
+                return;
+            }
+            QFile::remove(file_);
+        }
+        if (::geteuid() != 0)
+            return;
+        mount_ = folder;
+        const QString m = QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(folder);
+        if (std::system(qPrintable(m)) != 0) {
+            mount_.clear();
+            return;
+        }
+        QFile g(file_);
+        if (g.open(QIODevice::WriteOnly) && g.write("x") == 1) {
+            g.close();
+            if (std::system(qPrintable(QStringLiteral("mount -o remount,ro '%1' 2>/dev/null").arg(folder))) == 0)
+                how_ = QStringLiteral("read-only mount");
+        }
+    }
+    ~Undeletable()
+    {
+        if (how_ == QLatin1String("immutable"))
+            setImmutable(false);
+        if (!mount_.isEmpty())
+            std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount_)));
+    }
+    Undeletable(const Undeletable&) = delete;
+    Undeletable& operator=(const Undeletable&) = delete;
+    bool ok() const { return !how_.isEmpty(); }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QString file_;
+    QString mount_;
+    QString how_;
+};
+
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -55,6 +193,30 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+
+    void userName_data();
+    void userName();
+    void userNameIsSettledOnce();
+    void noNameAtAllIsBruker();
+    void ipAddress_data();
+    void ipAddress();
+    void loginLine_data();
+    void loginLine();
+    void registryTextsAreCut();
+    void hostsFolder_data();
+    void hostsFolder();
+
+    void mkdirsafe_data();
+    void mkdirsafe();
+    void installFolderTree_data();
+    void installFolderTree();
+
+    void clearFolderTree_data();
+    void clearFolderTree();
+    void symbolicLinksAreRemovedNotFollowed();
+    void undeletableFileIsReported();
+    void temporaryFiles_data();
+    void temporaryFiles();
 };
 
 void TestHsReg::booleans_data()
@@ -354,6 +516,503 @@ void TestHsReg::makerFolderWithoutAppdata()
     qputenv("HOME", home);
     if (!xdg.isEmpty())
         qputenv("XDG_DATA_HOME", xdg);
+}
+
+// ---- Machine and user identification ----
+
+void TestHsReg::userName_data()
+{
+    QTest::addColumn<QString>("user");       // the --user value
+    QTest::addColumn<QString>("logon");      // Username in Network\Logon: "-" no key, "" key without it
+    QTest::addColumn<QString>("username");   // USERNAME
+    QTest::addColumn<QString>("expected");   // "@" stands for the account's name
+    QTest::newRow("--user in small letters") << "kari nordmann" << "-" << "ola" << "KARI NORDMANN";
+    QTest::newRow("æøå become ÆØÅ") << "bjørn ærlig på" << "-" << kUnset << "BJØRN ÆRLIG PÅ";
+    QTest::newRow("70 characters keep 63") << QString(62, u'a') + QString(8, u'ø') << "-" << kUnset
+                                            << QString(62, u'A') + u'Ø';
+    QTest::newRow("--user wins over the logon key") << "per" << "Lise" << "ola" << "PER";
+    QTest::newRow("the logon key's user") << "" << "Lise" << "ola" << "LISE";
+    QTest::newRow("logon key without a user: no fallback") << "" << "" << "ola" << "BRUKER";
+    QTest::newRow("logon key with a list") << "" << "*" << "ola" << "BRUKER";
+    QTest::newRow("no logon key: USERNAME") << "" << "-" << "Ola Nordmann" << "OLA NORDMANN";
+    QTest::newRow("USERNAME of 70 characters") << "" << "-" << QString(70, u'x') << QString(63, u'X');
+    QTest::newRow("no USERNAME: the account") << "" << "-" << kUnset << "@";
+}
+
+void TestHsReg::userName()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, logon);
+    QFETCH(QString, username);
+    QFETCH(QString, expected);
+    Fixture fx;
+    ScopedRegistry reg;
+    ScopedEnv env("USERNAME", envValue(username));
+    if (logon != u'-')
+        setCell(*reg, kLogon, QStringLiteral("Username"), logon.isEmpty() ? QStringLiteral("-") : logon);
+    hs_reg::SetUserOption(user);
+    if (expected == u'@') {
+        expected = platform::AccountName().toUpper();
+        QVERIFY(!expected.isEmpty());
+    }
+    QCOMPARE(hs_reg::CurrentUserName(), expected);
+}
+
+void TestHsReg::userNameIsSettledOnce()
+{
+    Fixture fx;
+    ScopedRegistry reg;
+    ScopedEnv env("USERNAME", QStringLiteral("kari"));
+    QCOMPARE(hs_reg::CurrentUserName(), QStringLiteral("KARI"));
+    qputenv("USERNAME", "ola");
+    hs_reg::SetUserOption(QStringLiteral("per"));
+    QCOMPARE(hs_reg::CurrentUserName(), QStringLiteral("KARI"));
+    // The logon user itself is read afresh.
+    QCOMPARE(hs_reg::ReadLogonUserName(), QStringLiteral("ola"));
+    hs_reg::ResetState();
+    QCOMPARE(hs_reg::CurrentUserName(), QStringLiteral("OLA"));
+}
+
+// No --user, no logon key, no USERNAME, and an account without a name.
+void TestHsReg::noNameAtAllIsBruker()
+{
+    if (::geteuid() != 0)
+        QSKIP("running as an account without a name needs root");
+    uid_t nameless = 0;
+    for (uid_t u = 54321; u < 54421 && !nameless; ++u) {
+        if (!::getpwuid(u))
+            nameless = u;
+    }
+    if (!nameless)
+        QSKIP("every tried user id has a name");
+    Fixture fx;
+    ScopedRegistry reg;
+    ScopedEnv env("USERNAME", std::nullopt);
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setuid(nameless) != 0)
+            ::_exit(2);
+        const QByteArray out = (hs_reg::ReadLogonUserName() + u'|' + hs_reg::CurrentUserName()).toUtf8();
+        ::_exit(::write(fds[1], out.constData(), size_t(out.size())) == out.size() ? 0 : 3);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(got, QByteArray("|BRUKER"));
+}
+
+void TestHsReg::ipAddress_data()
+{
+    QTest::addColumn<QString>("ip");             // the -ip value
+    QTest::addColumn<QString>("domain");         // "Domain" and "DhcpDomain", "-" for none
+    QTest::addColumn<QString>("dhcpDomain");
+    QTest::addColumn<QStringList>("interfaces"); // "name dhcp ip", "-" none, "*" another type; "!" no key
+    QTest::addColumn<QString>("expected");
+    const QString d = QStringLiteral("firma.no");
+    QTest::newRow("-ip wins, nothing else is read") << "10.9.8.7" << "-" << "-" << QStringList{"a 10.0.0.1 -"} << "10.9.8.7";
+    QTest::newRow("no domain, no address") << "" << "-" << "-" << QStringList{"a 10.0.0.1 10.0.0.2"} << "";
+    QTest::newRow("empty domain, no address") << "" << "" << "" << QStringList{"a 10.0.0.1 -"} << "";
+    QTest::newRow("DhcpDomain when Domain is empty") << "" << "" << d << QStringList{"a 10.0.0.1 -"} << "10.0.0.1";
+    QTest::newRow("first DHCP interface wins") << "" << d << "-" << QStringList{"a 10.0.0.1 -", "b 10.0.0.2 -"} << "10.0.0.1";
+    QTest::newRow("DHCP before IPAddress") << "" << d << "-" << QStringList{"a 10.0.0.1 10.0.0.9"} << "10.0.0.1";
+    QTest::newRow("DHCP 0.0.0.0 gives way to IPAddress")
+        << "" << d << "-" << QStringList{"a 0.0.0.0 192.168.1.5", "b 10.0.0.2 -"} << "192.168.1.5";
+    QTest::newRow("0.0.0.0 and a list are skipped")
+        << "" << d << "-" << QStringList{"a 0.0.0.0 *", "b - 0.0.0.0", "c - 10.1.1.1"} << "10.1.1.1";
+    QTest::newRow("DHCP of another type counts as 0.0.0.0") << "" << d << "-" << QStringList{"a * 10.2.2.2"} << "10.2.2.2";
+    QTest::newRow("registry order, not name order") << "" << d << "-" << QStringList{"z - 10.0.0.26", "a - 10.0.0.1"} << "10.0.0.26";
+    QTest::newRow("none found") << "" << d << "-" << QStringList{"a 0.0.0.0 0.0.0.0", "b - -", "c * *"} << "0.0.0.0";
+    QTest::newRow("no interfaces") << "" << d << "-" << QStringList() << "0.0.0.0";
+    QTest::newRow("no Interfaces key") << "" << d << "-" << QStringList{"!"} << "0.0.0.0";
+}
+
+void TestHsReg::ipAddress()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, domain);
+    QFETCH(QString, dhcpDomain);
+    QFETCH(QStringList, interfaces);
+    QFETCH(QString, expected);
+    Fixture fx;
+    ScopedRegistry reg;
+    setCell(*reg, kTcpip, QStringLiteral("Domain"), domain);
+    setCell(*reg, kTcpip, QStringLiteral("DhcpDomain"), dhcpDomain);
+    if (interfaces != QStringList{QStringLiteral("!")})
+        reg->AddKey(kInterfaces);
+    for (const QString& row : interfaces) {
+        const QStringList cells = row.split(u' ');
+        if (cells.size() != 3)
+            continue;
+        const QString key = kInterfaces + u'\\' + QStringLiteral("{%1}").arg(cells[0]);
+        setCell(*reg, key, QStringLiteral("DhcpIPAddress"), cells[1]);
+        setCell(*reg, key, QStringLiteral("IPAddress"), cells[2]);
+    }
+    hs_reg::SetIpOption(ip);
+    QCOMPARE(hs_reg::ReadIPAddress(), expected);
+}
+
+void TestHsReg::loginLine_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("logon");      // "-" no logon key
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("expected");   // "@" stands for the account's name
+    QTest::newRow("everything known") << "" << "-" << "firma.no" << "LOGIN: kari  node: KONTOR-3.firma.no IP:10.0.0.7";
+    QTest::newRow("-ip") << "172.16.0.99" << "-" << "firma.no" << "LOGIN: kari  node: KONTOR-3.firma.no IP:172.16.0.99";
+    QTest::newRow("empty domain ends the line") << "" << "-" << "" << "LOGIN: kari  node: KONTOR-3. IP:";
+    QTest::newRow("logon user as stored") << "" << "Per Ås" << "firma.no" << "LOGIN: Per Ås  node: KONTOR-3.firma.no IP:10.0.0.7";
+}
+
+void TestHsReg::loginLine()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, logon);
+    QFETCH(QString, domain);
+    QFETCH(QString, expected);
+    Store s;
+    ScopedRegistry reg;
+    ScopedEnv env("USERNAME", QStringLiteral("kari"));
+    reg->SetString(kComputer, QStringLiteral("ComputerName"), QStringLiteral("KONTOR-3"));
+    reg->SetString(kTcpip, QStringLiteral("Domain"), domain);
+    reg->SetString(kInterfaces + QStringLiteral("\\{1}"), QStringLiteral("IPAddress"), QStringLiteral("10.0.0.7"));
+    if (logon != u'-')
+        reg->SetString(kLogon, QStringLiteral("Username"), logon);
+    hs_reg::SetIpOption(ip);
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+    hs_reg::WriteLoginLine();
+    QCOMPARE(Fixture::logMessages(logFile), QStringList{expected});
+}
+
+void TestHsReg::registryTextsAreCut()
+{
+    Fixture fx;
+    ScopedRegistry reg;
+    const QString longText = QString(250, u'n') + QStringLiteral("123456789");
+    reg->SetString(kComputer, QStringLiteral("ComputerName"), longText);
+    reg->SetString(kTcpip, QStringLiteral("Domain"), longText);
+    reg->SetString(kInterfaces + QStringLiteral("\\{1}"), QStringLiteral("IPAddress"), longText);
+    reg->SetString(kLogon, QStringLiteral("Username"), longText);
+    reg->SetString(kPrinters, QStringLiteral("DefaultSpoolDirectory"), longText);
+    QCOMPARE(hs_reg::ReadComputerName(), longText.left(255));
+    QCOMPARE(hs_reg::ReadDomainName(), longText.left(255));
+    QCOMPARE(hs_reg::ReadIPAddress(), longText.left(255));
+    QCOMPARE(hs_reg::ReadLogonUserName(), longText.left(255));
+    QCOMPARE(hs_reg::ReadSpoolFolder(), longText);   // as stored
+}
+
+void TestHsReg::hostsFolder_data()
+{
+    QTest::addColumn<QString>("windir");   // "@" stands for the test's root
+    QTest::addColumn<bool>("withEtc");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("WINDIR unset") << kUnset << false << "/etc";
+    QTest::newRow("WINDIR empty") << "" << false << "/etc";
+    QTest::newRow("with drivers/etc") << "@/win" << true << "@/win/system32/drivers/etc";
+    QTest::newRow("without drivers/etc") << "@/win" << false << "@/win";
+}
+
+void TestHsReg::hostsFolder()
+{
+    QFETCH(QString, windir);
+    QFETCH(bool, withEtc);
+    QFETCH(QString, expected);
+    Fixture fx;
+    windir.replace(u'@', fx.root());
+    expected.replace(u'@', fx.root());
+    QDir().mkpath(fx.path(withEtc ? QStringLiteral("win/system32/drivers/etc") : QStringLiteral("win/system32")));
+    ScopedEnv env("WINDIR", envValue(windir));
+    QCOMPARE(hs_reg::HostsFolder(), expected);
+}
+
+// ---- Installation tree ----
+
+void TestHsReg::mkdirsafe_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("line");   // "@" stands for the folder's path
+    QTest::newRow("created") << "new" << "Oppretter mappen @";
+    QTest::newRow("exists") << "old" << "FEIL: [mkdirsafe:17] kan ikke opprette mappen @";
+    QTest::newRow("parent missing") << "no/such" << "FEIL: [mkdirsafe:2] kan ikke opprette mappen @";
+}
+
+void TestHsReg::mkdirsafe()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, line);
+    Fixture fx;
+    QDir().mkpath(fx.path(QStringLiteral("old")));
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(fx.root() + u'/');
+    const QString path = fx.path(folder);
+    hs_reg::mkdirsafe(path);
+    QCOMPARE(Fixture::logMessages(logFile), QStringList{line.replace(u'@', path)});
+    QVERIFY(QFileInfo(path).isDir() == (folder != QLatin1String("no/such")));
+    QCOMPARE(textfil::ErrorCount(), line.startsWith(QLatin1String("FEIL")) ? 1 : 0);
+}
+
+void TestHsReg::installFolderTree_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("empty maker folder") << false;
+    QTest::newRow("over an existing tree") << true;
+}
+
+void TestHsReg::installFolderTree()
+{
+    QFETCH(bool, existing);
+    const QStringList tree{
+        "archive", "backup", "data", "data\\quorvent", "data\\ledrix", "data\\mb4", "data\\docs", "data\\zeq",
+        "etc", "export", "export\\xml", "export\\pdf", "export\\csv", "export\\html", "export\\html\\varer",
+        "import", "images", "spool", "tmp", "xml", "log", "maler", "maler\\docs", "maler\\mb4"};
+    Store s({}, false);
+    QDir().mkpath(s.path("prog/bin"));
+    platform::SetProgramFilePath(s.path("prog/bin/oppsett"));
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+    QVERIFY(!QFileInfo::exists(s.maker()));
+    if (existing) {
+        hs_reg::InstallFolderTree();
+        hs_reg::WriteFolderKey(QStringLiteral("etc"), s.path("elsewhere/etc"));
+        hs_reg::WriteFolderKey(QStringLiteral("log"), s.path("elsewhere/log"));
+        hs_reg::WriteFolderKey(QStringLiteral("bin"), s.path("elsewhere/bin"));
+        QFile::remove(logFile);
+    }
+    const int errorsBefore = textfil::ErrorCount();
+
+    hs_reg::InstallFolderTree();
+    platform::SetProgramFilePath({});
+
+    QStringList expected;
+    for (const QString& name : tree) {
+        const QString path = s.maker() + QString(name).replace(u'\\', u'/');
+        expected << (existing ? QStringLiteral("FEIL: [mkdirsafe:17] kan ikke opprette mappen ") + path
+                              : QStringLiteral("Oppretter mappen ") + path);
+        QVERIFY2(QFileInfo(path).isDir(), qPrintable(path));
+    }
+    QCOMPARE(Fixture::logMessages(logFile), expected);
+    QCOMPARE(textfil::ErrorCount() - errorsBefore, existing ? 24 : 0);
+
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    for (const QString& name : tree)
+        QCOMPARE(hs_reg::ReadIniString(name + QStringLiteral("_folder")),
+                 s.maker() + QString(name).replace(u'\\', u'/') + u'/');
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("bin_folder")), s.path("prog/bin/"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("doc_folder")), s.path("prog/doc/"));
+    QVERIFY(!QFileInfo::exists(s.path("prog/doc")));
+    hs_reg::ResetIniSection();
+
+    // The file is written once, when "bin" is resolved; the other keys are in
+    // memory until the next write.
+    const QByteArray disk = Fixture::readFile(s.ini);
+    QVERIFY(disk.contains("bin_folder=" + QFile::encodeName(s.path("prog/bin/")) + "\r\n"));
+    if (!existing)
+        QVERIFY(!disk.contains("archive_folder"));
+}
+
+// ---- Temporary-file cleanup ----
+
+void TestHsReg::clearFolderTree_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void TestHsReg::clearFolderTree()
+{
+    QFETCH(bool, verbose);
+    Store s;
+    const QString top = s.path("suite tmp/");
+    for (const char* f : {"a.txt", ".hidden", "ro.txt", "sub/b.txt", "sub/deeper/.c", "sub/deeper/ro"})
+        s.writeFile(top + QLatin1String(f), "x");
+    QDir().mkpath(top + QStringLiteral("empty"));
+    QFile::setPermissions(top + QStringLiteral("ro.txt"), QFileDevice::ReadOwner);
+    QFile::setPermissions(top + QStringLiteral("sub/deeper/ro"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    textfil::SetLogSwitch(true);
+    textfil::SetVerboseSwitch(verbose);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    hs_reg::ClearFolder(s.path("suite tmp"));   // the separator is added
+
+    QVERIFY(QFileInfo(top).isDir());
+    QCOMPARE(everythingIn(top), QStringList());
+    QCOMPARE(textfil::ErrorCount(), 0);
+    const QStringList lines = Fixture::logMessages(logFile);
+    if (!verbose) {
+        QCOMPARE(lines, QStringList());
+        return;
+    }
+    QStringList expected{"Sletter mappen @", "Sletter @a.txt", "Sletter @.hidden", "Sletter @ro.txt",
+                         "Sletter mappen @sub/", "Sletter @sub/b.txt", "Sletter mappen @sub/deeper/",
+                         "Sletter @sub/deeper/.c", "Sletter @sub/deeper/ro", "Sletter mappen @empty/"};
+    for (QString& e : expected)
+        e.replace(u'@', top);
+    QCOMPARE(lines.first(), expected.first());
+    // Entries come in the order the system lists them; a folder's line comes
+    // before its own entries.
+    QStringList sorted = lines;
+    sorted.sort();
+    expected.sort();
+    QCOMPARE(sorted, expected);
+    QVERIFY(lines.indexOf("Sletter mappen " + top + "sub/") < lines.indexOf("Sletter " + top + "sub/b.txt"));
+    QVERIFY(lines.indexOf("Sletter mappen " + top + "sub/deeper/") < lines.indexOf("Sletter " + top + "sub/deeper/.c"));
+}
+
+void TestHsReg::symbolicLinksAreRemovedNotFollowed()
+{
+    Store s;
+    const QString top = s.path("tmp/");
+    const QString outside = s.path("outside/");
+    s.writeFile(outside + QStringLiteral("keep.txt"), "keep");
+    s.writeFile(outside + QStringLiteral("inner/deep.txt"), "deep");
+    QFile::setPermissions(outside + QStringLiteral("keep.txt"), QFileDevice::ReadOwner);
+    s.writeFile(top + QStringLiteral("sub/own.txt"), "x");
+    QVERIFY(QFile::link(outside, top + QStringLiteral("to-folder")));
+    QVERIFY(QFile::link(outside + QStringLiteral("keep.txt"), top + QStringLiteral("sub/to-file")));
+    QVERIFY(QFile::link(QStringLiteral(".."), top + QStringLiteral("sub/up")));
+    QVERIFY(QFile::link(s.path("nowhere"), top + QStringLiteral("dangling")));
+    textfil::SetLogSwitch(true);
+    textfil::SetVerboseSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    hs_reg::ClearFolder(top);
+
+    QCOMPARE(everythingIn(top), QStringList());
+    QCOMPARE(Fixture::readFile(outside + QStringLiteral("keep.txt")), QByteArray("keep"));
+    QCOMPARE(Fixture::readFile(outside + QStringLiteral("inner/deep.txt")), QByteArray("deep"));
+    // Not even the read-only bit of what a link points to changes.
+    QCOMPARE(QFile::permissions(outside + QStringLiteral("keep.txt")) & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    const QStringList lines = Fixture::logMessages(logFile);
+    QVERIFY(lines.contains("Sletter " + top + "to-folder"));
+    QVERIFY(lines.contains("Sletter " + top + "sub/up"));
+    QCOMPARE(lines.filter(outside), QStringList());
+    QCOMPARE(textfil::ErrorCount(), 0);
+}
+
+void TestHsReg::undeletableFileIsReported()
+{
+    Store s;
+    const QString top = s.path("tmp/");
+    s.writeFile(top + QStringLiteral("before.txt"), "x");
+    s.writeFile(top + QStringLiteral("zz/after.txt"), "x");
+    Undeletable stuck(top + QStringLiteral("locked"), QStringLiteral("stuck.txt"));
+    if (!stuck.ok())
+        QSKIP("no way to make a file undeletable here (no immutable flag, no tmpfs mount)");
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    hs_reg::ClearFolder(top);
+
+    QCOMPARE(Fixture::logMessages(logFile),
+             QStringList({"FEIL: kan ikke slette filen " + top + "locked/stuck.txt",
+                          "FEIL: kan ikke slette mappen " + top + "locked/"}));
+    QCOMPARE(textfil::ErrorCount(), 2);
+    // The rest is gone, whatever order the entries came in.
+    QCOMPARE(everythingIn(top), QStringList{QStringLiteral("locked")});
+    QCOMPARE(everythingIn(top + QStringLiteral("locked")), QStringList{QStringLiteral("stuck.txt")});
+}
+
+void TestHsReg::temporaryFiles_data()
+{
+    // Runs in a child process whose root is the test's folder, so "/" below is
+    // that folder. Every folder of the list holds a file "f" at the start.
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<QString>("tmpKey");   // "" for the default
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("windir");
+    QTest::addColumn<QString>("spool");
+    QTest::addColumn<QStringList>("cleared");
+    QTest::addColumn<QStringList>("log");
+    const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
+    const QString windows = QStringLiteral("Sletter midlertidige filer i Windows");
+    const QString spooler = QStringLiteral("Sletter skriverkøer");
+    const QString tmp = QStringLiteral("/appdata/Tovaldir/tmp");
+    const QString userTemp = QStringLiteral("/Users/kari/AppData/Local/Temp");
+    QTest::newRow("the suite's folder only") << false << "" << userTemp << "/win" << "/print/spool"
+                                             << QStringList{tmp} << QStringList{suite};
+    QTest::newRow("with the system's folders")
+        << true << "" << userTemp << "/win" << "/print/spool"
+        << QStringList{tmp, userTemp, "/win/temp", "/print/spool"} << QStringList{suite, windows, spooler};
+    QTest::newRow("TEMP unset: neither TEMP nor WINDIR's temp")
+        << true << "" << kUnset << "/win" << "/print/SPOOL" << QStringList{tmp, "/print/SPOOL"} << QStringList{suite, spooler};
+    QTest::newRow("TEMP at the root") << true << "" << "/" << "/win" << "" << QStringList{tmp} << QStringList{suite};
+    QTest::newRow("TEMP without the word") << true << "" << "/Users/kari/tmp" << "/win" << "" << QStringList{tmp}
+                                           << QStringList{suite};
+    QTest::newRow("WINDIR unset: no /temp") << true << "" << userTemp << kUnset << "" << QStringList{tmp, userTemp}
+                                            << QStringList{suite, windows};
+    QTest::newRow("spool folder without the word") << true << "" << kUnset << kUnset << "/printers" << QStringList{tmp}
+                                                   << QStringList{suite};
+    QTest::newRow("tmp key without TMP") << false << "/data" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+    QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+    QTest::newRow("tmp key of 7 characters") << false << "/x/tmp" << kUnset << kUnset << "" << QStringList{"/x/tmp"}
+                                             << QStringList{suite};
+    QTest::newRow("tmp key of 6 characters") << false << "/xtmp" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+}
+
+void TestHsReg::temporaryFiles()
+{
+    if (::geteuid() != 0)
+        QSKIP("the cleanup is tried inside a changed root, which needs root");
+    QFETCH(bool, system);
+    QFETCH(QString, tmpKey);
+    QFETCH(QString, temp);
+    QFETCH(QString, windir);
+    QFETCH(QString, spool);
+    QFETCH(QStringList, cleared);
+    QFETCH(QStringList, log);
+    Fixture fx;
+    const QStringList folders{"/appdata/Tovaldir/tmp", "/x/tmp", "/xtmp", "/data", "/Users/kari/AppData/Local/Temp",
+                              "/Users/kari/tmp", "/win/temp", "/temp", "/print/spool", "/print/SPOOL", "/printers"};
+    for (const QString& f : folders)
+        fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
+    fx.writeFile(fx.path("keep"), "x");
+    QDir().mkpath(fx.path("etc"));
+    ScopedRegistry reg;
+    if (!spool.isEmpty())
+        reg->SetString(kPrinters, QStringLiteral("DefaultSpoolDirectory"), spool);
+
+    const int rc = inChroot(fx.root(), [&] {
+        qputenv("APPDATA", "/appdata");
+        if (temp == kUnset)
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", temp.toLocal8Bit());
+        if (windir == kUnset)
+            qunsetenv("WINDIR");
+        else
+            qputenv("WINDIR", windir.toLocal8Bit());
+        platform::SetProgramFilePath(QStringLiteral("/bin/oppsett"));
+        hs_reg::SetSettingsPath(QStringLiteral("/etc/TOVALDIR.INI"));
+        hs_reg::LoadIniFile();
+        if (!tmpKey.isEmpty())
+            hs_reg::WriteFolderKey(QStringLiteral("tmp"), tmpKey);
+        textfil::SetLogSwitch(true);
+        textfil::LogFileName(QStringLiteral("/"));
+        hs_reg::ClearTemporaryFiles(system);
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QCOMPARE(rc, 0);
+
+    for (const QString& f : folders) {
+        QVERIFY2(QFileInfo(fx.root() + f).isDir(), qPrintable(f));
+        QVERIFY2(QFileInfo::exists(fx.root() + f + QStringLiteral("/f")) != cleared.contains(f), qPrintable(f));
+    }
+    QVERIFY(QFileInfo::exists(fx.path("keep")));
+    QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
 }
 
 QTEST_GUILESS_MAIN(TestHsReg)

@@ -1,10 +1,12 @@
-// The code page table, the in-memory settings file and the native paths.
+// The code page table, the in-memory settings file, the native paths and the
+// registry reader.
 
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "support/fixture.h"
 
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QNetworkInterface>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
 
@@ -40,6 +44,7 @@ private slots:
     void lineBreaksInValuesStayOnOneLine();
     void namesTheFileCannotHoldAreRefused_data();
     void namesTheFileCannotHoldAreRefused();
+    void valueWithBlanksDoesNotGrow();
 
     void loadMissingAndUnreadable();
     void saveIsAtomicWhenTheFolderIsGone();
@@ -51,6 +56,12 @@ private slots:
 
     void guardShowsTheErrorText();
     void pathHelpers();
+
+    void memRegistry();
+    void closedKeyReadsNothing();
+    void resolverDomain_data();
+    void resolverDomain();
+    void systemRegistryAnswersFromTheMachine();
 };
 
 void TestPlatform::everyByteSurvivesDecodeAndEncode()
@@ -357,6 +368,22 @@ void TestPlatform::namesTheFileCannotHoldAreRefused()
     QCOMPARE(again.sectionNames(), ini.sectionNames());
 }
 
+void TestPlatform::valueWithBlanksDoesNotGrow()
+{
+    // A blank time field is stored as "  :  ". Written again and again, and
+    // then replaced by a time, the line stays what was written; a "key = value"
+    // line keeps its spacing for a value without blanks of its own.
+    MemIniFile ini;
+    ini.setContent("[A]\r\nt=  :  \r\nk =  1\r\n");
+    for (int i = 0; i < 3; ++i)
+        ini.write(u"A", u"t", u"  :  ");
+    ini.write(u"A", u"k", u"2");
+    QCOMPARE(ini.content(), QByteArray("[A]\r\nt=  :  \r\nk =  2\r\n"));
+    ini.write(u"A", u"t", u"08:00");
+    ini.write(u"A", u"k", u" 3");
+    QCOMPARE(ini.content(), QByteArray("[A]\r\nt=08:00\r\nk = 3\r\n"));
+}
+
 void TestPlatform::loadMissingAndUnreadable()
 {
     testsupport::Fixture fx;
@@ -576,6 +603,128 @@ void TestPlatform::pathHelpers()
     QCOMPARE(fileName(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("TOVALDIR.INI"));
     QCOMPARE(folderOf(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("/x/y/"));
     QCOMPARE(normalise(QStringLiteral("/x/./y/../z/")), QStringLiteral("/x/z/"));
+}
+
+void TestPlatform::memRegistry()
+{
+    platform::MemRegistry reg;
+    reg.AddKey(QStringLiteral("System\\A\\Zeta"));
+    reg.SetString(QStringLiteral("system\\a\\Alpha"), QStringLiteral("Name"), QStringLiteral("first"));
+    reg.SetOther(QStringLiteral("System\\A\\Alpha"), QStringLiteral("List"));
+    reg.SetString(QStringLiteral("SYSTEM\\A\\ALPHA"), QStringLiteral("NAME"), QStringLiteral("second"));
+    reg.AddKey(QStringLiteral("System\\A\\Mid"));
+
+    // Parents exist, names match without case, subkeys keep the order they came in.
+    QVERIFY(reg.KeyExists(QStringLiteral("System")));
+    QVERIFY(reg.KeyExists(QStringLiteral("system\\a")));
+    QVERIFY(!reg.KeyExists(QStringLiteral("System\\B")));
+    QCOMPARE(reg.SubkeyNames(QStringLiteral("System\\A")),
+             QStringList({QStringLiteral("Zeta"), QStringLiteral("Alpha"), QStringLiteral("Mid")}));
+    QCOMPARE(reg.SubkeyNames(QStringLiteral("System\\Nowhere")), QStringList());
+
+    platform::SetLocalMachine(std::make_shared<platform::MemRegistry>(reg));
+    platform::RegistryKey key;
+    QVERIFY(key.OpenKeyReadOnly(QStringLiteral("System\\A\\alpha")));
+    QCOMPARE(key.Value(QStringLiteral("name")).type, platform::RegistryValue::Type::String);
+    QCOMPARE(key.ReadString(QStringLiteral("name")), QStringLiteral("second"));
+    QCOMPARE(key.Value(QStringLiteral("List")).type, platform::RegistryValue::Type::Other);
+    QCOMPARE(key.ReadString(QStringLiteral("List")), QString());
+    QCOMPARE(key.Value(QStringLiteral("None")).type, platform::RegistryValue::Type::Missing);
+    QCOMPARE(key.SubkeyNames(), QStringList());
+    // An opened key keeps the backend it was opened on.
+    platform::SetLocalMachine(nullptr);
+    QCOMPARE(key.ReadString(QStringLiteral("Name")), QStringLiteral("second"));
+    QVERIFY(!key.OpenKeyReadOnly(QStringLiteral("System\\A\\Alpha")));
+}
+
+void TestPlatform::closedKeyReadsNothing()
+{
+    auto reg = std::make_shared<platform::MemRegistry>();
+    reg->SetString(QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("x"));
+    reg->AddKey(QStringLiteral("K\\Sub"));
+    platform::SetLocalMachine(reg);
+    platform::RegistryKey key;
+    QVERIFY(!key.IsOpen());
+    QCOMPARE(key.Value(QStringLiteral("v")).type, platform::RegistryValue::Type::Missing);
+    QVERIFY(!key.OpenKeyReadOnly(QStringLiteral("K\\Other")));
+    QCOMPARE(key.ReadString(QStringLiteral("v")), QString());
+    QCOMPARE(key.SubkeyNames(), QStringList());
+    QVERIFY(key.OpenKeyReadOnly(QStringLiteral("K")));
+    QCOMPARE(key.SubkeyNames(), QStringList{QStringLiteral("Sub")});
+    platform::SetLocalMachine(nullptr);
+}
+
+void TestPlatform::resolverDomain_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("domain");
+    QTest::newRow("domain line") << QByteArray("nameserver 10.0.0.1\ndomain firma.no\n") << "pc1" << "firma.no";
+    QTest::newRow("search gives its first name")
+        << QByteArray("search kontor.firma.no firma.no\nnameserver ::1\n") << "pc1" << "kontor.firma.no";
+    QTest::newRow("the last of domain and search wins")
+        << QByteArray("domain a.no\nsearch b.no c.no\n") << "pc1.x.no" << "b.no";
+    QTest::newRow("tabs and blanks") << QByteArray("domain\t  lan.local  \r\n") << "pc1" << "lan.local";
+    QTest::newRow("comments are not read") << QByteArray("# domain no.no\n; search nei.no\n") << "pc1.hjemme.no"
+                                            << "hjemme.no";
+    QTest::newRow("keyword without a name is not read") << QByteArray("domain\n") << "pc1" << "";
+    QTest::newRow("host name after its first dot") << QByteArray() << "pc1.avd.firma.no" << "avd.firma.no";
+    QTest::newRow("nothing known") << QByteArray("nameserver 1.1.1.1\n") << "pc1" << "";
+}
+
+void TestPlatform::resolverDomain()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, host);
+    QFETCH(QString, domain);
+    QCOMPARE(platform::registry::ResolverDomain(conf, host), domain);
+}
+
+// The system backend on this machine, against what Qt finds by its own means.
+void TestPlatform::systemRegistryAnswersFromTheMachine()
+{
+    platform::SetLocalMachine(nullptr);
+    const QString parameters = QStringLiteral("System\\CurrentControlSet\\Services\\Tcpip\\Parameters");
+    platform::RegistryKey key;
+    QVERIFY(key.OpenKeyReadOnly(QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName")));
+    const QString host = QSysInfo::machineHostName();
+    QCOMPARE(key.ReadString(QStringLiteral("ComputerName")), host.section(u'.', 0, 0));
+
+    QVERIFY(key.OpenKeyReadOnly(parameters));
+    QFile conf(QStringLiteral("/etc/resolv.conf"));
+    const QByteArray confText = conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray();
+    QCOMPARE(key.ReadString(QStringLiteral("Domain")), platform::registry::ResolverDomain(confText, host));
+
+    QStringList expected;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if ((i.flags() & QNetworkInterface::IsUp) && !(i.flags() & QNetworkInterface::IsLoopBack))
+            expected.append(i.name());
+    }
+    QVERIFY(key.OpenKeyReadOnly(parameters + QStringLiteral("\\Interfaces")));
+    QStringList names = key.SubkeyNames();
+    QStringList sortedNames = names;
+    sortedNames.sort();
+    expected.sort();
+    QCOMPARE(sortedNames, expected);
+    for (const QString& name : names) {
+        QStringList v4;
+        for (const QNetworkAddressEntry& e : QNetworkInterface::interfaceFromName(name).addressEntries()) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                v4.append(e.ip().toString());
+        }
+        platform::RegistryKey one;
+        QVERIFY(one.OpenKeyReadOnly(parameters + QStringLiteral("\\Interfaces\\") + name));
+        const platform::RegistryValue ip = one.Value(QStringLiteral("IPAddress"));
+        if (v4.isEmpty()) {
+            QCOMPARE(ip.type, platform::RegistryValue::Type::Missing);
+        } else {
+            QCOMPARE(ip.type, platform::RegistryValue::Type::String);
+            QVERIFY2(v4.contains(ip.text), qPrintable(name + u' ' + ip.text));
+        }
+    }
+    // Neither a spool folder nor a logon key.
+    QVERIFY(!key.OpenKeyReadOnly(QStringLiteral("Network\\Logon")));
+    QVERIFY(!key.OpenKeyReadOnly(QStringLiteral("System\\CurrentControlSet\\Control\\Print\\Printers")));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,0 +1,37 @@
+#pragma once
+// Unit JaNei: a small modal window with one question and the buttons "&Ja" and
+// "&Nei". The caller chooses the preselected answer, which is also the answer
+// when the window is closed with its close box.
+
+#include <QDialog>
+#include <QString>
+
+#include "ui_JaNei.h"
+
+class TJaNeiForm : public QDialog, public Ui::TJaNeiForm {
+    Q_OBJECT
+public:
+    explicit TJaNeiForm(QWidget* parent = nullptr);
+
+    // On entry the preselected answer, on exit the answer given (true = Ja).
+    bool Svar = true;
+
+    void FormShow();
+    void JaKnappClick();
+    void NeiKnappClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+namespace JaNei {
+
+// The window of the question being asked; null between questions.
+extern TJaNeiForm* JaNeiForm;
+
+// Shows the question modally, centred over the window in front; true for "Ja".
+bool SporJaNei(const QString& question, bool preselected);
+
+} // namespace JaNei

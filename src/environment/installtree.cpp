@@ -1,0 +1,61 @@
+#include "hs_reg.h"
+
+#include "log/textfil.h"
+#include "platform/paths.h"
+#include "platform/program.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace hs_reg {
+
+namespace {
+
+// The suite's folders under the maker folder; a parent comes before its children.
+const char* const kTree[] = {
+    "archive", "backup", "data", "data\\quorvent", "data\\ledrix", "data\\mb4",
+    "data\\docs", "data\\zeq", "etc", "export", "export\\xml", "export\\pdf",
+    "export\\csv", "export\\html", "export\\html\\varer", "import", "images", "spool",
+    "tmp", "xml", "log", "maler", "maler\\docs", "maler\\mb4",
+};
+
+} // namespace
+
+void mkdirsafe(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+        textfil::WriteLog(QStringLiteral("Oppretter mappen ") + path);
+        return;
+    }
+    const int code = errno;
+    textfil::WriteLog(QStringLiteral("FEIL: [mkdirsafe:%1] kan ikke opprette mappen ").arg(code) + path);
+}
+
+void MakeInstallFolder(const QString& name)
+{
+    const QString path = MakerFolder() + platform::paths::folderNameToPath(name);
+    mkdirsafe(path);
+    WriteFolderKey(name, path);
+}
+
+QString ProgramFolder()
+{
+    WriteFolderKey(QStringLiteral("bin"), platform::paths::folderOf(platform::ProgramFilePath()));
+    return tovaldirpath(QStringLiteral("bin"));
+}
+
+void InstallFolderTree()
+{
+    const QString bin = ProgramFolder();
+    WriteFolderKey(QStringLiteral("doc"), platform::paths::normalise(bin + QStringLiteral("../doc")));
+    const QString maker = MakerFolder();
+    if (!platform::paths::isFolder(maker))
+        QDir().mkpath(maker);
+    for (const char* name : kTree)
+        MakeInstallFolder(QString::fromLatin1(name));
+}
+
+} // namespace hs_reg

@@ -1,0 +1,425 @@
+#include "ftpunit.h"
+
+#include "serveroppsett.h"
+
+#include "environment/hs_reg.h"
+#include "log/textfil.h"
+#include "platform/cp1252.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+
+#include <climits>
+#include <memory>
+
+#ifndef OPPSETT_FTP_DEFAULT_HOST
+#error "OPPSETT_FTP_DEFAULT_HOST is set by the build"
+#endif
+
+namespace ftpunit {
+
+QPointer<TFTPform> FTPform;
+
+namespace {
+
+struct State {
+    ConnectionSettings connection{DefaultServer(), QString(), DefaultUser(), DefaultPassword(), 21, false, QString()};
+    int lastTransferError = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// Selects the section and puts STANDARD back however the scope is left.
+struct InSection {
+    explicit InSection(const QString& section) { hs_reg::SetIniSection(section); }
+    ~InSection() { hs_reg::ResetIniSection(); }
+    InSection(const InSection&) = delete;
+    InSection& operator=(const InSection&) = delete;
+};
+
+const QString kSectionName = QString::fromLatin1(kSection);
+
+unsigned char byteOf(QChar c)
+{
+    unsigned char b;
+    return platform::cp1252::fromUnicode(c.unicode(), &b) ? b : static_cast<unsigned char>('?');
+}
+
+// The window the server settings dialog is centred over: the active one,
+// unless that is a transfer window.
+QWidget* mainWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && !qobject_cast<TFTPform*>(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !qobject_cast<TFTPform*>(w)
+            && (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)))
+            return w;
+    }
+    return nullptr;
+}
+
+void log(const QString& line) { textfil::WriteLog(line); }
+
+// A file that cannot be opened counts as empty.
+qint64 fileSize(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.size() : 0;
+}
+
+bool validRemoteName(const QString& name)
+{
+    return platform::FtpClient::isSafeText(name) && platform::cp1252::canEncode(name);
+}
+
+using Transfer = void (TFTPform::*)(const QString&);
+
+void runTransfer(const QString& path, Transfer transfer)
+{
+    auto* form = new TFTPform();
+    FTPform = form;
+    try {
+        (form->*transfer)(path);
+    } catch (...) {
+        form->hide();
+        form->deleteLater();
+        throw;
+    }
+    form->deleteLater();
+}
+
+} // namespace
+
+ConnectionSettings& Connection() { return state().connection; }
+
+QString DefaultServer() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_HOST); }
+QString DefaultUser() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_USER); }
+QString DefaultPassword() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_PASSWORD); }
+
+int LastTransferError() { return state().lastTransferError; }
+
+void ResetState()
+{
+    if (FTPform)
+        delete FTPform.data();
+    state() = State{};
+}
+
+QString ScramblePassword(const QString& plain)
+{
+    QString out(QStringLiteral("z"));
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        out.append(QChar(platform::cp1252::toUnicode(static_cast<unsigned char>((byteOf(plain[i]) + i + 1) & 0xFF))));
+    out.append(u'2');
+    return out.left(hs_reg::kMaxText);
+}
+
+QString UnscramblePassword(const QString& stored)
+{
+    if (stored.size() <= 2)
+        return {};
+    const QString inner = stored.mid(1, stored.size() - 2);
+    QString out;
+    out.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i)
+        out.append(QChar(platform::cp1252::toUnicode(static_cast<unsigned char>((byteOf(inner[i]) - (i + 1)) & 0xFF))));
+    return out;
+}
+
+void LoadFTPSettings()
+{
+    InSection in(kSectionName);
+    ConnectionSettings& c = Connection();
+    c.serverName = hs_reg::ReadIniString(QStringLiteral("server"));
+    c.remoteFolder = hs_reg::ReadIniString(QStringLiteral("folder"));
+    c.userName = hs_reg::ReadIniString(QStringLiteral("username"));
+    c.password = UnscramblePassword(hs_reg::ReadIniString(QStringLiteral("password")));
+    c.port = hs_reg::ReadIniInteger(QStringLiteral("port"));
+    c.ssl = hs_reg::ReadIniBool(QStringLiteral("ssl"));
+    c.caFile = hs_reg::ReadIniString(QStringLiteral("cafile"));
+}
+
+void WriteFTPDefaults()
+{
+    InSection in(kSectionName);
+    hs_reg::WriteIniString(QStringLiteral("name"), QStringLiteral("Tovaldir FTP-server"));
+    hs_reg::WriteIniString(QStringLiteral("server"), DefaultServer());
+    hs_reg::WriteIniString(QStringLiteral("folder"), QString());
+    hs_reg::WriteIniString(QStringLiteral("username"), DefaultUser());
+    hs_reg::WriteIniString(QStringLiteral("password"), ScramblePassword(DefaultPassword()));
+    hs_reg::WriteIniInteger(QStringLiteral("port"), 21);
+}
+
+void PrepareFTPSettings()
+{
+    LoadFTPSettings();
+    ConnectionSettings& c = Connection();
+    if (c.serverName.isEmpty()) {
+        WriteFTPDefaults();
+        auto dialog = std::make_unique<TServerOppsettForm>(mainWindow());
+        dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
+        dialog->ServerType = QStringLiteral("FTP");
+        dialog->exec();
+        dialog.reset();
+        LoadFTPSettings();
+    }
+    if (c.userName.isEmpty())
+        c.userName = DefaultUser();
+    if (c.password.isEmpty())
+        c.password = DefaultPassword();
+}
+
+QString ReplaceExtension(const QString& path, const QString& extension)
+{
+    const qsizetype nameStart = path.lastIndexOf(platform::paths::kSep) + 1;
+    const qsizetype dot = path.indexOf(u'.', nameStart);
+    if (dot < 0)
+        return path + u'.' + extension;
+    return path.left(dot + 1) + extension;
+}
+
+QString RemoteName(const QString& localPath)
+{
+    QString folder = Connection().remoteFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder.append(u'/');
+    return folder + platform::paths::fileName(localPath);
+}
+
+void PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup)
+{
+    if (QFile::remove(backup))
+        log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
+    const bool kept = QFile::rename(path, backup);
+    if (kept)
+        log(QStringLiteral("FTP: endret navn på ") + path + QStringLiteral(" til ") + backup);
+    if (QFile::rename(temporary, path)) {
+        log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
+    } else if (kept && QFile::rename(backup, path)) {
+        // The file stays as it was rather than missing.
+        log(QStringLiteral("FTP: endret navn på ") + backup + QStringLiteral(" til ") + path);
+    }
+}
+
+void SendFilFTP(const QString& path) { runTransfer(path, &TFTPform::SendFil); }
+void HentFilFTP(const QString& path) { runTransfer(path, &TFTPform::HentFil); }
+
+} // namespace ftpunit
+
+// ---- TFTPform ----
+
+using ftpunit::Connection;
+
+TFTPform::TFTPform(QWidget* parent) : QMainWindow(parent)
+{
+    setupUi(this);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    Panels[0] = new QLabel(QStringLiteral("0"), StatusBar1);
+    Panels[0]->setObjectName(QStringLiteral("Panel0"));
+    Panels[0]->setFixedWidth(60);
+    Panels[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Panels[1] = new QLabel(QStringLiteral("Klar"), StatusBar1);
+    Panels[1]->setObjectName(QStringLiteral("Panel1"));
+    Panels[1]->setMinimumWidth(50);
+    StatusBar1->addWidget(Panels[0]);
+    StatusBar1->addWidget(Panels[1], 1);
+
+    connect(&IdFTP1, &platform::FtpClient::connected, this, &TFTPform::IdFTP1Connected);
+    connect(&IdFTP1, &platform::FtpClient::disconnected, this, &TFTPform::IdFTP1Disconnected);
+    connect(&IdFTP1, &platform::FtpClient::workBegin, this, &TFTPform::IdFTP1WorkBegin);
+    connect(&IdFTP1, &platform::FtpClient::work, this, &TFTPform::IdFTP1Work);
+}
+
+TFTPform::~TFTPform() { IdFTP1.blockSignals(true); }
+
+void TFTPform::closeEvent(QCloseEvent* event)
+{
+    // The window closes itself when its transfer has ended.
+    if (busy_)
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
+}
+
+void TFTPform::showForTransfer()
+{
+    busy_ = true;
+    setWindowTitle(Connection().serverName);
+    show();
+    ftpfil->clear();
+    ftpfil->repaint();
+}
+
+void TFTPform::showFileName(const QString& path)
+{
+    ftpfil->setText(platform::paths::fileName(path));
+    ftpfil->repaint();
+}
+
+void TFTPform::closeWindow()
+{
+    busy_ = false;
+    close();
+}
+
+// A progress bar counts in int: sizes beyond that are shown in steps.
+void TFTPform::setProgressMaximum(qint64 maximum)
+{
+    progressDivisor_ = maximum > INT_MAX ? maximum / INT_MAX + 1 : 1;
+    ProgressBar1->setMaximum(int(maximum / progressDivisor_));
+}
+
+void TFTPform::useConnectionSettings()
+{
+    const ftpunit::ConnectionSettings& c = Connection();
+    IdFTP1.setHost(c.serverName);
+    IdFTP1.setUsername(c.userName);
+    IdFTP1.setPassword(c.password);
+    IdFTP1.setPort(c.port);
+    IdFTP1.setUseTls(c.ssl);
+    IdFTP1.setCaFile(c.caFile);
+}
+
+void TFTPform::SendFil(const QString& path)
+{
+    int& lastError = ftpunit::state().lastTransferError;
+    lastError = 0;
+    showForTransfer();
+    showFileName(path);
+    ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path);
+    ProgressBar1->setValue(0);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ftpunit::log(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter."));
+            closeWindow();
+            return;
+        }
+        setProgressMaximum(file.size());
+    }
+    ftpunit::PrepareFTPSettings();
+    useConnectionSettings();
+    const QString remote = ftpunit::RemoteName(path);
+    ftpunit::log(QStringLiteral("FTP: Kobler til ") + IdFTP1.host() + QStringLiteral(" som bruker ") + IdFTP1.username());
+    try {
+        if (!ftpunit::validRemoteName(remote))
+            throw platform::Error(QStringLiteral("Ugyldig filnavn: ") + remote);
+        IdFTP1.connectAndLogin();
+    } catch (...) {
+        ftpunit::log(QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til"));
+        lastError = 502;
+    }
+    if (IdFTP1.isConnected()) {
+        try {
+            IdFTP1.put(path, remote);
+        } catch (...) {
+            // The session and the window end here too; the error goes on to the caller.
+            IdFTP1.disconnectFromServer();
+            ftpunit::log(QStringLiteral("FTP: Kobler fra."));
+            closeWindow();
+            throw;
+        }
+        IdFTP1.disconnectFromServer();
+        ftpunit::log(QStringLiteral("FTP: Kobler fra."));
+    }
+    closeWindow();
+}
+
+void TFTPform::HentFil(const QString& path)
+{
+    int& lastError = ftpunit::state().lastTransferError;
+    lastError = 0;
+    showForTransfer();
+    showFileName(path);
+    ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for nedlasting av ") + platform::paths::fileName(path)
+                 + QStringLiteral(" til ") + platform::paths::folderOf(path));
+    ProgressBar1->setValue(0);
+    const QString temporary = ftpunit::ReplaceExtension(path, QStringLiteral("tmp"));
+    const QString backup = ftpunit::ReplaceExtension(path, QStringLiteral("old"));
+    ftpunit::PrepareFTPSettings();
+    const QString remote = ftpunit::RemoteName(path);
+    useConnectionSettings();
+    const QString host = IdFTP1.host();
+    ftpunit::log(QStringLiteral("FTP: Kobler til ") + host + QStringLiteral(" som bruker ") + IdFTP1.username());
+    repaint();
+
+    qint64 size = -1;
+    try {
+        if (!ftpunit::validRemoteName(remote))
+            throw platform::Error(QStringLiteral("Ugyldig filnavn: ") + remote);
+        IdFTP1.connectAndLogin();
+        size = IdFTP1.size(remote);
+        if (size == -1) {
+            ftpunit::log(QStringLiteral("FTP: finner ikke filen ") + remote + QStringLiteral(", avbryter forbindelse"));
+            IdFTP1.disconnectFromServer();
+            ftpunit::log(QStringLiteral("FTP: ") + host + QStringLiteral(" frakoblet"));
+            closeWindow();
+            return;
+        }
+        setProgressMaximum(size);
+        ftpunit::log(QStringLiteral("FTP: filstørrelse ") + QString::number(size));
+    } catch (...) {
+        ftpunit::log(QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til ") + host + QStringLiteral(" med brukernavn ")
+                     + IdFTP1.username());
+        lastError = 501;
+    }
+
+    if (IdFTP1.isConnected()) {
+        ftpunit::log(QStringLiteral("FTP: Tilkoblet, henter filen ") + remote);
+        try {
+            IdFTP1.get(remote, temporary, lastError == 0 ? size : -1);
+        } catch (...) {
+            ftpunit::log(QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + path
+                         + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+            lastError = 500;
+        }
+        IdFTP1.disconnectFromServer();
+        ftpunit::log(QStringLiteral("FTP: Kobler fra."));
+    }
+    closeWindow();
+
+    if (lastError == 0 && ftpunit::fileSize(temporary) > 0)
+        ftpunit::PutDownloadInPlace(path, temporary, backup);
+}
+
+void TFTPform::IdFTP1Connected()
+{
+    Panels[1]->setText(QStringLiteral("Tilkoblet"));
+    Panels[1]->repaint();
+}
+
+void TFTPform::IdFTP1Disconnected()
+{
+    Panels[1]->setText(QStringLiteral("Frakoblet"));
+    Panels[1]->repaint();
+}
+
+void TFTPform::IdFTP1WorkBegin(platform::FtpClient::WorkMode mode)
+{
+    Panels[1]->setText(mode == platform::FtpClient::WorkMode::Read ? QStringLiteral("Laster ned data")
+                                                                    : QStringLiteral("Laster opp data"));
+    Panels[1]->repaint();
+}
+
+void TFTPform::IdFTP1Work(qint64 bytes)
+{
+    ProgressBar1->setValue(int(bytes / progressDivisor_));
+    ProgressBar1->repaint();
+    Panels[0]->setText(QString::number(bytes));
+    Panels[0]->repaint();
+}

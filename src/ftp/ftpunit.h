@@ -1,0 +1,123 @@
+#pragma once
+// Unit ftpunit: the configuration server's FTP settings and the transfer
+// window that moves one file to or from it.
+//
+// The settings live in section SERVER-SETTING-FTP of the settings file and,
+// while the program runs, in the connection settings below, which every
+// transfer reloads (PrepareFTPSettings) before it connects. The password is
+// stored in the suite's scrambled form. A transfer blocks the user-interface
+// thread; its window stays painted, and its steps are written to the log.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "platform/ftpclient.h"
+
+#include "ui_ftpunit.h"
+
+class QLabel;
+
+namespace ftpunit {
+
+inline constexpr char kSection[] = "SERVER-SETTING-FTP";
+
+// The connection settings: one set for the whole run.
+struct ConnectionSettings {
+    QString serverName;     // host; also the transfer window's caption
+    QString remoteFolder;   // folder on the server; empty: the login folder
+    QString userName;
+    QString password;       // plain
+    int port = 21;          // as read; 0 means 21
+    bool ssl = false;       // explicit TLS required, certificate verified
+    QString caFile;         // trusted certificates instead of the system's
+};
+ConnectionSettings& Connection();
+
+// The build's defaults for the maker's configuration server.
+QString DefaultServer();
+QString DefaultUser();
+QString DefaultPassword();
+
+void LoadFTPSettings();
+void WriteFTPDefaults();
+void PrepareFTPSettings();
+
+QString ScramblePassword(const QString& plain);
+QString UnscramblePassword(const QString& stored);
+
+// The path with everything after the first dot of its file name replaced by
+// the extension; a name without a dot gets a dot and the extension.
+QString ReplaceExtension(const QString& path, const QString& extension);
+// The name on the server of a local file: the remote folder, one "/" unless
+// it is empty, and the file's name without its folder.
+QString RemoteName(const QString& localPath);
+
+// 0, or 502 (upload could not connect), 501 (download could not connect or
+// ask for the size), 500 (download failed), of the latest transfer.
+int LastTransferError();
+
+// One transfer in a window of its own, released after the current event.
+// An error raised by the upload itself reaches the caller (platform::Error).
+void SendFilFTP(const QString& path);
+void HentFilFTP(const QString& path);
+
+// The configuration, in the order its files travel: the settings file; the
+// user's own settings file (settings folder + user name + ".INI") when asked;
+// the hosts and lmhosts files when asked.
+QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
+// "Send til server": each file in a transfer of its own. An error raised by an
+// upload itself ends the operation at that file.
+void SendConfiguration(bool withUserFile, bool withHosts);
+// "Hent fra server": the FTP settings made ready (first use writes the
+// defaults and asks), the settings store written to disk, each file fetched,
+// then the store loaded again from disk. The caller shows what was loaded.
+void FetchConfiguration(bool withUserFile, bool withHosts);
+
+// Back to the state at program start (tests).
+void ResetState();
+
+// Puts a downloaded file in place, keeping the current file as the backup.
+// Each step is logged when it succeeds; a failed step stops nothing, except
+// that the current file is never left missing: when the temporary file cannot
+// take its place, the backup is renamed back.
+void PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
+
+} // namespace ftpunit
+
+class TFTPform : public QMainWindow, public Ui::TFTPform {
+    Q_OBJECT
+public:
+    explicit TFTPform(QWidget* parent = nullptr);
+    ~TFTPform() override;
+
+    platform::FtpClient IdFTP1;
+    QLabel* Panels[2] = {};   // the status bar's panels: bytes moved, state
+
+    void SendFil(const QString& path);
+    void HentFil(const QString& path);
+
+    void IdFTP1Connected();
+    void IdFTP1Disconnected();
+    void IdFTP1WorkBegin(platform::FtpClient::WorkMode mode);
+    void IdFTP1Work(qint64 bytes);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showForTransfer();
+    void showFileName(const QString& path);
+    void setProgressMaximum(qint64 maximum);
+    void useConnectionSettings();
+    void closeWindow();
+
+    bool busy_ = false;
+    qint64 progressDivisor_ = 1;
+};
+
+namespace ftpunit {
+// The most recently created transfer window (null once it is gone).
+extern QPointer<TFTPform> FTPform;
+} // namespace ftpunit

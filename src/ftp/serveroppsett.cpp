@@ -1,0 +1,146 @@
+#include "serveroppsett.h"
+
+#include "ftpunit.h"
+
+#include "environment/hs_reg.h"
+#include "platform/cp1252.h"
+#include "platform/guard.h"
+
+#include <QEvent>
+#include <QShowEvent>
+#include <QValidator>
+
+namespace {
+
+// What the settings file can hold: characters of code page 1252, no control
+// characters (a value is one line of the file).
+bool storable(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return platform::cp1252::canEncode(text);
+}
+
+class TextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return storable(input) ? Acceptable : Invalid; }
+};
+
+// A password must also survive its stored form: a character that scrambles
+// to a line break (or NUL) at its position would not come back from the file.
+class PasswordValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (!storable(input))
+            return Invalid;
+        for (QChar c : ftpunit::ScramblePassword(input)) {
+            if (c == u'\r' || c == u'\n' || c == u'\0')
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+// A port: digits, at most 65535; empty (or 0) means the standard port.
+class PortValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Acceptable;
+        for (QChar c : input) {
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        }
+        return input.size() <= 5 && input.toInt() <= 65535 ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
+
+TServerOppsettForm::TServerOppsettForm(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(449, 283);
+    setModal(true);
+    for (QLineEdit* edit : {navn, server, mappe, brukernavn})
+        edit->setValidator(new TextValidator(edit));
+    passord->setValidator(new PasswordValidator(passord));
+    port->setValidator(new PortValidator(port));
+    passord->installEventFilter(this);
+}
+
+QString TServerOppsettForm::section() const
+{
+    return QStringLiteral("SERVER-SETTING-") + ServerType.left(hs_reg::kMaxText);
+}
+
+void TServerOppsettForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        platform::Guarded([this] { FormShow(); });
+}
+
+void TServerOppsettForm::done(int result)
+{
+    platform::Guarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+bool TServerOppsettForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == passord && event->type() == QEvent::MouseButtonDblClick) {
+        passordDblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TServerOppsettForm::FormShow()
+{
+    struct Restore {
+        ~Restore() { hs_reg::ResetIniSection(); }
+    } restore;
+    hs_reg::SetIniSection(section());
+    navn->setText(hs_reg::ReadIniString(QStringLiteral("name")));
+    server->setText(hs_reg::ReadIniString(QStringLiteral("server")));
+    mappe->setText(hs_reg::ReadIniString(QStringLiteral("folder")));
+    brukernavn->setText(hs_reg::ReadIniString(QStringLiteral("username")));
+    passord->setText(ftpunit::UnscramblePassword(hs_reg::ReadIniString(QStringLiteral("password"))));
+    passord->setEchoMode(QLineEdit::Password);
+    port->setText(QString::number(hs_reg::ReadIniInteger(QStringLiteral("port"))));
+    SSLL->setChecked(hs_reg::ReadIniBool(QStringLiteral("ssl")));
+    navn->setFocus();
+}
+
+void TServerOppsettForm::FormClose()
+{
+    struct Restore {
+        ~Restore() { hs_reg::ResetIniSection(); }
+    } restore;
+    hs_reg::SetIniSection(section());
+    hs_reg::WriteIniString(QStringLiteral("name"), navn->text());
+    hs_reg::WriteIniString(QStringLiteral("server"), server->text());
+    hs_reg::WriteIniString(QStringLiteral("folder"), mappe->text());
+    hs_reg::WriteIniString(QStringLiteral("username"), brukernavn->text());
+    hs_reg::WriteIniString(QStringLiteral("password"), ftpunit::ScramblePassword(passord->text()));
+    hs_reg::WriteIniInteger(QStringLiteral("port"), hs_reg::TextToInt(port->text(), 0));
+    hs_reg::WriteIniBool(QStringLiteral("ssl"), SSLL->isChecked());
+}
+
+void TServerOppsettForm::passordDblClick()
+{
+    passord->setEchoMode(passord->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+}

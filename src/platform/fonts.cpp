@@ -1,0 +1,30 @@
+#include "fonts.h"
+
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+QStringList standIns(const QString& family)
+{
+    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 ||
+        family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Liberation Sans")};
+    if (family.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Liberation Serif")};
+    if (family.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Liberation Mono")};
+    return {};
+}
+} // namespace
+
+QFont FormFont(const QString& family, int pixels, bool bold)
+{
+    QFont font;
+    font.setFamilies(QStringList{family} + standIns(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace platform

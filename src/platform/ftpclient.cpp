@@ -1,0 +1,443 @@
+#include "ftpclient.h"
+
+#include "cp1252.h"
+#include "error.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <exception>
+
+namespace platform {
+
+namespace {
+
+constexpr long kBufferSize = 512L * 1024;
+constexpr qint64 kPumpIntervalMs = 30;
+constexpr int kPollMs = 25;
+
+void initCurlOnce()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+// A host as it may stand in a URL: a name or an IPv4 address, or an IPv6
+// address (bracketed or not). Anything that could change the URL's structure
+// is refused. Names outside ASCII go through their ASCII form.
+bool hostForUrl(const QString& host, QByteArray* out)
+{
+    if (host.isEmpty() || !FtpClient::isSafeText(host))
+        return false;
+    QString h = host;
+    const bool bracketed = h.startsWith(u'[') && h.endsWith(u']');
+    if (bracketed)
+        h = h.mid(1, h.size() - 2);
+    if (h.contains(u':')) {
+        for (QChar c : h) {
+            if (!(c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':' || c == u'.'))
+                return false;
+        }
+        *out = "[" + h.toLatin1() + "]";
+        return true;
+    }
+    if (bracketed)
+        return false;
+    const QByteArray ace = QUrl::toAce(h);
+    if (ace.isEmpty())
+        return false;
+    for (char c : ace) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_';
+        if (!ok)
+            return false;
+    }
+    *out = ace;
+    return true;
+}
+
+} // namespace
+
+// What one network call needs while libcurl runs it.
+struct FtpClient::Session {
+    FtpClient* client = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    QFile* file = nullptr;            // upload source or download target
+    bool transferring = false;        // the work events are wanted
+    qint64 bytes = 0;                 // bytes moved so far
+    qint64 lastReported = -1;
+    bool writeFailed = false;
+    QElapsedTimer sincePump;
+    std::exception_ptr pending;       // thrown by an event handler inside a callback
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user)
+    {
+        auto* s = static_cast<Session*>(user);
+        const size_t n = size * count;
+        if (!s->file)
+            return n;   // replies without a target (there are none with data) are dropped
+        if (s->file->write(data, qint64(n)) != qint64(n)) {
+            s->writeFailed = true;
+            return 0;
+        }
+        s->bytes += qint64(n);
+        return n;
+    }
+
+    static size_t onRead(char* data, size_t size, size_t count, void* user)
+    {
+        auto* s = static_cast<Session*>(user);
+        if (!s->file)
+            return 0;
+        const qint64 n = s->file->read(data, qint64(size * count));
+        if (n < 0)
+            return CURL_READFUNC_ABORT;
+        s->bytes += n;
+        return size_t(n);
+    }
+
+    // Pending events other than user input: windows stay painted.
+    void pump()
+    {
+        if (!sincePump.isValid() || sincePump.elapsed() >= kPumpIntervalMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePump.start();
+        }
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* s = static_cast<Session*>(user);
+        try {
+            if (s->transferring && s->bytes != s->lastReported) {
+                s->lastReported = s->bytes;
+                emit s->client->work(s->bytes);
+            }
+            s->pump();
+        } catch (...) {
+            s->pending = std::current_exception();
+            return 1;   // ends the call; the exception is raised again after it
+        }
+        return 0;
+    }
+};
+
+FtpClient::FtpClient(QObject* parent) : QObject(parent) { initCurlOnce(); }
+
+FtpClient::~FtpClient() { release(); }
+
+// Closing the multi handle ends the session with QUIT while the connection lives.
+void FtpClient::release()
+{
+    if (multi_)
+        curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (curl_)
+        curl_easy_cleanup(static_cast<CURL*>(curl_));
+    multi_ = nullptr;
+    curl_ = nullptr;
+    alive_ = false;
+}
+
+// Runs one call. The handle is driven through a multi handle of its own,
+// which keeps the control connection between calls; short waits keep the
+// state machine moving (a reply that arrives with the one before it would
+// otherwise wait out libcurl's one-second poll) and the window painted.
+int FtpClient::run(Session& s)
+{
+    CURLM* m = static_cast<CURLM*>(multi_);
+    CURL* c = static_cast<CURL*>(curl_);
+    if (curl_multi_add_handle(m, c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running)
+            break;
+        if (curl_multi_poll(m, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        try {
+            s.pump();
+        } catch (...) {
+            s.pending = std::current_exception();
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c && result == CURLE_OK)
+            result = msg->data.result;
+    }
+    // Asked while the handle still belongs to the multi handle: the
+    // connection libcurl kept for the next call, if any.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    alive_ = !running && curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
+        && socket != CURL_SOCKET_BAD;
+    curl_multi_remove_handle(m, c);
+    return result;
+}
+
+bool FtpClient::isSafeText(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QByteArray FtpClient::url(const QString& remoteName) const
+{
+    QByteArray host;
+    hostForUrl(host_, &host);
+    const int port = port_ == 0 ? 21 : port_;
+    QByteArray u = "ftp://" + host + ':' + QByteArray::number(port) + '/';
+    CURL* c = static_cast<CURL*>(curl_);
+    const QByteArray bytes = cp1252::encode(remoteName);
+    const QList<QByteArray> parts = bytes.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            u += '/';
+        if (parts[i].isEmpty())
+            continue;
+        char* escaped = curl_easy_escape(c, parts[i].constData(), int(parts[i].size()));
+        if (!escaped)
+            throw Error(QStringLiteral("Tomt for minne"));
+        u += escaped;
+        curl_free(escaped);
+    }
+    return u;
+}
+
+void FtpClient::checkRemoteName(const QString& remoteName) const
+{
+    if (remoteName.isEmpty() || remoteName.endsWith(u'/') || !isSafeText(remoteName)
+        || !cp1252::canEncode(remoteName))
+        throw Error(QStringLiteral("Ugyldig filnavn på serveren: %1").arg(remoteName.simplified()));
+}
+
+void FtpClient::fail(const QString& what, int code, const QString& detail)
+{
+    throw Error(QStringLiteral("%1: %2 (%3)").arg(what, detail.trimmed()).arg(code));
+}
+
+// Every call starts from libcurl's defaults with the session's settings:
+// a reset keeps the live connection, so the next call reuses it.
+void FtpClient::prepare(Session& s)
+{
+    CURL* c = static_cast<CURL*>(curl_);
+    curl_easy_reset(c);
+    s.client = this;
+    s.sincePump.invalidate();
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.errorText);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+    const QByteArray user = cp1252::encode(user_);
+    const QByteArray password = cp1252::encode(password_);
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());   // libcurl copies strings
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(responseTimeoutS_));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(stallTimeoutS_));
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Session::onWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &Session::onRead);
+    curl_easy_setopt(c, CURLOPT_READDATA, &s);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Session::onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
+    if (tls_) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile_.isEmpty()) {
+            const QByteArray ca = QFile::encodeName(caFile_);
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        }
+    }
+}
+
+// After a call: drop what pointed into the session, learn whether libcurl kept
+// the control connection, and raise what an event handler threw.
+void FtpClient::finish(Session& s)
+{
+    CURL* c = static_cast<CURL*>(curl_);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    s.file = nullptr;
+    if (s.pending) {
+        if (!alive_)
+            connected_ = false;
+        std::rethrow_exception(s.pending);
+    }
+    if (s.transferring && s.bytes != s.lastReported) {
+        s.lastReported = s.bytes;
+        emit work(s.bytes);
+    }
+    updateConnected();
+}
+
+void FtpClient::updateConnected()
+{
+    if (connected_ && !alive_) {
+        connected_ = false;
+        emit disconnected();
+    }
+}
+
+void FtpClient::connectAndLogin()
+{
+    if (curl_)
+        disconnectFromServer();
+    QByteArray host;
+    if (!hostForUrl(host_, &host))
+        throw Error(QStringLiteral("Ugyldig servernavn: %1").arg(host_.simplified()));
+    if (!isSafeText(user_))
+        throw Error(QStringLiteral("Ugyldige tegn i brukernavnet"));
+    if (!isSafeText(password_))
+        throw Error(QStringLiteral("Ugyldige tegn i passordet"));
+    if (port_ < 0 || port_ > 65535)
+        throw Error(QStringLiteral("Ugyldig portnummer: %1").arg(port_));
+
+    curl_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (!curl_ || !multi_) {
+        release();
+        throw Error(QStringLiteral("Kan ikke starte FTP-klienten"));
+    }
+    Session s;
+    prepare(s);
+    CURL* c = static_cast<CURL*>(curl_);
+    const QByteArray u = url(QString());
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = CURLcode(run(s));
+    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    if (rc != CURLE_OK || s.pending || !alive_) {
+        release();
+        if (s.pending)
+            std::rethrow_exception(s.pending);
+        fail(QStringLiteral("Kan ikke koble til %1").arg(host_), int(rc),
+             rc != CURLE_OK ? detail : QStringLiteral("serveren lukket forbindelsen"));
+    }
+    connected_ = true;
+    emit connected();
+}
+
+qint64 FtpClient::size(const QString& remoteName)
+{
+    checkRemoteName(remoteName);
+    if (!curl_ || !connected_)
+        throw Error(QStringLiteral("Ikke koblet til serveren"));
+    Session s;
+    prepare(s);
+    CURL* c = static_cast<CURL*>(curl_);
+    const QByteArray u = url(remoteName);
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = CURLcode(run(s));
+    curl_off_t length = -1;
+    if (rc == CURLE_OK)
+        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
+    finish(s);
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
+        return -1;
+    if (rc != CURLE_OK)
+        fail(QStringLiteral("Kan ikke finne størrelsen på %1").arg(remoteName), int(rc), detail);
+    return length < 0 ? -1 : qint64(length);
+}
+
+void FtpClient::put(const QString& localPath, const QString& remoteName)
+{
+    checkRemoteName(remoteName);
+    if (!curl_ || !connected_)
+        throw Error(QStringLiteral("Ikke koblet til serveren"));
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Kan ikke åpne %1: %2").arg(localPath, file.errorString()));
+    Session s;
+    prepare(s);
+    CURL* c = static_cast<CURL*>(curl_);
+    const QByteArray u = url(remoteName);
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    s.file = &file;
+    s.transferring = true;
+    emit workBegin(WorkMode::Write);
+    const CURLcode rc = CURLcode(run(s));
+    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
+    finish(s);
+    if (rc != CURLE_OK)
+        fail(QStringLiteral("Kan ikke laste opp %1 som %2").arg(localPath, remoteName), int(rc), detail);
+}
+
+void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 expectedSize)
+{
+    checkRemoteName(remoteName);
+    if (!curl_ || !connected_)
+        throw Error(QStringLiteral("Ikke koblet til serveren"));
+    // Opened before the transfer: an empty remote file never reaches the write callback.
+    QFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Kan ikke skrive %1: %2").arg(localPath, file.errorString()));
+    Session s;
+    prepare(s);
+    CURL* c = static_cast<CURL*>(curl_);
+    const QByteArray u = url(remoteName);
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    // No SIZE of libcurl's own before RETR: the caller has asked already, and
+    // compares the length below (a server that stops early may still say 226).
+    curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    s.file = &file;
+    s.transferring = true;
+    emit workBegin(WorkMode::Read);
+    const CURLcode rc = CURLcode(run(s));
+    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
+    const qint64 received = s.bytes;
+    const bool writeFailed = s.writeFailed;
+    finish(s);
+    const bool flushed = file.flush();
+    file.close();
+    if (writeFailed || !flushed)
+        throw Error(QStringLiteral("Kan ikke skrive %1: %2").arg(localPath, file.errorString()));
+    if (rc != CURLE_OK)
+        fail(QStringLiteral("Kan ikke laste ned %1").arg(remoteName), int(rc), detail);
+    if (expectedSize >= 0 && received != expectedSize)
+        throw Error(QStringLiteral("Kan ikke laste ned %1: mottok %2 av %3 byte")
+                        .arg(remoteName)
+                        .arg(received)
+                        .arg(expectedSize));
+}
+
+void FtpClient::disconnectFromServer()
+{
+    const bool was = connected_;
+    release();
+    connected_ = false;
+    if (was)
+        emit disconnected();
+}
+
+} // namespace platform

@@ -1,0 +1,167 @@
+// The binding tables of the setup dialog's tabs. Each tab adds its rows to the
+// groups of the load order (lesGroups) and of the save order (skrivGroups).
+
+#include "Timesetu.h"
+
+#include "platform/printers.h"
+
+using namespace binding;
+
+void TOppsettDialog::bindFirmaAvdelingArbeid()
+{
+    // ---- Firma: the company fields, then the user fields ----
+    const Group company = {
+        text(bNavn, "Firma_Navn"),
+        text(bPostAdr, "Firma_PostAdresse"),
+        text(bGateAdr, "Firma_GateAdresse"),
+        text(bPostNr, "Firma_PostNr"),
+        text(bPostSted, "Firma_PostSted"),
+        text(bEmail, "Firma_Epost"),
+        text(bTelefon, "Firma_Telefon"),
+        text(bTelefax, "Firma_Telefax"),
+        text(bMobil, "Firma_Mobil"),
+        text(bOrgnr, "Firma_OrgNr"),
+        text(bKontoNr, "Firma_KontoNr"),
+    };
+    // The field labelled "initialer:" holds the user name, the one labelled "navn:" the full name.
+    const Group user = {
+        text(eBruker, "Brukernavn"),
+        text(eInitialer, "FulltNavn"),
+    };
+    lesGroups[LesFirma] = company;
+    lesGroups[LesFirma].insert(lesGroups[LesFirma].end(), user.begin(), user.end());
+    skrivGroups[SkrivFirmaCompany] = company;
+    skrivGroups[SkrivFirmaUser] = user;
+
+    // ---- Avdeling: department names, hour accounts, the sick-pay account ----
+    const Group avdeling = {
+        text(avdeling1, "Avdeling1"),
+        text(avdeling2, "Avdeling2"),
+        text(avdeling3, "Avdeling3"),
+        text(avdeling4, "Avdeling4"),
+        text(avdeling5, "Avdeling5"),
+        text(avdeling6, "Avdeling6"),
+        text(avdeling7, "Avdeling7"),
+        text(avdeling8, "Avdeling8"),
+        text(timekonto1, "Arbeid_Timekonto1"),
+        text(timekonto2, "Arbeid_Timekonto2"),
+        text(timekonto3, "Arbeid_Timekonto3"),
+        text(timekonto4, "Arbeid_Timekonto4"),
+        text(Timekonto5, "Arbeid_Timekonto5"),
+        text(Timekonto6, "Arbeid_Timekonto6"),
+        text(Timekonto7, "Arbeid_Timekonto7"),
+        text(Timekonto8, "Arbeid_Timekonto8"),
+        text(Timekonto9, "Arbeid_Sykelønnskonto"),
+    };
+    lesGroups[LesAvdeling] = avdeling;
+    skrivGroups[SkrivAvdeling] = avdeling;
+
+    // ---- Arbeid, in load order ----
+    const Group arbeid = {
+        text(personbil, "Arbeid_KmSumBil"),
+        text(henger, "Arbeid_KmSumHenger"),
+        text(utstyr, "Arbeid_KmSumUtstyr"),
+        text(passasjer, "Arbeid_KmSumPassasjer"),
+        time(ArbeidStart, "Arbeid_ArbeidstidStart"),
+        time(ArbeidSlutt, "Arbeid_ArbeidstidSlutt"),
+        integer(PauseLengd1, "Arbeid_PauseLengd1"),
+        integer(PauseLengd2, "Arbeid_PauseLengd2"),
+        integer(PauseLengd3, "Arbeid_PauseLengd3"),
+        integer(PauseLengd4, "Arbeid_PauseLengd4"),
+        time(Pausetid1, "Arbeid_PauseTid1"),
+        time(Pausetid2, "Arbeid_PauseTid2"),
+        time(PauseTid3, "Arbeid_PauseTid3"),
+        time(Pausetid4, "Arbeid_PauseTid4"),
+        integer(SpinEditBorte, "Arbeid_Bortetillegg"),
+        text(Diett, "Arbeid_Diettpenger"),
+        word(RadioGroupBorte, "Arbeid_BorteProsent", "JA", "NEI", WordTest::TestOn),
+        text(atk, "Arbeid_Kostpris"),
+        text(ato, "Arbeid_Timepris"),
+        text(at5, "Arbeid_Timepris_50"),
+        text(at1, "Arbeid_Timepris_100"),
+        text(atreise, "Arbeid_Reise"),
+        text(Kmpris, "Arbeid_KmUtpris"),
+    };
+    lesGroups[LesArbeid] = arbeid;
+    skrivGroups[SkrivArbeid] = InKeyOrder(arbeid, {
+        "Arbeid_KmSumBil", "Arbeid_KmSumHenger", "Arbeid_KmSumUtstyr", "Arbeid_KmSumPassasjer",
+        "Arbeid_ArbeidstidStart", "Arbeid_ArbeidstidSlutt",
+        "Arbeid_PauseLengd1", "Arbeid_PauseLengd2", "Arbeid_PauseLengd3", "Arbeid_PauseLengd4",
+        "Arbeid_PauseTid1", "Arbeid_PauseTid2", "Arbeid_PauseTid3", "Arbeid_PauseTid4",
+        "Arbeid_Kostpris", "Arbeid_Timepris", "Arbeid_Timepris_50", "Arbeid_Timepris_100", "Arbeid_Reise",
+        "Arbeid_KmUtpris",
+        "Arbeid_BorteProsent", "Arbeid_Bortetillegg", "Arbeid_Diettpenger",
+    });
+}
+
+void TOppsettDialog::bindRegnskapFakturaUtskrift()
+{
+    // ---- Utskrift, in load order. Each printer list is filled before its
+    // index is set, and the index before its standard-printer box, which has
+    // no key: it is checked when the list has nothing selected. ----
+    const Group utskrift = {
+        boolean(Orientering, "RotatedView"),
+        flag(Fortrykt, "Skriver_Fortrykt"),
+        flag(VisSkriver, "Skriver_VisDialog"),
+        listIndex(Skriver, "Skriver_Index", platform::InstalledPrinters),
+        custom("derived", StandardSkriver, {}, [this] { StandardSkriver->setChecked(Skriver->currentIndex() < 0); }, {}),
+        flag(OrienteringBrev, "Skriver_OrienteringBrev"),
+        flag(FortryktBrev, "Skriver_FortryktHeader"),
+        listIndex(BrevSkriver, "Skriver_IndexBrev", platform::InstalledPrinters),
+        custom("derived", StandardBrev, {}, [this] { StandardBrev->setChecked(BrevSkriver->currentIndex() < 0); }, {}),
+        numberText(topp, "Skriver_ToppMarg", 25),
+        numberText(bunn, "Skriver_BunnMarg", 25),
+        numberText(venstre, "Skriver_VenstreMarg", 25),
+        numberText(hoyre, "Skriver_HoyreMarg", 25),
+        numberText(Giro, "Girojustering", -4),
+        flag(Sidenummer, "Skriver_Sidenummer"),
+        flag(BrevSidenummer, "Skriver_BrevSidenummer"),
+        flag(konvolutt, "Skriver_Konvolutt"),
+        text(LogoJust, "Skriver_Logojustering"),
+        flag(LHJH, "PrnLHJH"),
+        text(FontHeader, "Skriver_HeaderFont"),
+    };
+    lesGroups[LesUtskrift] = utskrift;
+    skrivGroups[SkrivUtskrift] = InKeyOrder(utskrift, {
+        "Skriver_Index", "RotatedView", "Skriver_Fortrykt", "Skriver_VisDialog",
+        "Skriver_IndexBrev", "Skriver_OrienteringBrev", "Skriver_FortryktHeader",
+        "Skriver_ToppMarg", "Skriver_BunnMarg", "Skriver_VenstreMarg", "Skriver_HoyreMarg", "Girojustering",
+        "Skriver_Sidenummer", "Skriver_BrevSidenummer", "Skriver_Konvolutt", "Skriver_Logojustering",
+        "PrnLHJH", "Skriver_HeaderFont",
+    });
+
+    // ---- Regnskap: the same order both ways ----
+    const Group regnskap = {
+        text(Konto2, "PosteringKontoFordring"),
+        text(Konto1, "PosteringKontoFaktura"),
+        text(Konto3, "PosteringKontoBank"),
+        text(Konto4, "PosteringKontoMVA"),
+        text(mva, "Satser_MVA"),
+        text(mva2, "Satser_MVA12"),
+        text(invavg, "Satser_INVAVG"),
+    };
+    lesGroups[LesRegnskap] = regnskap;
+    skrivGroups[SkrivRegnskap] = regnskap;
+
+    // ---- Faktura, in load order; the terms of payment are stored as their text ----
+    const Group faktura = {
+        flag(Kravrunding, "KroneAvrunding"),
+        text(FGebyr, "FakturaGebyr"),
+        text(FGebyrUnder, "FakturaGebyrUnder"),
+        text(PGebyr, "PurreGebyr"),
+        text(RentenotaPros, "RentenotaProsent"),
+        flag(SporGebyr, "SpørEtterGebyr"),
+        text(FakturaDager, "FakturaDager"),
+        flag(BrukListePrn, "BrukListeFaktura"),
+        text(Fakturatekst1, "FakturaTekst1"),
+        text(Fakturatekst2, "FakturaTekst2"),
+        text(Purretekst1, "PurreTekst1"),
+        text(Purretekst2, "PurreTekst2"),
+    };
+    lesGroups[LesFaktura] = faktura;
+    skrivGroups[SkrivFaktura] = InKeyOrder(faktura, {
+        "KroneAvrunding", "FakturaDager", "BrukListeFaktura",
+        "FakturaTekst1", "FakturaTekst2", "PurreTekst1", "PurreTekst2",
+        "SpørEtterGebyr", "FakturaGebyr", "FakturaGebyrUnder", "PurreGebyr", "RentenotaProsent",
+    });
+}

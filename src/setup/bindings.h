@@ -1,0 +1,112 @@
+#pragma once
+// Bindings of the setup dialog: one control coupled to one key of the current
+// section of the settings store. A binding is a small value with two actions,
+// load (key to control) and save (control to key); the dialog's load-all and
+// save-all walk tables of them. The helpers below make the common kinds; a
+// binding that fits none of them is made with custom() from its own two actions.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+namespace binding {
+
+struct Binding {
+    QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index", or a custom kind
+    QWidget* control;  // the control it shows in
+    QString key;       // the key in section STANDARD it reads and writes; empty when it has none
+    std::function<void()> load;   // empty for a binding that is only saved
+    std::function<void()> save;   // empty for a binding that is only loaded
+};
+
+using Group = std::vector<Binding>;
+
+// Which of its two words a word binding compares the stored text with.
+enum class WordTest { TestOn, TestOff };
+
+// ---- The conversions of each kind, without controls or store ----
+namespace convert {
+
+inline constexpr int kMaxText = 255;
+
+// Text both ways: cut to 255 characters.
+QString text(const QString& value);
+
+// A time field's mask text ("09:99" with "_" for a blank) for a stored time:
+// "07:30" and " 7:30" stay, "7:30" gets its leading blank, "  :  " and "" are blank.
+QString timeToMask(const QString& stored);
+// The stored form of a time field's display text: blanks for "_", so an
+// untouched field stores "  :  ".
+QString timeFromMask(const QString& display);
+
+// Integer: the stored number brought into the spin edit's range.
+int integer(int stored, int minimum, int maximum);
+
+// Number-text: the stored number as decimal text; the text read back as a
+// whole number, or the fallback when it is not one.
+QString numberTextShown(int stored);
+int numberTextSaved(const QString& text, int fallback);
+
+// Boolean: any number other than 0 is checked. Flag: only 1 is.
+bool boolean(int stored);
+bool flag(int stored);
+int flagSaved(bool checked);
+
+// Word: "on" when the stored text is the tested word (TestOn) or is not it
+// (TestOff), compared exactly; saved as the on-word or the off-word.
+bool word(const QString& stored, const QString& onWord, const QString& offWord, WordTest test);
+QString wordSaved(bool on, const QString& onWord, const QString& offWord);
+
+// List-index: the stored position in a list of `count` items, -1 (nothing
+// selected) when it lies outside the list.
+int listIndex(int stored, int count);
+
+} // namespace convert
+
+// ---- The kinds ----
+// Text fields (line edits and editable combo boxes) are given a validator that
+// refuses characters code page 1252 cannot hold.
+Binding text(QLineEdit* edit, const QString& key);
+Binding text(QComboBox* editableCombo, const QString& key);
+// A text binding on a time field: a line edit with the mask "09:99;_".
+Binding time(QLineEdit* timeField, const QString& key);
+Binding integer(QSpinBox* spin, const QString& key);
+Binding numberText(QLineEdit* edit, const QString& key, int fallback);
+Binding boolean(QCheckBox* box, const QString& key);
+Binding flag(QCheckBox* box, const QString& key);
+Binding word(QCheckBox* box, const QString& key, const QString& onWord, const QString& offWord, WordTest test);
+// A two-item radio group: its second item is "on", its first "off".
+Binding word(QGroupBox* radioGroup, const QString& key, const QString& onWord, const QString& offWord, WordTest test);
+// A drop-down list filled from `items` on every load, before its index is set.
+Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList()> items);
+// Anything else: the kind's name, the control, the key it binds (for the
+// dialog's checks; may be empty) and its own actions, either of which may be empty.
+Binding custom(const QString& kind, QWidget* control, const QString& key,
+               std::function<void()> load, std::function<void()> save);
+
+// The two radio buttons of a two-item radio group, first item first.
+std::vector<QRadioButton*> radioItems(QGroupBox* radioGroup);
+
+// The bindings of `rows` whose keys are listed, in the order of the list: for
+// a tab whose save order differs from its load order. Every key must have a
+// binding with a save action in `rows`.
+Group InKeyOrder(const Group& rows, const QStringList& keys);
+
+// Runs the load action of every binding of the group, in order, with the
+// control's signals blocked; bindings without one are passed over.
+void Load(const Group& group);
+// Runs the save action of every binding of the group, in order. An error
+// raised by one stops the walk there.
+void Save(const Group& group);
+
+} // namespace binding

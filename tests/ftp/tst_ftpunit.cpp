@@ -1,0 +1,1002 @@
+// The FTP settings and the transfer window, against a real FTP server on loopback.
+
+#include "ftpunit.h"
+#include "serveroppsett.h"
+
+#include "environment/hs_reg.h"
+#include "log/textfil.h"
+#include "platform/cp1252.h"
+#include "platform/error.h"
+#include "platform/guard.h"
+#include "platform/program.h"
+#include "support/fixture.h"
+#include "support/environment.h"
+#include "support/ftpserver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::Fixture;
+using testsupport::FtpServer;
+
+namespace {
+
+const QString kHost = QStringLiteral("127.0.0.1");
+
+QByteArray randomBytes(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+// A settings file in <root>/local, a server folder <root>/server, the log on.
+struct World : Fixture {
+    World()
+    {
+        platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett"));
+        QDir().mkpath(serverRoot());
+        QDir().mkpath(local());
+        QDir().mkpath(path("log"));
+        ini = local() + QStringLiteral("/TOVALDIR.INI");
+        hs_reg::SetSettingsPath(ini);
+        textfil::SetLogSwitch(true);
+        textfil::LogFileName(path("log/"));
+        ftpunit::ResetState();
+    }
+    ~World()
+    {
+        ftpunit::ResetState();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::SetProgramFilePath({});
+    }
+
+    QString serverRoot() const { return path("server"); }
+    QString local() const { return path("local"); }
+    QString local(const QString& name) const { return local() + u'/' + name; }
+    QString onServer(const QString& remote) const
+    {
+        return serverRoot() + u'/' + (remote.startsWith(u'/') ? remote.mid(1) : remote);
+    }
+
+    bool start(const FtpServer::Options& options = {})
+    {
+        if (server.start(options))
+            return true;
+        qWarning("%s", qPrintable(server.errorString()));
+        return false;
+    }
+
+    // The section for the test server, then the store loaded from it.
+    void settings(const QByteArray& keys)
+    {
+        writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\n" + keys);
+        hs_reg::LoadIniFile();
+    }
+    QByteArray serverKeys(int port = -1) const
+    {
+        return "name=Test\r\nserver=127.0.0.1\r\nusername=tester\r\npassword="
+            + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
+            + QByteArray::number(port < 0 ? server.port() : port) + "\r\n";
+    }
+    void useServer(const QByteArray& more = {}) { settings(serverKeys() + more); }
+
+    QStringList log() const { return logMessages(textfil::LogFile()); }
+
+    QString ini;
+    FtpServer server{path("server"), path("commands.log")};
+};
+
+QStringList uploadLines(const QString& path)
+{
+    return {QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path,
+            QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"), QStringLiteral("FTP: Kobler fra.")};
+}
+
+QStringList downloadLines(const QString& path, const QString& remote, qint64 size)
+{
+    return {QStringLiteral("FTP: Starter ny sesjon for nedlasting av ") + QFileInfo(path).fileName()
+                + QStringLiteral(" til ") + QFileInfo(path).absolutePath() + u'/',
+            QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+            QStringLiteral("FTP: filstørrelse ") + QString::number(size),
+            QStringLiteral("FTP: Tilkoblet, henter filen ") + remote, QStringLiteral("FTP: Kobler fra.")};
+}
+
+QString renamed(const QString& from, const QString& to)
+{
+    return QStringLiteral("FTP: endret navn på ") + from + QStringLiteral(" til ") + to;
+}
+
+// Answers every server settings dialog that opens while it lives.
+struct DialogAnswer {
+    explicit DialogAnswer(std::function<void(TServerOppsettForm*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<TServerOppsettForm*>(QApplication::activeModalWidget());
+            if (!d || d == last_)
+                return;
+            last_ = d;
+            ++opened;
+            answer_(d);
+        });
+        timer_.start();
+    }
+    int opened = 0;
+
+private:
+    std::function<void(TServerOppsettForm*)> answer_;
+    QTimer timer_;
+    TServerOppsettForm* last_ = nullptr;
+};
+
+// The offscreen platform warns whenever a shown main window's size hints
+// change; the transfer window's status bar does that on every transfer.
+QtMessageHandler previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestFtpunit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void scramble_data();
+    void scramble();
+    void replaceExtension_data();
+    void replaceExtension();
+    void loadingReplacesEveryValue();
+
+    void roundTrip_data();
+    void roundTrip();
+    void download_data();
+    void download();
+    void downloadNeverLeavesTheFileMissing();
+    void emptyRemoteFileChangesNothing();
+    void missingRemoteFile_data();
+    void missingRemoteFile();
+    void refusedConnection_data();
+    void refusedConnection();
+    void sizeRequestFailsAfterLogin();
+    void downloadBrokenOff_data();
+    void downloadBrokenOff();
+    void emptyOrMissingLocalFile_data();
+    void emptyOrMissingLocalFile();
+    void failedUploadClosesAndRaises();
+    void serverThatNeverGreets();
+    void firstUseWritesDefaultsAndAsksOnce_data();
+    void firstUseWritesDefaultsAndAsksOnce();
+    void missingLoginUsesTheDefaults();
+    void tls_data();
+    void tls();
+    void realNamesReachTheServer_data();
+    void realNamesReachTheServer();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
+    void windowStaysCurrentDuringATransfer();
+
+    void sendConfiguration_data();
+    void sendConfiguration();
+    void fetchConfiguration_data();
+    void fetchConfiguration();
+    void fetchOnFirstUseWritesTheDefaultsFirst();
+
+private:
+    QTemporaryDir certDir_;
+    QString cert_;
+    QString key_;
+};
+
+void TestFtpunit::initTestCase()
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    previousHandler = qInstallMessageHandler(quietOffscreen);
+    QString error;
+    QVERIFY2(FtpServer::makeCertificate(certDir_.path(), &cert_, &key_, &error), qPrintable(error));
+}
+
+// ---- Settings ----
+
+void TestFtpunit::scramble_data()
+{
+    QTest::addColumn<QString>("plain");     // null: only the stored text is given
+    QTest::addColumn<QByteArray>("stored"); // code page 1252
+    QTest::addColumn<QString>("back");
+
+    QTest::newRow("default password") << "guestlogn" << QByteArray("zhwhwyrvow2") << "guestlogn";
+    QTest::newRow("empty") << "" << QByteArray("z2") << "";
+    QTest::newRow("wraps: 250 at 10 is stored as 4")
+        << QString(QStringLiteral("aaaaaaaaa") + QChar(0xFA)) << QByteArray("zbcdefghij\x04" "2")
+        << QString(QStringLiteral("aaaaaaaaa") + QChar(0xFA));
+    QTest::newRow("euro sign, byte 0x80") << QStringLiteral("€") << QByteArray("z\x81" "2") << QStringLiteral("€");
+    QTest::newRow("stored ø") << QStringLiteral("ø") << QByteArray("z\xF9" "2") << QStringLiteral("ø");
+
+    const QString p253(253, u'x');
+    QByteArray s253("z");
+    for (int i = 1; i <= 253; ++i)
+        s253.append(char(('x' + i) & 0xFF));
+    QTest::newRow("253 characters survive") << p253 << QByteArray(s253 + "2") << p253;
+    QTest::newRow("254: no closing 2") << QString(254, u'x') << QByteArray(s253 + char(('x' + 254) & 0xFF)) << p253;
+    QTest::newRow("255: also cut") << QString(255, u'x') << QByteArray(s253 + char(('x' + 254) & 0xFF)) << p253;
+
+    QTest::newRow("stored: nothing") << QString() << QByteArray() << "";
+    QTest::newRow("stored: one character") << QString() << QByteArray("z") << "";
+    QTest::newRow("stored: two characters") << QString() << QByteArray("ab") << "";
+    QTest::newRow("stored: any first and last") << QString() << QByteArray("Qb?") << "a";
+}
+
+void TestFtpunit::scramble()
+{
+    QFETCH(QString, plain);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, back);
+    if (!plain.isNull())
+        QCOMPARE(platform::cp1252::encode(ftpunit::ScramblePassword(plain)), stored);
+    QCOMPARE(ftpunit::UnscramblePassword(platform::cp1252::decode(stored)), back);
+}
+
+void TestFtpunit::replaceExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tmp");
+    QTest::newRow("settings file") << "/a/etc/TOVALDIR.INI" << "/a/etc/TOVALDIR.tmp";
+    QTest::newRow("no dot") << "/etc/hosts" << "/etc/hosts.tmp";
+    QTest::newRow("dot in a folder name") << "/a.b/lmhosts" << "/a.b/lmhosts.tmp";
+    QTest::newRow("first dot of the name") << "/a/x.tar.gz" << "/a/x.tmp";
+    QTest::newRow("bare name") << "BRUKER.INI" << "BRUKER.tmp";
+}
+
+void TestFtpunit::replaceExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tmp);
+    QCOMPARE(ftpunit::ReplaceExtension(path, QStringLiteral("tmp")), tmp);
+}
+
+void TestFtpunit::loadingReplacesEveryValue()
+{
+    World w;
+    w.settings("server=h\r\nfolder=f\r\nusername=u\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword("p"))
+               + "\r\nport=2121\r\nssl=1\r\ncafile=/c.pem\r\n");
+    ftpunit::LoadFTPSettings();
+    QCOMPARE(ftpunit::Connection().port, 2121);
+    QVERIFY(ftpunit::Connection().ssl);
+    QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("STANDARD"));
+
+    w.settings("server=h\r\nport=x\r\n");
+    ftpunit::LoadFTPSettings();
+    const ftpunit::ConnectionSettings& c = ftpunit::Connection();
+    QCOMPARE(c.serverName, QStringLiteral("h"));
+    QVERIFY(c.remoteFolder.isEmpty() && c.userName.isEmpty() && c.password.isEmpty() && c.caFile.isEmpty());
+    QCOMPARE(c.port, 0);
+    QVERIFY(!c.ssl);
+
+    ftpunit::PrepareFTPSettings();
+    QCOMPARE(c.userName, QStringLiteral("anonymous"));
+    QCOMPARE(c.password, QStringLiteral("guestlogn"));
+    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
+    QVERIFY(hs_reg::ReadIniString(QStringLiteral("username")).isEmpty());
+    hs_reg::ResetIniSection();
+}
+
+// ---- Transfers ----
+
+void TestFtpunit::roundTrip_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("remote");
+    QTest::newRow("no folder") << "" << "Big.dat";
+    QTest::newRow("folder") << "conf" << "conf/Big.dat";
+    QTest::newRow("folder ending in /") << "conf/" << "conf/Big.dat";
+    QTest::newRow("folder from the server's root") << "/conf" << "/conf/Big.dat";
+}
+
+void TestFtpunit::roundTrip()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, remote);
+    World w;
+    QVERIFY(w.start());
+    QDir().mkpath(w.serverRoot() + QStringLiteral("/conf"));
+    w.useServer("folder=" + folder.toLatin1() + "\r\n");
+
+    const QString file = w.local(QStringLiteral("Big.dat"));
+    const QByteArray sent = randomBytes(1536 * 1024 + 7);   // several buffers
+    w.writeFile(file, sent);
+    ftpunit::SendFilFTP(file);
+
+    QCOMPARE(Fixture::readFile(w.onServer(remote)), sent);
+    QCOMPARE(w.log(), uploadLines(file));
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(ftpunit::FTPform);
+    TFTPform* form = ftpunit::FTPform;
+    QVERIFY(!form->isVisible());
+    // The caption is the server name held when the window opens: before the
+    // first transfer has loaded the settings, the build's default.
+    QCOMPARE(form->windowTitle(), ftpunit::DefaultServer());
+    QCOMPARE(form->ftpfil->text(), QStringLiteral("Big.dat"));
+    QCOMPARE(form->Panels[1]->text(), QStringLiteral("Frakoblet"));
+    QCOMPARE(form->Panels[0]->text(), QString::number(sent.size()));
+    QCOMPARE(form->ProgressBar1->maximum(), int(sent.size()));
+    QCOMPARE(form->ProgressBar1->value(), int(sent.size()));
+
+    // The copy on the server changes; fetching it keeps the local one as the backup.
+    const QByteArray fetched = randomBytes(700 * 1024);
+    w.writeFile(w.onServer(remote), fetched);
+    ftpunit::HentFilFTP(file);
+    QCOMPARE(Fixture::readFile(file), fetched);
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("Big.old"))), sent);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("Big.tmp"))));
+    QCOMPARE(ftpunit::FTPform->Panels[0]->text(), QString::number(fetched.size()));
+    QCOMPARE(ftpunit::FTPform->windowTitle(), kHost);
+
+    QStringList expected = uploadLines(file) + downloadLines(file, remote, fetched.size());
+    expected << renamed(file, w.local(QStringLiteral("Big.old")))
+             << renamed(w.local(QStringLiteral("Big.tmp")), file);
+    QCOMPARE(w.log(), expected);
+    for (const QString& line : w.log()) {
+        QVERIFY2(!line.contains(FtpServer::kPassword), qPrintable(line));
+        QVERIFY2(!line.contains(ftpunit::ScramblePassword(FtpServer::kPassword)), qPrintable(line));
+    }
+
+    // One login per transfer, passive data connections only.
+    QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("USER")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("QUIT")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 0);
+    QCOMPARE(w.server.count(QStringLiteral("TYPE I")), 2);
+}
+
+void TestFtpunit::download_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tmpName");
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<bool>("hasLocal");
+    QTest::addColumn<bool>("hasBackup");
+    QTest::newRow("settings file") << "TOVALDIR.INI" << "TOVALDIR.tmp" << "TOVALDIR.old" << true << false;
+    QTest::newRow("existing backup") << "TOVALDIR.INI" << "TOVALDIR.tmp" << "TOVALDIR.old" << true << true;
+    QTest::newRow("no local file yet") << "BRUKER.INI" << "BRUKER.tmp" << "BRUKER.old" << false << false;
+    QTest::newRow("hosts, a name without a dot") << "hosts" << "hosts.tmp" << "hosts.old" << true << true;
+}
+
+void TestFtpunit::download()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, tmpName);
+    QFETCH(QString, oldName);
+    QFETCH(bool, hasLocal);
+    QFETCH(bool, hasBackup);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(name);
+    const QString tmp = w.local(tmpName);
+    const QString old = w.local(oldName);
+    const QByteArray current = hasLocal ? Fixture::readFile(w.ini) + "local\r\n" : QByteArray();
+    if (hasLocal)
+        w.writeFile(file, current);
+    if (hasBackup)
+        w.writeFile(old, "older\r\n");
+    const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
+    w.writeFile(w.onServer(name), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(Fixture::readFile(file), remote);
+    QVERIFY(!QFile::exists(tmp));
+    QCOMPARE(QFile::exists(old), hasLocal);
+    if (hasLocal)
+        QCOMPARE(Fixture::readFile(old), current);
+    QStringList expected = downloadLines(file, name, remote.size());
+    if (hasBackup)
+        expected << QStringLiteral("FTP: slettet midlertidig fil: ") + old;
+    if (hasLocal)
+        expected << renamed(file, old);
+    expected << renamed(tmp, file);
+    QCOMPARE(w.log(), expected);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+}
+
+// When the fetched file cannot take the current file's place, the current
+// file comes back from the backup instead of going missing.
+void TestFtpunit::downloadNeverLeavesTheFileMissing()
+{
+    World w;
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
+    const QString old = w.local(QStringLiteral("TOVALDIR.old"));
+    w.writeFile(file, "current");
+    w.writeFile(old, "older");
+    // The temporary file has gone by the time it is to take the file's place.
+    QVERIFY(!QFile::exists(tmp));
+    ftpunit::PutDownloadInPlace(file, tmp, old);
+    QCOMPARE(Fixture::readFile(file), QByteArray("current"));
+    QVERIFY(!QFile::exists(old));
+    QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: slettet midlertidig fil: ") + old, renamed(file, old),
+                                   renamed(old, file)}));
+}
+
+void TestFtpunit::emptyRemoteFileChangesNothing()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), {});
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0));
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(Fixture::readFile(file), before);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
+    QVERIFY(QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
+    QCOMPARE(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size(), 0);
+}
+
+void TestFtpunit::missingRemoteFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("no such file") << "" << false;
+    QTest::newRow("SIZE answered 550") << "size550" << true;
+}
+
+void TestFtpunit::missingRemoteFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, onServer);
+    World w;
+    QVERIFY(w.start({fault, {}, {}}));
+    w.useServer("folder=conf\r\n");
+    QDir().mkpath(w.serverRoot() + QStringLiteral("/conf"));
+    if (onServer)
+        w.writeFile(w.onServer(QStringLiteral("conf/TOVALDIR.INI")), "remote");
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+
+    ftpunit::HentFilFTP(file);
+
+    const QStringList lines = w.log();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[2], QStringLiteral("FTP: finner ikke filen conf/TOVALDIR.INI, avbryter forbindelse"));
+    QCOMPARE(lines[3], QStringLiteral("FTP: 127.0.0.1 frakoblet"));
+    QVERIFY(!lines.contains(QStringLiteral("FTP: Kobler fra.")));
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(Fixture::readFile(file), before);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
+    QCOMPARE(w.server.count(QStringLiteral("RETR")), 0);
+    QVERIFY(!ftpunit::FTPform->isVisible());
+}
+
+void TestFtpunit::refusedConnection_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("upload") << true;
+    QTest::newRow("download") << false;
+}
+
+void TestFtpunit::refusedConnection()
+{
+    QFETCH(bool, upload);
+    World w;
+    w.settings(w.serverKeys(FtpServer::closedPort()));
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+    if (upload) {
+        ftpunit::SendFilFTP(file);
+        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
+                                       QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                                       QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
+        QCOMPARE(ftpunit::LastTransferError(), 502);
+    } else {
+        ftpunit::HentFilFTP(file);
+        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
+                                           + w.local() + u'/',
+                                       QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                                       QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med "
+                                                      "brukernavn tester")}));
+        QCOMPARE(ftpunit::LastTransferError(), 501);
+        QCOMPARE(Fixture::readFile(file), before);
+    }
+    QVERIFY(!ftpunit::FTPform->isVisible());
+}
+
+// The server ends the session when asked for the size: 501, nothing fetched.
+void TestFtpunit::sizeRequestFailsAfterLogin()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("sizedrop"), {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "remote");
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
+                                       + w.local() + u'/',
+                                   QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                                   QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn "
+                                                  "tester")}));
+    QCOMPARE(ftpunit::LastTransferError(), 501);
+    QCOMPARE(w.server.count(QStringLiteral("USER")), 1);
+    QCOMPARE(w.server.count(QStringLiteral("SIZE")), 1);
+    QCOMPARE(Fixture::readFile(file), before);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
+    QCOMPARE(ftpunit::FTPform->Panels[1]->text(), QStringLiteral("Frakoblet"));
+}
+
+void TestFtpunit::downloadBrokenOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("server breaks off") << "retrbreak";
+    QTest::newRow("server stops sending") << "retrstall";
+}
+
+void TestFtpunit::downloadBrokenOff()
+{
+    QFETCH(QString, fault);
+    World w;
+    QVERIFY(w.start({fault, {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    const QByteArray before = Fixture::readFile(file);
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), randomBytes(200 * 1024));
+
+    TFTPform form;
+    form.IdFTP1.setStallTimeoutS(2);
+    form.HentFil(file);
+
+    QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
+    expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
+                           + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    QCOMPARE(w.log(), expected);
+    QCOMPARE(ftpunit::LastTransferError(), 500);
+    QCOMPARE(Fixture::readFile(file), before);
+    QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
+    // The partial temporary file may stay; it never replaces anything.
+    QVERIFY(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size() < 200 * 1024);
+}
+
+void TestFtpunit::emptyOrMissingLocalFile_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing local file") << false;
+    QTest::newRow("empty local file") << true;
+}
+
+void TestFtpunit::emptyOrMissingLocalFile()
+{
+    QFETCH(bool, exists);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("BRUKER.INI"));
+    if (exists)
+        w.writeFile(file, {});
+    ftpunit::SendFilFTP(file);
+    if (exists) {
+        QCOMPARE(w.log(), uploadLines(file));
+        QVERIFY(QFile::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
+        QCOMPARE(QFileInfo(w.onServer(QStringLiteral("BRUKER.INI"))).size(), 0);
+        QCOMPARE(ftpunit::FTPform->ProgressBar1->maximum(), 0);
+    } else {
+        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
+                                       QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
+        QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
+    }
+    QVERIFY(!ftpunit::FTPform->isVisible());
+}
+
+// An upload that fails itself still ends its session and closes its window;
+// the error then reaches the caller's guard.
+void TestFtpunit::failedUploadClosesAndRaises()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer("folder=no/such/folder\r\n");
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    bool raised = false;
+    try {
+        ftpunit::SendFilFTP(file);
+    } catch (const platform::Error&) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QCOMPARE(w.log(), uploadLines(file));
+    QVERIFY(!ftpunit::FTPform->isVisible());
+    QTRY_COMPARE(w.server.count(QStringLiteral("QUIT")), 1);
+
+    platform::Guarded([&] { ftpunit::SendFilFTP(file); });
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY(w.messages[0].startsWith(QStringLiteral("FEIL|")));
+    QVERIFY(w.messages[0].contains(QStringLiteral("no/such/folder/TOVALDIR.INI")));
+}
+
+void TestFtpunit::serverThatNeverGreets()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("nogreet"), {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    TFTPform form;
+    form.IdFTP1.setConnectTimeoutMs(1500);
+    form.SendFil(file);
+    QCOMPARE(w.log().last(), QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til"));
+    QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 1);
+    QVERIFY(!form.isVisible());
+}
+
+void TestFtpunit::firstUseWritesDefaultsAndAsksOnce_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("no section") << QByteArray("[STANDARD]\r\nLogToFile=1\r\n");
+    QTest::newRow("section with an empty server")
+        << QByteArray("[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\nname=Gammel\r\nserver=\r\nfolder=x\r\n"
+                      "username=ola\r\npassword=zigpqjrpo2\r\nport=99\r\n");
+}
+
+void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
+{
+    QFETCH(QByteArray, settings);
+    World w;
+    QVERIFY(w.start());
+    w.writeFile(w.ini, settings);
+    hs_reg::LoadIniFile();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
+
+    QString caption, shownServer, shownUser, shownPassword, shownFolder, shownPort, shownName;
+    bool hidden = false;
+    const int port = w.server.port();
+    DialogAnswer answer([&](TServerOppsettForm* d) {
+        caption = d->windowTitle();
+        shownServer = d->server->text();
+        shownUser = d->brukernavn->text();
+        shownPassword = d->passord->text();
+        shownFolder = d->mappe->text();
+        shownPort = d->port->text();
+        shownName = d->navn->text();
+        hidden = d->passord->echoMode() == QLineEdit::Password;
+        d->server->setText(kHost);
+        d->port->setText(QString::number(port));
+        d->brukernavn->setText(FtpServer::kUser);
+        d->passord->setText(FtpServer::kPassword);
+        d->close();
+    });
+    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(answer.opened, 1);
+    QCOMPARE(caption, QStringLiteral("Oppsett FTP-server"));
+    QCOMPARE(shownServer, QStringLiteral("ftp.tovaldir.no"));
+    QCOMPARE(shownUser, QStringLiteral("anonymous"));
+    QCOMPARE(shownPassword, QStringLiteral("guestlogn"));
+    QCOMPARE(shownFolder, QString());
+    QCOMPARE(shownPort, QStringLiteral("21"));
+    QCOMPARE(shownName, QStringLiteral("Tovaldir FTP-server"));
+    QVERIFY(hidden);
+    // The defaults the dialog left alone are in the store; the fetch used the answer.
+    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("name")), QStringLiteral("Tovaldir FTP-server"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("password")), ftpunit::ScramblePassword(FtpServer::kPassword));
+    QCOMPARE(hs_reg::ReadIniInteger(QStringLiteral("port")), port);
+    hs_reg::ResetIniSection();
+    QCOMPARE(Fixture::readFile(file), QByteArray("[STANDARD]\r\nfra=server\r\n"));
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+
+    // Set up once: the next transfer asks nothing.
+    ftpunit::SendFilFTP(file);
+    QCOMPARE(answer.opened, 1);
+    QCOMPARE(w.server.count(QStringLiteral("STOR")), 1);
+}
+
+void TestFtpunit::missingLoginUsesTheDefaults()
+{
+    World w;
+    QVERIFY(w.start());
+    w.settings("server=127.0.0.1\r\nport=" + QByteArray::number(w.server.port()) + "\r\nusername=\r\n");
+    const QByteArray before = Fixture::readFile(w.ini);
+    ftpunit::SendFilFTP(w.ini);
+    QCOMPARE(w.log()[1], QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker anonymous"));
+    const QStringList commands = w.server.commands();
+    QVERIFY(commands.contains(QStringLiteral("USER anonymous")));
+    QVERIFY(commands.contains(QStringLiteral("PASS guestlogn")));
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), before);
+    hs_reg::SaveIniFile();
+    QCOMPARE(Fixture::readFile(w.ini), before);
+}
+
+void TestFtpunit::tls_data()
+{
+    QTest::addColumn<bool>("tlsServer");
+    QTest::addColumn<bool>("withCa");
+    QTest::addColumn<bool>("works");
+    QTest::newRow("TLS server, its certificate trusted") << true << true << true;
+    QTest::newRow("TLS server, certificate not trusted") << true << false << false;
+    QTest::newRow("server without TLS") << false << true << false;
+}
+
+void TestFtpunit::tls()
+{
+    QFETCH(bool, tlsServer);
+    QFETCH(bool, withCa);
+    QFETCH(bool, works);
+    World w;
+    QVERIFY(w.start(tlsServer ? FtpServer::Options{{}, cert_, key_} : FtpServer::Options{}));
+    w.useServer("ssl=1\r\n" + (withCa ? "cafile=" + QFile::encodeName(cert_) + "\r\n" : QByteArray()));
+    const QString file = w.local(QStringLiteral("Data.bin"));
+    const QByteArray data = randomBytes(300 * 1024);
+    w.writeFile(file, data);
+
+    ftpunit::SendFilFTP(file);
+    if (!works) {
+        QCOMPARE(w.log().last(), QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til"));
+        QVERIFY(!QFile::exists(w.onServer(QStringLiteral("Data.bin"))));
+        // Nothing in the clear: the session ends before the login.
+        QVERIFY(w.server.count(QStringLiteral("AUTH")) >= 1);
+        QCOMPARE(w.server.count(QStringLiteral("USER")), 0);
+        QCOMPARE(w.server.count(QStringLiteral("PASS")), 0);
+        return;
+    }
+    QCOMPARE(w.log(), uploadLines(file));
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("Data.bin"))), data);
+
+    const QByteArray fetched = randomBytes(200 * 1024);
+    w.writeFile(w.onServer(QStringLiteral("Data.bin")), fetched);
+    ftpunit::HentFilFTP(file);
+    QCOMPARE(Fixture::readFile(file), fetched);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+
+    const QStringList commands = w.server.commands();
+    QCOMPARE(commands.first(), QStringLiteral("CONNECT"));
+    QCOMPARE(commands.at(1), QStringLiteral("AUTH TLS"));
+    QCOMPARE(w.server.count(QStringLiteral("PROT P")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("PROT C")), 0);
+}
+
+void TestFtpunit::realNamesReachTheServer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blanks") << "Mitt oppsett.ini";
+    QTest::newRow("hash") << "nr#1.ini";
+    QTest::newRow("percent") << "100%25.ini";
+    QTest::newRow("question mark and semicolon") << "a?b;type=a.ini";
+    QTest::newRow("code page 1252") << "Bjørn Ærø €.INI";
+}
+
+void TestFtpunit::realNamesReachTheServer()
+{
+    QFETCH(QString, name);
+    World w;
+    QVERIFY(w.start());
+    QDir().mkpath(w.serverRoot() + QStringLiteral("/mappe med blank"));
+    w.useServer("folder=mappe med blank\r\n");
+    const QString file = w.local(name);
+    w.writeFile(file, "innhold");
+
+    ftpunit::SendFilFTP(file);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    // The name on the server's disk is the name in code page 1252, byte for byte.
+    const QByteArray onDisk = QFile::encodeName(w.serverRoot()) + "/mappe med blank/" + platform::cp1252::encode(name);
+    struct stat st;
+    QVERIFY2(::stat(onDisk.constData(), &st) == 0, onDisk.constData());
+    QCOMPARE(qint64(st.st_size), 7);
+
+    QFile::remove(file);
+    ftpunit::HentFilFTP(file);
+    QCOMPARE(Fixture::readFile(file), QByteArray("innhold"));
+    QVERIFY(w.log().contains(QStringLiteral("FTP: Tilkoblet, henter filen mappe med blank/") + name));
+    ::unlink(onDisk.constData());   // a name that is no UTF-8 would outlive the temporary folder
+}
+
+void TestFtpunit::controlCharactersAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("keys");   // besides server and port
+    QTest::addColumn<QString>("name");
+    const QByteArray login = "username=tester\r\npassword=zigpqjrpo2\r\n";
+    // A stored form whose first character is code 11 (14) unscrambles to LF (CR).
+    QTest::newRow("password with LF") << QByteArray("username=tester\r\npassword=z\x0b" "DELE x2\r\n") << "TOVALDIR.INI";
+    QTest::newRow("password with CR") << QByteArray("username=tester\r\npassword=z\x0e" "2\r\n") << "TOVALDIR.INI";
+    QTest::newRow("user with a control character") << QByteArray("username=tester\x01x\r\npassword=zigpqjrpo2\r\n")
+                                                     << "TOVALDIR.INI";
+    QTest::newRow("file name with LF") << login << "a\nDELE TOVALDIR.INI";
+    QTest::newRow("file name with CR") << login << "a\rb.ini";
+}
+
+void TestFtpunit::controlCharactersAreRefused()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, name);
+    World w;
+    QVERIFY(w.start());
+    w.settings("server=127.0.0.1\r\nport=" + QByteArray::number(w.server.port()) + "\r\n" + keys);
+    const QString file = w.local(name);
+    w.writeFile(file, "x");
+    ftpunit::SendFilFTP(file);
+    QCOMPARE(w.log().last(), QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til"));
+    ftpunit::HentFilFTP(file);
+    QVERIFY(w.log().last().startsWith(QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1")));
+    QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
+}
+
+// The window is repainted and pending events run while the transfer blocks.
+void TestFtpunit::windowStaysCurrentDuringATransfer()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("slow"), {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("Data.bin"));
+    const QByteArray data = randomBytes(640 * 1024);
+    w.writeFile(w.onServer(QStringLiteral("Data.bin")), data);
+
+    QStringList states;
+    QList<int> positions;
+    QTimer probe;
+    probe.setInterval(100);
+    connect(&probe, &QTimer::timeout, [&] {
+        if (ftpunit::FTPform && ftpunit::FTPform->isVisible()) {
+            states << ftpunit::FTPform->Panels[1]->text();
+            positions << ftpunit::FTPform->ProgressBar1->value();
+        }
+    });
+    probe.start();
+    ftpunit::HentFilFTP(file);
+    probe.stop();
+
+    QCOMPARE(Fixture::readFile(file), data);
+    QVERIFY2(states.count(QStringLiteral("Laster ned data")) >= 3, qPrintable(states.join(u',')));
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+    QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < data.size(); }));
+}
+
+// ---- The configuration ----
+
+namespace {
+
+// A WINDIR with the hosts files where the suite looks for them.
+struct HostsFiles {
+    explicit HostsFiles(const World& w)
+        : windir(w.path("windir")), env("WINDIR", windir), folder(windir + QStringLiteral("/system32/drivers/etc/"))
+    {
+        w.writeFile(folder + QStringLiteral("hosts"), "127.0.0.1 localhost\n");
+        w.writeFile(folder + QStringLiteral("lmhosts"), "10.0.0.1 SERVER\n");
+    }
+    QString windir;
+    testsupport::ScopedEnv env;
+    QString folder;
+};
+
+} // namespace
+
+void TestFtpunit::sendConfiguration_data()
+{
+    QTest::addColumn<bool>("withUser");
+    QTest::addColumn<bool>("withHosts");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("settings file only") << false << false << QStringList{"STOR TOVALDIR.INI"};
+    QTest::newRow("with the user's file") << true << false << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI"};
+    QTest::newRow("with the hosts files") << false << true
+                                          << QStringList{"STOR TOVALDIR.INI", "STOR hosts", "STOR lmhosts"};
+    QTest::newRow("everything") << true << true
+                                << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI", "STOR hosts", "STOR lmhosts"};
+}
+
+void TestFtpunit::sendConfiguration()
+{
+    QFETCH(bool, withUser);
+    QFETCH(bool, withHosts);
+    QFETCH(QStringList, stored);
+    World w;
+    HostsFiles hosts(w);
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    w.writeFile(w.local(QStringLiteral("KARI.INI")), "[STANDARD]\r\nmine=1\r\n");
+
+    ftpunit::SendConfiguration(withUser, withHosts);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), stored);
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), Fixture::readFile(w.ini));
+    QCOMPARE(QFile::exists(w.onServer(QStringLiteral("KARI.INI"))), withUser);
+    if (withHosts)
+        QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("lmhosts"))), QByteArray("10.0.0.1 SERVER\n"));
+}
+
+void TestFtpunit::fetchConfiguration_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("the server has the settings file") << true;
+    QTest::newRow("the server lacks it") << false;
+}
+
+void TestFtpunit::fetchConfiguration()
+{
+    QFETCH(bool, onServer);
+    World w;
+    HostsFiles hosts(w);
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    QByteArray fetched = "[STANDARD]\r\nfra=server\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
+    if (onServer)
+        w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), fetched);
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), "[STANDARD]\r\nbruker=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\n");
+    // A value changed in memory only: written to disk before the first fetch.
+    hs_reg::WriteIniString(QStringLiteral("ulagret"), QStringLiteral("ja"));
+
+    ftpunit::FetchConfiguration(true, true);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")),
+             QStringList() << (onServer ? QStringList{"RETR TOVALDIR.INI"} : QStringList()) << "RETR KARI.INI"
+                           << "RETR hosts");
+    QVERIFY(hs_reg::IniFileLoaded());
+    if (onServer) {
+        QCOMPARE(Fixture::readFile(w.ini), fetched);
+        QVERIFY(Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old"))).contains("\r\nulagret=ja\r\n"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QString());
+    } else {
+        QVERIFY(Fixture::readFile(w.ini).contains("\r\nulagret=ja\r\n"));
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QStringLiteral("ja"));
+    }
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("KARI.INI"))), QByteArray("[STANDARD]\r\nbruker=server\r\n"));
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts")), QByteArray("10.9.9.9 fetched\n"));
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+    // lmhosts is missing on the server: the local one stays as it was.
+    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("lmhosts")), QByteArray("10.0.0.1 SERVER\n"));
+}
+
+void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
+{
+    World w;
+    QVERIFY(w.start());
+    w.writeFile(w.ini, "[STANDARD]\r\nLogToFile=1\r\n");
+    hs_reg::LoadIniFile();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
+    const int port = w.server.port();
+    DialogAnswer answer([&](TServerOppsettForm* d) {
+        d->server->setText(kHost);
+        d->port->setText(QString::number(port));
+        d->brukernavn->setText(FtpServer::kUser);
+        d->passord->setText(FtpServer::kPassword);
+        d->close();
+    });
+
+    ftpunit::FetchConfiguration(false, false);
+
+    QCOMPARE(answer.opened, 1);
+    // The defaults (with the answer) were on disk before the fetch: they are in the backup.
+    const QByteArray backup = Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old")));
+    QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
+    QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+}
+
+QTEST_MAIN(TestFtpunit)
+#include "tst_ftpunit.moc"

@@ -1,0 +1,1240 @@
+// The setup dialog: its window and pages, the binding kinds, loading and
+// saving against a real settings file, the closing question, the printer
+// lists and the header-font picker.
+
+#include "JaNei.h"
+#include "Timesetu.h"
+#include "environment/hs_reg.h"
+#include "platform/cp1252.h"
+#include "platform/inifile.h"
+#include "platform/printers.h"
+#include "platform/ui.h"
+#include "support/fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <set>
+#include <unistd.h>
+
+using testsupport::Fixture;
+using D = TOppsettDialog;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 30.01.2011 (init 5.13)");
+const QString kQuestion = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
+const QStringList kPrinters{QStringLiteral("Lister"), QStringLiteral("Brev"), QStringLiteral("Etiketter")};
+
+// Every keyed binding of the Firma, Avdeling, Arbeid, Utskrift, Regnskap and
+// Faktura tabs, in the order a save writes them.
+struct Expected {
+    const char* control;
+    const char* key;
+    const char* kind;
+    D::LesGroup les;
+    D::SkrivGroup skriv;
+};
+
+const Expected kExpected[] = {
+    {"avdeling1", "Avdeling1", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling2", "Avdeling2", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling3", "Avdeling3", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling4", "Avdeling4", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling5", "Avdeling5", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling6", "Avdeling6", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling7", "Avdeling7", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"avdeling8", "Avdeling8", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"timekonto1", "Arbeid_Timekonto1", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"timekonto2", "Arbeid_Timekonto2", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"timekonto3", "Arbeid_Timekonto3", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"timekonto4", "Arbeid_Timekonto4", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"Timekonto5", "Arbeid_Timekonto5", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"Timekonto6", "Arbeid_Timekonto6", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"Timekonto7", "Arbeid_Timekonto7", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"Timekonto8", "Arbeid_Timekonto8", "text", D::LesAvdeling, D::SkrivAvdeling},
+    {"Timekonto9", "Arbeid_Sykelønnskonto", "text", D::LesAvdeling, D::SkrivAvdeling},
+
+    {"personbil", "Arbeid_KmSumBil", "text", D::LesArbeid, D::SkrivArbeid},
+    {"henger", "Arbeid_KmSumHenger", "text", D::LesArbeid, D::SkrivArbeid},
+    {"utstyr", "Arbeid_KmSumUtstyr", "text", D::LesArbeid, D::SkrivArbeid},
+    {"passasjer", "Arbeid_KmSumPassasjer", "text", D::LesArbeid, D::SkrivArbeid},
+    {"ArbeidStart", "Arbeid_ArbeidstidStart", "text", D::LesArbeid, D::SkrivArbeid},
+    {"ArbeidSlutt", "Arbeid_ArbeidstidSlutt", "text", D::LesArbeid, D::SkrivArbeid},
+    {"PauseLengd1", "Arbeid_PauseLengd1", "integer", D::LesArbeid, D::SkrivArbeid},
+    {"PauseLengd2", "Arbeid_PauseLengd2", "integer", D::LesArbeid, D::SkrivArbeid},
+    {"PauseLengd3", "Arbeid_PauseLengd3", "integer", D::LesArbeid, D::SkrivArbeid},
+    {"PauseLengd4", "Arbeid_PauseLengd4", "integer", D::LesArbeid, D::SkrivArbeid},
+    {"Pausetid1", "Arbeid_PauseTid1", "text", D::LesArbeid, D::SkrivArbeid},
+    {"Pausetid2", "Arbeid_PauseTid2", "text", D::LesArbeid, D::SkrivArbeid},
+    {"PauseTid3", "Arbeid_PauseTid3", "text", D::LesArbeid, D::SkrivArbeid},
+    {"Pausetid4", "Arbeid_PauseTid4", "text", D::LesArbeid, D::SkrivArbeid},
+    {"atk", "Arbeid_Kostpris", "text", D::LesArbeid, D::SkrivArbeid},
+    {"ato", "Arbeid_Timepris", "text", D::LesArbeid, D::SkrivArbeid},
+    {"at5", "Arbeid_Timepris_50", "text", D::LesArbeid, D::SkrivArbeid},
+    {"at1", "Arbeid_Timepris_100", "text", D::LesArbeid, D::SkrivArbeid},
+    {"atreise", "Arbeid_Reise", "text", D::LesArbeid, D::SkrivArbeid},
+    {"Kmpris", "Arbeid_KmUtpris", "text", D::LesArbeid, D::SkrivArbeid},
+    {"RadioGroupBorte", "Arbeid_BorteProsent", "word", D::LesArbeid, D::SkrivArbeid},
+    {"SpinEditBorte", "Arbeid_Bortetillegg", "integer", D::LesArbeid, D::SkrivArbeid},
+    {"Diett", "Arbeid_Diettpenger", "text", D::LesArbeid, D::SkrivArbeid},
+
+    {"bNavn", "Firma_Navn", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bPostAdr", "Firma_PostAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bGateAdr", "Firma_GateAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bPostNr", "Firma_PostNr", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bPostSted", "Firma_PostSted", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bEmail", "Firma_Epost", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bTelefon", "Firma_Telefon", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bTelefax", "Firma_Telefax", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bMobil", "Firma_Mobil", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bOrgnr", "Firma_OrgNr", "text", D::LesFirma, D::SkrivFirmaCompany},
+    {"bKontoNr", "Firma_KontoNr", "text", D::LesFirma, D::SkrivFirmaCompany},
+
+    {"Skriver", "Skriver_Index", "list-index", D::LesUtskrift, D::SkrivUtskrift},
+    {"Orientering", "RotatedView", "boolean", D::LesUtskrift, D::SkrivUtskrift},
+    {"Fortrykt", "Skriver_Fortrykt", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"VisSkriver", "Skriver_VisDialog", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"BrevSkriver", "Skriver_IndexBrev", "list-index", D::LesUtskrift, D::SkrivUtskrift},
+    {"OrienteringBrev", "Skriver_OrienteringBrev", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"FortryktBrev", "Skriver_FortryktHeader", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"topp", "Skriver_ToppMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
+    {"bunn", "Skriver_BunnMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
+    {"venstre", "Skriver_VenstreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
+    {"hoyre", "Skriver_HoyreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
+    {"Giro", "Girojustering", "number-text", D::LesUtskrift, D::SkrivUtskrift},
+    {"Sidenummer", "Skriver_Sidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"BrevSidenummer", "Skriver_BrevSidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"konvolutt", "Skriver_Konvolutt", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"LogoJust", "Skriver_Logojustering", "text", D::LesUtskrift, D::SkrivUtskrift},
+    {"LHJH", "PrnLHJH", "flag", D::LesUtskrift, D::SkrivUtskrift},
+    {"FontHeader", "Skriver_HeaderFont", "text", D::LesUtskrift, D::SkrivUtskrift},
+
+    {"eBruker", "Brukernavn", "text", D::LesFirma, D::SkrivFirmaUser},
+    {"eInitialer", "FulltNavn", "text", D::LesFirma, D::SkrivFirmaUser},
+
+    {"Konto2", "PosteringKontoFordring", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"Konto1", "PosteringKontoFaktura", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"Konto3", "PosteringKontoBank", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"Konto4", "PosteringKontoMVA", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"mva", "Satser_MVA", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"mva2", "Satser_MVA12", "text", D::LesRegnskap, D::SkrivRegnskap},
+    {"invavg", "Satser_INVAVG", "text", D::LesRegnskap, D::SkrivRegnskap},
+
+    {"Kravrunding", "KroneAvrunding", "flag", D::LesFaktura, D::SkrivFaktura},
+    {"FakturaDager", "FakturaDager", "text", D::LesFaktura, D::SkrivFaktura},
+    {"BrukListePrn", "BrukListeFaktura", "flag", D::LesFaktura, D::SkrivFaktura},
+    {"Fakturatekst1", "FakturaTekst1", "text", D::LesFaktura, D::SkrivFaktura},
+    {"Fakturatekst2", "FakturaTekst2", "text", D::LesFaktura, D::SkrivFaktura},
+    {"Purretekst1", "PurreTekst1", "text", D::LesFaktura, D::SkrivFaktura},
+    {"Purretekst2", "PurreTekst2", "text", D::LesFaktura, D::SkrivFaktura},
+    {"SporGebyr", "SpørEtterGebyr", "flag", D::LesFaktura, D::SkrivFaktura},
+    {"FGebyr", "FakturaGebyr", "text", D::LesFaktura, D::SkrivFaktura},
+    {"FGebyrUnder", "FakturaGebyrUnder", "text", D::LesFaktura, D::SkrivFaktura},
+    {"PGebyr", "PurreGebyr", "text", D::LesFaktura, D::SkrivFaktura},
+    {"RentenotaPros", "RentenotaProsent", "text", D::LesFaktura, D::SkrivFaktura},
+};
+
+QByteArray settings(const QStringList& lines)
+{
+    QByteArray out("[STANDARD]\r\n");
+    for (const QString& line : lines)
+        out += platform::cp1252::encode(line) + "\r\n";
+    return out;
+}
+
+// A settings file, loaded into the store as start-up does.
+struct World {
+    Fixture fx;
+    QString ini;
+
+    explicit World(const QByteArray& content = "[STANDARD]\r\n", const QString& relative = QStringLiteral("work/TOVALDIR.INI"))
+        : ini(fx.path(relative))
+    {
+        fx.writeFile(ini, content);
+        hs_reg::SetSettingsPath(ini);
+        hs_reg::LoadIniFile();
+    }
+
+    // The value of a key of section STANDARD as its line stands on disk,
+    // blanks included; a null string when there is no such line.
+    QString onDisk(const QString& key) const
+    {
+        const QString text = platform::cp1252::decode(Fixture::readFile(ini));
+        for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(key + u'='))
+                return line.mid(key.size() + 1);
+        }
+        return {};
+    }
+
+    QStringList keysOnDisk() const
+    {
+        platform::MemIniFile file;
+        file.load(ini);
+        return file.keyNames(u"STANDARD");
+    }
+};
+
+// What a control shows, as one text.
+QString shown(QWidget* control)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return QString::number(spin->value());
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->displayText();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->isEditable() ? combo->currentText() : QString::number(combo->currentIndex());
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        for (QRadioButton* item : binding::radioItems(group))
+            if (item->isChecked())
+                return item->text();
+        return QStringLiteral("(none)");
+    }
+    return QStringLiteral("(unknown control)");
+}
+
+// Types into a text field as the user would: the old text is cleared first.
+void typeInto(QWidget* control, const QString& text)
+{
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        edit = combo->lineEdit();
+    QVERIFY2(edit, "not a text field");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->home(false);
+    // One key event per character, as a keyboard gives them (also for
+    // characters that have no key of their own).
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+std::vector<const binding::Binding*> allBindings(const TOppsettDialog& d, bool les)
+{
+    std::vector<const binding::Binding*> out;
+    if (les) {
+        for (const auto& group : d.lesGroups)
+            for (const auto& b : group)
+                out.push_back(&b);
+    } else {
+        for (const auto& group : d.skrivGroups)
+            for (const auto& b : group)
+                out.push_back(&b);
+    }
+    return out;
+}
+
+// Waits until the window is the application's active window, with its focus
+// widget: the platform may call a window active a little before that.
+bool becomesActive(QWidget* window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// The line edit of a text field, or null.
+QLineEdit* lineEditOf(QWidget* control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+} // namespace
+
+class TestTimesetu : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void conversions_data();
+    void conversions();
+
+    void windowAndPages();
+    void captionsAndItems();
+    void tablesMatchTheForm();
+    void emptyFileLoads();
+    void firstSaveWritesEveryKey();
+    void storedValues_data();
+    void storedValues();
+    void textFieldsTakeOnlyCodePage1252();
+    void hentReloadsFromMemory();
+    void brukThenAvbrytKeepsTheSavedValues();
+    void failedSave_data();
+    void failedSave();
+    void closing_data();
+    void closing();
+    void standardPrinterBox_data();
+    void standardPrinterBox();
+    void headerFontPicker();
+    void realFontPickerOffersOnlyTheName();
+    void printersFromCups();
+
+private:
+    QTemporaryDir cups_;
+};
+
+void TestTimesetu::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // The print system this program may reach is the test's own: no queue of
+    // the machine's leaks into a test that asks for the real list.
+    qputenv("CUPS_SERVER", QFile::encodeName(cups_.path() + QStringLiteral("/cups.sock")));
+}
+
+void TestTimesetu::init()
+{
+    platform::SetPrinterListHook([] { return kPrinters; });
+}
+
+void TestTimesetu::cleanup()
+{
+    platform::SetPrinterListHook({});
+    platform::SetFontPickerHook({});
+}
+
+// ---------------------------------------------------------------- the kinds
+
+void TestTimesetu::conversions_data()
+{
+    using namespace binding::convert;
+    using binding::WordTest;
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char* name, const QString& actual, const QString& expected) {
+        QTest::newRow(name) << actual << expected;
+    };
+    auto b = [](bool v) { return v ? QStringLiteral("on") : QStringLiteral("off"); };
+    auto n = [](int v) { return QString::number(v); };
+
+    row("text short", text(QStringLiteral("Dravelund AS")), QStringLiteral("Dravelund AS"));
+    row("text 255", text(QString(255, u'x')), QString(255, u'x'));
+    row("text 300 cut", text(QString(300, u'x')), QString(255, u'x'));
+
+    row("time blank", timeToMask(QStringLiteral("  :  ")), QStringLiteral("__:__"));
+    row("time empty", timeToMask(QString()), QString());
+    row("time colon only", timeToMask(QStringLiteral(":")), QStringLiteral("__:"));
+    row("time full", timeToMask(QStringLiteral("07:30")), QStringLiteral("07:30"));
+    row("time one-digit hour", timeToMask(QStringLiteral("7:30")), QStringLiteral("_7:30"));
+    row("time blank hour", timeToMask(QStringLiteral(" 7:30")), QStringLiteral("_7:30"));
+    row("time back blank", timeFromMask(QStringLiteral("__:__")), QStringLiteral("  :  "));
+    row("time back full", timeFromMask(QStringLiteral("08:15")), QStringLiteral("08:15"));
+    row("time back half", timeFromMask(QStringLiteral("_8:1_")), QStringLiteral(" 8:1 "));
+
+    row("integer in range", n(integer(17, 0, 60)), "17");
+    row("integer above", n(integer(75, 0, 60)), "60");
+    row("integer below", n(integer(-5, 0, 60)), "0");
+    row("integer bound", n(integer(100, 0, 100)), "100");
+
+    row("number-text shown", numberTextShown(-4), "-4");
+    row("number-text number", n(numberTextSaved(QStringLiteral("12"), 25)), "12");
+    row("number-text negative", n(numberTextSaved(QStringLiteral("-6"), 25)), "-6");
+    row("number-text letters", n(numberTextSaved(QStringLiteral("abc"), 25)), "25");
+    row("number-text empty", n(numberTextSaved(QString(), -4)), "-4");
+    row("number-text decimal", n(numberTextSaved(QStringLiteral("2.5"), 25)), "25");
+    row("number-text too big", n(numberTextSaved(QStringLiteral("99999999999"), 0)), "0");
+
+    row("boolean 0", b(boolean(0)), "off");
+    row("boolean 1", b(boolean(1)), "on");
+    row("boolean 2", b(boolean(2)), "on");
+    row("boolean -1", b(boolean(-1)), "on");
+    row("flag 0", b(flag(0)), "off");
+    row("flag 1", b(flag(1)), "on");
+    row("flag 2", b(flag(2)), "off");
+    row("flag -1", b(flag(-1)), "off");
+    row("flag saved on", n(flagSaved(true)), "1");
+    row("flag saved off", n(flagSaved(false)), "0");
+
+    const QString ja = QStringLiteral("JA"), nei = QStringLiteral("NEI");
+    row("word on-test exact", b(word(ja, ja, nei, WordTest::TestOn)), "on");
+    row("word on-test lower case", b(word(QStringLiteral("ja"), ja, nei, WordTest::TestOn)), "off");
+    row("word on-test trailing blank", b(word(QStringLiteral("JA "), ja, nei, WordTest::TestOn)), "off");
+    row("word on-test off-word", b(word(nei, ja, nei, WordTest::TestOn)), "off");
+    row("word on-test missing", b(word(QString(), ja, nei, WordTest::TestOn)), "off");
+    const QString Ja = QStringLiteral("Ja"), Nei = QStringLiteral("Nei");
+    row("word off-test exact", b(word(Nei, Ja, Nei, WordTest::TestOff)), "off");
+    row("word off-test lower case", b(word(QStringLiteral("nei"), Ja, Nei, WordTest::TestOff)), "on");
+    row("word off-test missing", b(word(QString(), Ja, Nei, WordTest::TestOff)), "on");
+    row("word saved on", wordSaved(true, ja, nei), "JA");
+    row("word saved off", wordSaved(false, ja, nei), "NEI");
+
+    row("list first", n(listIndex(0, 3)), "0");
+    row("list last", n(listIndex(2, 3)), "2");
+    row("list past the end", n(listIndex(3, 3)), "-1");
+    row("list none", n(listIndex(-1, 3)), "-1");
+    row("list negative", n(listIndex(-7, 3)), "-1");
+    row("list empty", n(listIndex(0, 0)), "-1");
+}
+
+void TestTimesetu::conversions()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+// ---------------------------------------------------------------- the window
+
+void TestTimesetu::windowAndPages()
+{
+    World w;
+    TOppsettDialog d;
+    QCOMPARE(d.objectName(), QStringLiteral("OppsettDialog"));
+    QCOMPARE(d.windowTitle(), QStringLiteral("Oppsett"));
+    QCOMPARE(d.size(), QSize(619, 346));
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    const Qt::WindowFlags flags = d.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(d.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(d.font().pixelSize(), 12);
+    QCOMPARE(d.PageControl1->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(d.PageControl1->font().pixelSize(), 12);
+
+    QCOMPARE(d.PageControl1->geometry(), QRect(0, 0, 619, 293));
+    const QStringList names{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet10", "TabSheet14", "TabSheet7",
+                            "TabSheet6", "TabSheet11", "TabSheet15", "TabSheet9", "TabSheet8"};
+    const QStringList captions{"&Firma", "&Avdeling", "Arbei&d", "&Regnskap", "Faktura", "&Utskrift",
+                               "&Tekster", "&Diverse", "Databaser", "&Mapper", "&System"};
+    QCOMPARE(d.PageControl1->count(), 11);
+    for (int i = 0; i < 11; ++i) {
+        QCOMPARE(d.PageControl1->widget(i)->objectName(), names[i]);
+        QCOMPARE(d.PageControl1->tabText(i), captions[i]);
+    }
+    QCOMPARE(d.PageControl1->currentIndex(), 0);
+    // Every tab stays reachable: they fit in one row, and the row scrolls where they would not.
+    QVERIFY(d.PageControl1->usesScrollButtons());
+
+    QCOMPARE(d.Panel1->geometry(), QRect(0, 293, 619, 53));
+    const struct {
+        QPushButton* button;
+        const char* caption;
+        int left;
+    } buttons[] = {{d.OKBtn, "O&k", 152}, {d.CancelBtn, "&Avbryt", 240}, {d.BitBtn1, "Bruk", 328}, {d.BitBtn3, "Hent", 416}};
+    for (const auto& b : buttons) {
+        QCOMPARE(b.button->parentWidget(), static_cast<QWidget*>(d.Panel1));
+        QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
+        QCOMPARE(b.button->geometry(), QRect(b.left, 16, 75, 25));
+    }
+    QVERIFY(d.OKBtn->isDefault());
+    QVERIFY(!d.OKBtn->icon().isNull());
+    QVERIFY(!d.CancelBtn->icon().isNull());
+    QCOMPARE(d.OKBtn->nextInFocusChain(), static_cast<QWidget*>(d.CancelBtn));
+    QCOMPARE(d.CancelBtn->nextInFocusChain(), static_cast<QWidget*>(d.BitBtn1));
+    QCOMPARE(d.BitBtn1->nextInFocusChain(), static_cast<QWidget*>(d.BitBtn3));
+
+    // Shown: the version caption, centred, the focus on "O&k".
+    d.PageControl1->setCurrentIndex(3);
+    d.show();
+    d.activateWindow();
+    QVERIFY(becomesActive(&d));
+    QCOMPARE(d.windowTitle(), kCaption);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.OKBtn));
+    QCOMPARE(d.PageControl1->currentIndex(), 3);   // showing does not switch the tab
+    const QPoint offCentre = d.frameGeometry().center() - d.screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 4, "not centred on the screen");
+    // Creating the dialog reads nothing from the settings: it needs no store.
+    hs_reg::FreeIniFile();
+    TOppsettDialog second;
+    QCOMPARE(second.PageControl1->currentIndex(), 0);
+    QVERIFY(w.fx.messages.isEmpty());
+    hs_reg::LoadIniFile();
+
+    // The header-font picker starts with its own font and the picker's options.
+    QCOMPARE(d.FontDialog1.font.family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(d.FontDialog1.font.pixelSize(), 11);
+    QVERIFY(d.FontDialog1.options.effects);
+    QVERIFY(!d.FontDialog1.options.sizeChoice);
+    QVERIFY(!d.FontDialog1.options.styleChoice);
+    QVERIFY(d.FontDialog1.options.scalableOnly);
+}
+
+void TestTimesetu::captionsAndItems()
+{
+    World w;
+    TOppsettDialog d;
+    const struct {
+        QAbstractButton* box;
+        const char* caption;
+    } boxes[] = {
+        {d.BrukListePrn, "Bruk listeskriver"}, {d.SporGebyr, "Spør etter gebyr"}, {d.Kravrunding, "Krone avrunding (opp)"},
+        {d.StandardSkriver, "Bruk standardskriver"}, {d.Orientering, "Liggende ark"}, {d.Fortrykt, "Bruk fortrykte brevark"},
+        {d.Sidenummer, "Sidenummer på ark"}, {d.StandardBrev, "Bruk standardskriver"}, {d.OrienteringBrev, "Liggende ark"},
+        {d.FortryktBrev, "Bruk fortrykte brevark"}, {d.BrevSidenummer, "Sidenummer på ark"}, {d.VisSkriver, "Direkte utskrift"},
+        {d.LHJH, "Høyrejuster header"}, {d.konvolutt, "Mat inn konvolutt på langs"},
+    };
+    for (const auto& b : boxes)
+        QCOMPARE(b.box->text(), QString::fromUtf8(b.caption));
+    QCOMPARE(d.VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
+    QCOMPARE(d.FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font"));
+
+    const auto items = [](QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    QCOMPARE(items(d.FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
+    QCOMPARE(items(d.FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
+                                               "Times New Roman", "Verdana"}));
+    for (QComboBox* box : {d.FakturaDager, d.FontHeader}) {
+        QVERIFY(box->isEditable());
+        QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
+        QVERIFY(box->completer() == nullptr);
+    }
+    QVERIFY(!d.Skriver->isEditable());
+    QVERIFY(!d.BrevSkriver->isEditable());
+
+    QCOMPARE(d.RadioGroupBorte->title(), QStringLiteral("Bortetillegg"));
+    const auto radio = binding::radioItems(d.RadioGroupBorte);
+    QCOMPARE(int(radio.size()), 2);
+    QCOMPARE(radio[0]->text(), QStringLiteral("Kroner"));
+    QCOMPARE(radio[1]->text(), QStringLiteral("Prosent"));
+    QCOMPARE(d.SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.RadioGroupBorte));
+
+    for (QSpinBox* spin : {d.PauseLengd1, d.PauseLengd2, d.PauseLengd3, d.PauseLengd4}) {
+        QCOMPARE(spin->minimum(), 0);
+        QCOMPARE(spin->maximum(), 60);
+        QCOMPARE(spin->singleStep(), 5);
+    }
+    QCOMPARE(d.SpinEditBorte->minimum(), 0);
+    QCOMPARE(d.SpinEditBorte->maximum(), 100);
+    QCOMPARE(d.SpinEditBorte->singleStep(), 1);
+    for (QLineEdit* time : {d.ArbeidStart, d.ArbeidSlutt, d.Pausetid1, d.Pausetid2, d.PauseTid3, d.Pausetid4}) {
+        QCOMPARE(time->inputMask(), QStringLiteral("09:99;_"));
+        QCOMPARE(time->maxLength(), 5);
+    }
+    QCOMPARE(d.bPostNr->width(), 48);
+    QCOMPARE(d.bPostSted->width(), 209);
+    QCOMPARE(d.eBruker->width(), 41);
+    QCOMPARE(d.timekonto1->width(), 65);
+    QCOMPARE(d.avdeling1->width(), 273);
+
+    // Labels whose accelerator moves the focus, and the two tied to no control.
+    QHash<QString, QLabel*> labels;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        labels.insert(label->text(), label);
+    QCOMPARE(labels.value("Time&konto")->buddy(), static_cast<QWidget*>(d.timekonto1));
+    QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling1));
+    QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.BrevSkriver));
+    QVERIFY(labels.value("&Brev-skriver:")->font().bold());
+    for (const char* text : {"Firmanavn", "Postadresse", "Gateadresse", "Poststed", "E-post", "Org.nr.", "Kontonr.",
+                             "Telefon", "Telefax", "Mobil", "initialer:", "navn:", "Sykelønn",
+                             "Normalarbeidstid  start", "Normalarbeidstid slutt", "kl.", "minutt", "personbil",
+                             "passasjer", "henger", "utstyr", "Diettpenger", "Kostpris", "Ordinær", "50%", "100%",
+                             "Reise", "Kmpris ut", "Faktura ut:", "Kundefordringer:", "Bankkonto:",
+                             "Oppgjørskonto MVA:", "Merverdi avgift 1 %", "Merverdi avgift 2 %", "Inv .avgift %",
+                             "Antall dager til forfall", "Fakturagebyr", "Fakturagebyr under...", "Purregebyr",
+                             "Tekst på faktura", "Tekst på purring", "Rentenota prosent", "Headerfont:", "topp:",
+                             "bunn:", "venstre:", "høyre:", "giro:", "logojustering:"})
+        QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    for (const char* name : {"LabelListeskriver", "LabelMarger"}) {
+        auto* label = d.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QVERIFY(label->buddy() == nullptr);
+    }
+    QHash<QString, QGroupBox*> groups;
+    for (QGroupBox* group : d.findChildren<QGroupBox*>())
+        groups.insert(group->title(), group);
+    for (const char* title : {"Bruker:", "&Pauser", "Godtgjersle:", "Timepriser ut:", " Biltakster ut: ",
+                              " Standard kontoer: ", " Avgifter: ", " Marger: "})
+        QVERIFY2(groups.contains(QString::fromUtf8(title)), title);
+}
+
+void TestTimesetu::tablesMatchTheForm()
+{
+    World w;
+    TOppsettDialog d;
+    for (bool les : {true, false}) {
+        std::set<QString> keys;
+        std::set<QString> expectedKeys;
+        for (const Expected& e : kExpected)
+            expectedKeys.insert(QString::fromUtf8(e.key));
+        for (const binding::Binding* b : allBindings(d, les)) {
+            QVERIFY(b->control);
+            const QString name = b->control->objectName();
+            // The control is the form's own, found under its name.
+            QCOMPARE(d.findChild<QWidget*>(name), b->control);
+            const QString kind = b->kind;
+            bool rightType = false;
+            if (kind == u"text") {
+                auto* combo = qobject_cast<QComboBox*>(b->control);
+                rightType = qobject_cast<QLineEdit*>(b->control) || (combo && combo->isEditable());
+            } else if (kind == u"number-text") {
+                auto* edit = qobject_cast<QLineEdit*>(b->control);
+                rightType = edit && edit->inputMask().isEmpty();
+            } else if (kind == u"integer") {
+                rightType = qobject_cast<QSpinBox*>(b->control);
+            } else if (kind == u"boolean" || kind == u"flag" || kind == u"derived") {
+                rightType = qobject_cast<QCheckBox*>(b->control);
+            } else if (kind == u"word") {
+                auto* group = qobject_cast<QGroupBox*>(b->control);
+                rightType = qobject_cast<QCheckBox*>(b->control) || (group && binding::radioItems(group).size() == 2);
+            } else if (kind == u"list-index") {
+                auto* combo = qobject_cast<QComboBox*>(b->control);
+                rightType = combo && !combo->isEditable();
+            }
+            QVERIFY2(rightType, qPrintable(name + u' ' + kind));
+            QVERIFY2(les ? bool(b->load) : bool(b->save), qPrintable(name));
+            if (b->key.isEmpty()) {
+                QCOMPARE(kind, QStringLiteral("derived"));
+                continue;
+            }
+            // No key bound twice by mistake.
+            QVERIFY2(keys.insert(b->key).second, qPrintable(b->key));
+        }
+        QCOMPARE(keys, expectedKeys);
+    }
+    // Each row lies in its group of the load order and of the save order, and
+    // is bound to the control and kind of the form.
+    for (const Expected& e : kExpected) {
+        const QString key = QString::fromUtf8(e.key);
+        auto find = [&](const binding::Group& group) -> const binding::Binding* {
+            for (const auto& b : group)
+                if (b.key == key)
+                    return &b;
+            return nullptr;
+        };
+        const binding::Binding* loaded = find(d.lesGroups[e.les]);
+        const binding::Binding* saved = find(d.skrivGroups[e.skriv]);
+        QVERIFY2(loaded && saved, e.key);
+        for (const binding::Binding* b : {loaded, saved}) {
+            QCOMPARE(b->control->objectName(), QString::fromUtf8(e.control));
+            QCOMPARE(b->kind, QString::fromUtf8(e.kind));
+        }
+    }
+    // The standard-printer boxes are loaded after their list's index.
+    const binding::Group& utskrift = d.lesGroups[D::LesUtskrift];
+    auto at = [&](QWidget* control) {
+        for (size_t i = 0; i < utskrift.size(); ++i)
+            if (utskrift[i].control == control)
+                return int(i);
+        return -1;
+    };
+    QVERIFY(at(d.Skriver) >= 0 && at(d.Skriver) < at(d.StandardSkriver));
+    QVERIFY(at(d.BrevSkriver) >= 0 && at(d.BrevSkriver) < at(d.StandardBrev));
+}
+
+void TestTimesetu::emptyFileLoads()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    for (const Expected& e : kExpected) {
+        QWidget* control = d.findChild<QWidget*>(e.control);
+        const QString kind = QString::fromUtf8(e.kind);
+        QString expected;
+        if (kind == u"text")
+            expected = qobject_cast<QLineEdit*>(control) && !qobject_cast<QLineEdit*>(control)->inputMask().isEmpty()
+                           ? QStringLiteral("__:__") : QString();
+        else if (kind == u"integer" || kind == u"number-text" || kind == u"list-index" || kind == u"boolean" || kind == u"flag")
+            expected = QStringLiteral("0");
+        else if (kind == u"word")
+            expected = QStringLiteral("Kroner");
+        QVERIFY2(shown(control) == expected, qPrintable(QString::fromUtf8(e.control) + QStringLiteral(": ") + shown(control)));
+    }
+    QVERIFY(!d.StandardSkriver->isChecked());
+    QVERIFY(!d.StandardBrev->isChecked());
+    QCOMPARE(d.Skriver->count(), 3);
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetu::firstSaveWritesEveryKey()
+{
+    World w{QByteArray()};
+    TOppsettDialog d;
+    d.show();
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QVERIFY(w.fx.messages.isEmpty());
+    QStringList expected;
+    for (const Expected& e : kExpected)
+        expected << QString::fromUtf8(e.key);
+    // Every key, in section STANDARD, in the order of the save.
+    QCOMPARE(w.keysOnDisk(), expected);
+    QCOMPARE(w.onDisk("Firma_Navn"), QString(""));
+    QCOMPARE(w.onDisk("Arbeid_ArbeidstidStart"), QStringLiteral("  :  "));
+    QVERIFY(Fixture::readFile(w.ini).startsWith("[STANDARD]\r\nAvdeling1=\r\n"));
+    QVERIFY(Fixture::readFile(w.ini).contains("\r\nArbeid_Sykel\xf8nnskonto=\r\n"));
+}
+
+void TestTimesetu::storedValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");     // null: the key is missing
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");      // null: nothing typed before the save
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("saved");
+    const QString missing;
+    const QString none;
+    auto row = [&](const char* name, const char* key, const QString& stored, const char* control, const QString& typed,
+                   const QString& shownAs, const QString& saved, const QStringList& printers = kPrinters) {
+        QTest::newRow(name) << QString::fromUtf8(key) << stored << printers << QString::fromUtf8(control) << typed
+                            << shownAs << saved;
+    };
+    const QString long300(300, u'x');
+    const QString long255(255, u'x');
+
+    // Text bindings: stored as typed, cut to 255 characters both ways.
+    row("text", "Firma_Navn", "Dravelund AS", "bNavn", none, "Dravelund AS", "Dravelund AS");
+    row("text missing saves an empty key", "Firma_Navn", missing, "bNavn", none, "", "");
+    row("text in code page 1252", "Firma_PostSted", "Førde", "bPostSted", none, "Førde", "Førde");
+    row("text of 300 loads 255", "Firma_Navn", long300, "bNavn", none, long255, long255);
+    row("typed text of 300 saves 255", "Firma_Navn", missing, "bNavn", long300, "", long255);
+    row("user name into initialer", "Brukernavn", "KH", "eBruker", none, "KH", "KH");
+    row("full name into navn", "FulltNavn", "Kari Haugland", "eInitialer", none, "Kari Haugland", "Kari Haugland");
+    row("sick-pay account in the ninth hour account", "Arbeid_Sykelønnskonto", "5090", "Timekonto9", none, "5090", "5090");
+    row("rate as typed", "Arbeid_Timepris", "450,50", "ato", none, "450,50", "450,50");
+    row("second tax rate", "Satser_MVA12", "15", "mva2", none, "15", "15");
+    row("terms of payment item", "FakturaDager", "14 dager", "FakturaDager", none, "14 dager", "14 dager");
+    row("terms of payment not an item", "FakturaDager", "21 dager netto", "FakturaDager", none, "21 dager netto", "21 dager netto");
+    row("terms of payment typed", "FakturaDager", "14 dager", "FakturaDager", "45 dager", "14 dager", "45 dager");
+    row("header font not an item", "Skriver_HeaderFont", "Tahoma", "FontHeader", none, "Tahoma", "Tahoma");
+    row("logo adjustment keeps letters", "Skriver_Logojustering", "3", "LogoJust", "abc", "3", "abc");
+
+    // Time fields.
+    row("time missing", "Arbeid_ArbeidstidStart", missing, "ArbeidStart", none, "__:__", "  :  ");
+    row("time blank", "Arbeid_ArbeidstidStart", "  :  ", "ArbeidStart", none, "__:__", "  :  ");
+    row("time", "Arbeid_ArbeidstidSlutt", "15:30", "ArbeidSlutt", none, "15:30", "15:30");
+    row("time with one-digit hour", "Arbeid_PauseTid1", "7:30", "Pausetid1", none, "_7:30", " 7:30");
+    row("time typed", "Arbeid_PauseTid3", missing, "PauseTid3", "1145", "__:__", "11:45");
+
+    // Integer bindings: brought into the spin edit's range.
+    row("break length letters", "Arbeid_PauseLengd1", "abc", "PauseLengd1", none, "0", "0");
+    row("break length missing", "Arbeid_PauseLengd1", missing, "PauseLengd1", none, "0", "0");
+    row("break length 75", "Arbeid_PauseLengd1", "75", "PauseLengd1", none, "60", "60");
+    row("break length 17", "Arbeid_PauseLengd2", "17", "PauseLengd2", none, "17", "17");
+    row("break length negative", "Arbeid_PauseLengd4", "-5", "PauseLengd4", none, "0", "0");
+    row("supplement 150", "Arbeid_Bortetillegg", "150", "SpinEditBorte", none, "100", "100");
+    row("supplement 40", "Arbeid_Bortetillegg", "40", "SpinEditBorte", none, "40", "40");
+
+    // The supplement's unit: a word binding testing "JA".
+    row("unit JA", "Arbeid_BorteProsent", "JA", "RadioGroupBorte", none, "Prosent", "JA");
+    row("unit ja", "Arbeid_BorteProsent", "ja", "RadioGroupBorte", none, "Kroner", "NEI");
+    row("unit Ja", "Arbeid_BorteProsent", "Ja", "RadioGroupBorte", none, "Kroner", "NEI");
+    row("unit NEI", "Arbeid_BorteProsent", "NEI", "RadioGroupBorte", none, "Kroner", "NEI");
+    row("unit quoted", "Arbeid_BorteProsent", "\"JA\"", "RadioGroupBorte", none, "Kroner", "NEI");
+    row("unit missing", "Arbeid_BorteProsent", missing, "RadioGroupBorte", none, "Kroner", "NEI");
+
+    // Flag bindings: only 1 checks; saved 1 or 0.
+    row("flag 2", "Skriver_Fortrykt", "2", "Fortrykt", none, "0", "0");
+    row("flag 1", "Skriver_Fortrykt", "1", "Fortrykt", none, "1", "1");
+    row("flag letters", "Skriver_Fortrykt", "ja", "Fortrykt", none, "0", "0");
+    row("flag missing", "Skriver_Fortrykt", missing, "Fortrykt", none, "0", "0");
+    row("direct printing", "Skriver_VisDialog", "1", "VisSkriver", none, "1", "1");
+    row("letter landscape 2", "Skriver_OrienteringBrev", "2", "OrienteringBrev", none, "0", "0");
+    row("letter pre-printed", "Skriver_FortryktHeader", "1", "FortryktBrev", none, "1", "1");
+    row("ask for fee", "SpørEtterGebyr", "1", "SporGebyr", none, "1", "1");
+    row("rounding", "KroneAvrunding", "1", "Kravrunding", none, "1", "1");
+
+    // The boolean binding: any number but 0 checks; saved 1 or 0.
+    row("landscape 2", "RotatedView", "2", "Orientering", none, "1", "1");
+    row("landscape -1", "RotatedView", "-1", "Orientering", none, "1", "1");
+    row("landscape 0", "RotatedView", "0", "Orientering", none, "0", "0");
+    row("landscape letters", "RotatedView", "abc", "Orientering", none, "0", "0");
+    row("landscape missing", "RotatedView", missing, "Orientering", none, "0", "0");
+
+    // Number-text bindings: "0" for a missing key, the fallback for a text that is no number.
+    row("margin missing", "Skriver_ToppMarg", missing, "topp", none, "0", "0");
+    row("margin", "Skriver_BunnMarg", "15", "bunn", none, "15", "15");
+    row("margin stored letters", "Skriver_VenstreMarg", "abc", "venstre", none, "0", "0");
+    row("margin typed letters", "Skriver_VenstreMarg", "10", "venstre", "abc", "10", "25");
+    row("margin typed empty", "Skriver_HoyreMarg", "10", "hoyre", "", "10", "25");
+    row("margin typed", "Skriver_HoyreMarg", "10", "hoyre", "12", "10", "12");
+    row("giro missing", "Girojustering", missing, "Giro", none, "0", "0");
+    row("giro", "Girojustering", "-6", "Giro", none, "-6", "-6");
+    row("giro typed letters", "Girojustering", "-6", "Giro", "abc", "-6", "-4");
+
+    // Printer lists: positions in the installed-printer list.
+    row("printer missing", "Skriver_Index", missing, "Skriver", none, "0", "0");
+    row("printer missing, standard box", "Skriver_Index", missing, "StandardSkriver", none, "0", "0");
+    row("printer 2", "Skriver_Index", "2", "Skriver", none, "2", "2");
+    row("printer past the end", "Skriver_Index", "3", "Skriver", none, "-1", "-1");
+    row("printer past the end, standard box", "Skriver_Index", "3", "StandardSkriver", none, "1", "-1");
+    row("printer -1, standard box", "Skriver_Index", "-1", "StandardSkriver", none, "1", "-1");
+    row("printer letters", "Skriver_Index", "abc", "Skriver", none, "0", "0");
+    row("letter printer 1", "Skriver_IndexBrev", "1", "BrevSkriver", none, "1", "1");
+    row("letter printer 5, standard box", "Skriver_IndexBrev", "5", "StandardBrev", none, "1", "-1");
+    row("no printers", "Skriver_Index", "0", "Skriver", none, "-1", "-1", {});
+    row("no printers, standard box", "Skriver_Index", "0", "StandardSkriver", none, "1", "-1", {});
+    row("no printers, letter printer", "Skriver_IndexBrev", missing, "StandardBrev", none, "1", "-1", {});
+}
+
+void TestTimesetu::storedValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, printers);
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, saved);
+    World w(settings(stored.isNull() ? QStringList() : QStringList{key + u'=' + stored}));
+    platform::SetPrinterListHook([printers] { return printers; });
+    TOppsettDialog d;
+    d.show();
+    QWidget* widget = d.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(shown(widget), shownAs);
+    if (!typed.isNull())
+        typeInto(widget, typed);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QVERIFY(w.fx.messages.isEmpty());
+    QCOMPARE(w.onDisk(key), saved);
+}
+
+void TestTimesetu::textFieldsTakeOnlyCodePage1252()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    int fields = 0;
+    for (const binding::Binding* b : allBindings(d, true)) {
+        QLineEdit* edit = lineEditOf(b->control);
+        if (!edit || !edit->inputMask().isEmpty())
+            continue;
+        ++fields;
+        typeInto(b->control, QStringLiteral("Ø€✓æ"));
+        QVERIFY2(edit->text() == QStringLiteral("Ø€æ"), qPrintable(b->control->objectName() + QStringLiteral(": ") + edit->text()));
+    }
+    QCOMPARE(fields, 64);   // every text and number-text field of the six tabs
+}
+
+void TestTimesetu::hentReloadsFromMemory()
+{
+    World w(settings({"Firma_Navn=Dravelund AS", "Arbeid_PauseLengd1=15"}));
+    TOppsettDialog d;
+    d.show();
+    typeInto(d.bNavn, "Endret");
+    d.PauseLengd1->setValue(30);
+    // The file changes on disk behind the program's back: Hent does not read it.
+    w.fx.writeFile(w.ini, settings({"Firma_Navn=Fra disk"}));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
+    QCOMPARE(d.PauseLengd1->value(), 15);
+    // After a save the store holds what was saved.
+    typeInto(d.bNavn, "Lagret");
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    typeInto(d.bNavn, "Ulagret");
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Lagret"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetu::brukThenAvbrytKeepsTheSavedValues()
+{
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel"}));
+    TOppsettDialog d;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        typeInto(d.bNavn, "Bruk");
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+        typeInto(d.bNavn, "Avbryt");
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        if (d.isVisible())
+            d.done(QDialog::Rejected);
+    });
+    QCOMPARE(d.exec(), int(QDialog::Rejected));
+    QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Bruk"));
+    QCOMPARE(hs_reg::ReadIniString("Firma_Navn"), QStringLiteral("Bruk"));
+}
+
+void TestTimesetu::failedSave_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("folder removed") << "folder removed";
+    QTest::newRow("a folder where the file should be") << "folder in place";
+}
+
+void TestTimesetu::failedSave()
+{
+    QFETCH(QString, fault);
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel"}), QStringLiteral("etc/TOVALDIR.INI"));
+    const QString folder = w.fx.path("etc");
+    auto breakIt = [&] {
+        if (fault == u"folder removed") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            QVERIFY(QFile::remove(w.ini));
+            QVERIFY(QDir().mkdir(w.ini));
+        }
+    };
+    auto mendIt = [&] {
+        if (fault == u"folder removed")
+            QVERIFY(QDir().mkpath(folder));
+        else
+            QVERIFY(QDir().rmdir(w.ini));
+    };
+
+    TOppsettDialog d;
+    QObject guard;
+    bool openAfterBruk = false;
+    bool openAfterOk = false;
+    QStringList messagesAfterOk;
+    QString inMemory;
+    QTimer::singleShot(0, &guard, [&] {
+        typeInto(d.bNavn, "Ny");
+        breakIt();
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+        openAfterBruk = d.isVisible();
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        openAfterOk = d.isVisible();
+        messagesAfterOk = w.fx.messages;
+        inMemory = hs_reg::ReadIniString("Firma_Navn");
+        // Mended, the next "O&k" saves what stayed in memory and closes.
+        mendIt();
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        if (d.isVisible())
+            d.done(QDialog::Rejected);
+    });
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QVERIFY(openAfterBruk);
+    QVERIFY(openAfterOk);
+    QCOMPARE(messagesAfterOk.size(), 2);   // one box per failed save
+    for (const QString& message : messagesAfterOk) {
+        QVERIFY2(message.startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + w.ini + QStringLiteral(": ")),
+                 qPrintable(message));
+        QVERIFY2(message.size() > QStringLiteral("FEIL|Kan ikke lagre filen : ").size() + w.ini.size(), "no reason given");
+    }
+    QCOMPARE(inMemory, QStringLiteral("Ny"));
+    QCOMPARE(w.fx.messages.size(), 2);
+    QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Ny"));
+}
+
+void TestTimesetu::closing_data()
+{
+    QTest::addColumn<QString>("start");    // Arbeid_ArbeidstidStart as stored; null: missing
+    QTest::addColumn<QString>("how");      // escape, avbryt, closebox, ok
+    QTest::addColumn<QString>("answer");   // ja, nei, escape, closebox; empty when no question is expected
+    QTest::addColumn<bool>("closes");
+    const QString missing;
+    QTest::newRow("Avbryt, Ja stays") << missing << "avbryt" << "ja" << false;
+    QTest::newRow("Avbryt, Nei closes") << missing << "avbryt" << "nei" << true;
+    QTest::newRow("Esc, Ja stays") << missing << "escape" << "ja" << false;
+    QTest::newRow("Esc, Nei closes") << missing << "escape" << "nei" << true;
+    QTest::newRow("close box, Ja stays") << missing << "closebox" << "ja" << false;
+    QTest::newRow("close box, Nei closes") << missing << "closebox" << "nei" << true;
+    QTest::newRow("Avbryt, Esc in the question closes") << missing << "avbryt" << "escape" << true;
+    QTest::newRow("Avbryt, the question's close box stays") << missing << "avbryt" << "closebox" << false;
+    QTest::newRow("Ok, Ja saves and stays") << missing << "ok" << "ja" << false;
+    QTest::newRow("Ok, Nei saves and closes") << missing << "ok" << "nei" << true;
+    QTest::newRow("blank time asks") << "  :  " << "avbryt" << "nei" << true;
+    QTest::newRow("start time, Avbryt closes") << "07:30" << "avbryt" << "" << true;
+    QTest::newRow("start time, Esc closes") << "07:30" << "escape" << "" << true;
+    QTest::newRow("start time, close box closes") << "07:30" << "closebox" << "" << true;
+    QTest::newRow("start time, Ok saves and closes") << "07:30" << "ok" << "" << true;
+    QTest::newRow("hour only is a start time") << "7" << "avbryt" << "" << true;
+}
+
+void TestTimesetu::closing()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    World w(settings(start.isNull() ? QStringList{"Firma_Navn=Gammel"}
+                                    : QStringList{"Firma_Navn=Gammel", "Arbeid_ArbeidstidStart=" + start}));
+    TOppsettDialog d;
+    QObject guard;
+    int asked = 0;
+    QString questionText;
+    bool jaPreselected = false;
+    bool closedAtOnce = false;
+    int tabAfter = -1;
+    QWidget* focusBefore = nullptr;
+    QWidget* focusAfter = nullptr;
+    bool closedAfterSecondOk = false;
+
+    auto answerQuestion = [&] {
+        QTimer::singleShot(0, &guard, [&] {
+            auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget());
+            if (!q)
+                return;
+            ++asked;
+            questionText = q->Label1->text();
+            focusBefore = d.focusWidget();
+            if (!becomesActive(q)) {
+                q->done(QDialog::Rejected);
+                return;
+            }
+            jaPreselected = QApplication::focusWidget() == q->JaKnapp;
+            if (answer == u"ja")
+                QTest::mouseClick(q->JaKnapp, Qt::LeftButton);
+            else if (answer == u"nei")
+                QTest::mouseClick(q->NeiKnapp, Qt::LeftButton);
+            else if (answer == u"escape")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                q->close();
+            if (q->isVisible())
+                q->done(QDialog::Rejected);
+        });
+    };
+
+    QTimer::singleShot(0, &guard, [&] {
+        if (!becomesActive(&d)) {
+            d.done(QDialog::Rejected);
+            return;
+        }
+        typeInto(d.bNavn, "Endret");
+        d.PageControl1->setCurrentIndex(1);
+        d.avdeling3->setFocus();
+        answerQuestion();
+        if (how == u"escape")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == u"avbryt")
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        else if (how == u"closebox")
+            d.close();
+        else
+            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        closedAtOnce = !d.isVisible();
+        if (closedAtOnce)
+            return;
+        // Kept open as it was: the same tab, the same focus as when the question came.
+        tabAfter = d.PageControl1->currentIndex();
+        focusAfter = d.focusWidget();
+        // A start time entered, the next "O&k" closes without a question.
+        typeInto(d.ArbeidStart, "0800");
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        closedAfterSecondOk = !d.isVisible();
+        if (d.isVisible())
+            d.done(QDialog::Rejected);
+    });
+    d.exec();
+
+    const bool expectQuestion = !answer.isEmpty();
+    QCOMPARE(asked, expectQuestion ? 1 : 0);
+    if (expectQuestion) {
+        QCOMPARE(questionText, kQuestion);
+        QVERIFY(jaPreselected);
+    }
+    QCOMPARE(closedAtOnce, closes);
+    if (!closes) {
+        QCOMPARE(tabAfter, 1);
+        QVERIFY(focusBefore != nullptr);
+        QCOMPARE(focusAfter, focusBefore);
+        QVERIFY(closedAfterSecondOk);
+        QCOMPARE(w.onDisk("Arbeid_ArbeidstidStart"), QStringLiteral("08:00"));
+    }
+    // Only "O&k" saves.
+    QCOMPARE(w.onDisk("Firma_Navn"), how == u"ok" || !closes ? QStringLiteral("Endret") : QStringLiteral("Gammel"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetu::standardPrinterBox_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("list printer") << "Skriver" << "StandardSkriver" << "Skriver_Index";
+    QTest::newRow("letter printer") << "BrevSkriver" << "StandardBrev" << "Skriver_IndexBrev";
+}
+
+void TestTimesetu::standardPrinterBox()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    World w(settings({key + "=1"}));
+    TOppsettDialog d;
+    d.show();
+    auto* printers = d.findChild<QComboBox*>(list);
+    auto* standard = d.findChild<QCheckBox*>(box);
+    QCOMPARE(printers->currentIndex(), 1);
+    QVERIFY(!standard->isChecked());
+    // Checking the box clears the list's selection.
+    QTest::mouseClick(standard, Qt::LeftButton);
+    QVERIFY(standard->isChecked());
+    QCOMPARE(printers->currentIndex(), -1);
+    // Choosing a printer leaves the box checked; the save takes the list.
+    printers->setCurrentIndex(2);
+    QVERIFY(standard->isChecked());
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk(key), QStringLiteral("2"));
+    // Unchecking changes nothing.
+    QTest::mouseClick(standard, Qt::LeftButton);
+    QVERIFY(!standard->isChecked());
+    QCOMPARE(printers->currentIndex(), 2);
+    QTest::mouseClick(standard, Qt::LeftButton);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk(key), QStringLiteral("-1"));
+    // The next load shows the box from the list.
+    printers->setCurrentIndex(0);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(printers->currentIndex(), 0);
+    QVERIFY(!standard->isChecked());
+}
+
+void TestTimesetu::headerFontPicker()
+{
+    World w(settings({"Skriver_HeaderFont=Arial"}));
+    TOppsettDialog d;
+    d.show();
+    struct Opened {
+        QString family;
+        int pixels;
+        platform::FontPickerOptions options;
+    };
+    QList<Opened> opened;
+    QList<std::optional<QString>> answers;   // the next answers: a family, or cancel
+    platform::SetFontPickerHook([&](QFont& font, const platform::FontPickerOptions& options) {
+        opened.append({font.family(), font.pixelSize(), options});
+        const std::optional<QString> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        if (!answer)
+            return false;
+        font = QFont(*answer);
+        return true;
+    });
+    QLineEdit* field = d.FontHeader->lineEdit();
+
+    answers = {std::nullopt};
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].family, QStringLiteral("MS Sans Serif"));
+    QCOMPARE(opened[0].pixels, 11);
+    QVERIFY(opened[0].options.effects && !opened[0].options.sizeChoice && !opened[0].options.styleChoice &&
+            opened[0].options.scalableOnly);
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+
+    answers = {QStringLiteral("Fjordlys Grotesk")};
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Fjordlys Grotesk"));
+    // The picker opens with the font chosen last, not with the field's text.
+    typeInto(d.FontHeader, "Verdana");
+    answers = {std::nullopt};
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened[2].family, QStringLiteral("Fjordlys Grotesk"));
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+
+    // A name code page 1252 cannot hold is not put in the field.
+    answers = {QStringLiteral("Шрифт")};
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(w.fx.messages.size(), 1);
+    QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
+    QVERIFY(w.fx.messages[0].contains(QStringLiteral("Шрифт")));
+
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Skriver_HeaderFont"), QStringLiteral("Verdana"));
+}
+
+void TestTimesetu::realFontPickerOffersOnlyTheName()
+{
+    World w(settings({"Skriver_HeaderFont=Arial"}));
+    TOppsettDialog d;
+    d.show();
+    QObject guard;
+    bool seen = false;
+    bool scalable = false;
+    QList<bool> listsVisible;
+    bool effectsVisible = false;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* picker = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        seen = true;
+        scalable = picker->testOption(QFontDialog::ScalableFonts);
+        for (QListView* list : picker->findChildren<QListView*>(Qt::FindDirectChildrenOnly))
+            listsVisible << list->isVisible();
+        const auto groups = picker->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+        effectsVisible = !groups.isEmpty() && groups[0]->isVisible();
+        picker->reject();
+    });
+    QTest::mouseDClick(d.FontHeader->lineEdit(), Qt::LeftButton);
+    QVERIFY(seen);
+    QVERIFY(scalable);
+    QCOMPARE(listsVisible, QList<bool>({true, false, false}));   // family only: no style, no size
+    QVERIFY(effectsVisible);
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+}
+
+void TestTimesetu::printersFromCups()
+{
+    if (geteuid() != 0)
+        QSKIP("a private CUPS server needs root here");
+    if (!QFile::exists(QStringLiteral("/usr/sbin/cupsd")) || !QFile::exists(QStringLiteral("/usr/sbin/lpadmin")))
+        QSKIP("cups-daemon or cups-client is not installed");
+    const QString root = cups_.path();
+    const QString socket = root + QStringLiteral("/cups.sock");
+    for (const char* sub : {"spool", "cache", "state", "tmp", "log"})
+        QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(sub)));
+    auto write = [](const QString& path, const QString& text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    };
+    write(root + QStringLiteral("/cupsd.conf"),
+          QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n").arg(socket));
+    write(root + QStringLiteral("/cups-files.conf"),
+          QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+                         "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                         "PageLog %1/log/page_log\nFileDevice Yes\n").arg(root));
+    QProcess cupsd;
+    cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
+                {"-f", "-c", root + QStringLiteral("/cupsd.conf"), "-s", root + QStringLiteral("/cups-files.conf")});
+    if (!cupsd.waitForStarted())
+        QSKIP("cupsd does not start");
+    auto stop = qScopeGuard([&] {
+        cupsd.terminate();
+        if (!cupsd.waitForFinished(5000))
+            cupsd.kill();
+        cupsd.waitForFinished();
+    });
+    for (int i = 0; i < 100 && !QFileInfo(socket).exists(); ++i)
+        QTest::qWait(50);
+    if (!QFileInfo(socket).exists())
+        QSKIP("cupsd did not open its socket");
+    for (const char* queue : {"Regnskap", "Lager"}) {
+        QProcess lpadmin;
+        lpadmin.start(QStringLiteral("/usr/sbin/lpadmin"),
+                      {"-h", socket, "-p", QLatin1String(queue), "-E", "-v", "file:/dev/null", "-m", "raw"});
+        QVERIFY(lpadmin.waitForFinished(20000));
+        if (lpadmin.exitCode() != 0)
+            QSKIP(qPrintable("lpadmin cannot add a queue: " + lpadmin.readAllStandardError()));
+    }
+
+    platform::SetPrinterListHook({});
+    const QStringList installed = platform::InstalledPrinters();
+    QCOMPARE(installed, QPrinterInfo::availablePrinterNames());
+    QCOMPARE(QSet<QString>(installed.begin(), installed.end()), QSet<QString>({"Regnskap", "Lager"}));
+
+    World w(settings({"Skriver_Index=1"}));
+    TOppsettDialog d;
+    d.show();
+    QStringList listed;
+    for (int i = 0; i < d.Skriver->count(); ++i)
+        listed << d.Skriver->itemText(i);
+    QCOMPARE(listed, installed);
+    QCOMPARE(d.Skriver->currentText(), installed[1]);
+    QCOMPARE(d.BrevSkriver->currentText(), installed[0]);
+    QVERIFY(!d.StandardSkriver->isChecked());
+}
+
+QTEST_MAIN(TestTimesetu)
+#include "tst_timesetu.moc"
