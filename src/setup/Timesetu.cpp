@@ -1,5 +1,7 @@
 #include "Timesetu.h"
 
+#include "ftpunit.h"
+
 #include "JaNei.h"
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
@@ -123,8 +125,8 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
         const auto handler = b.handler;
         connect(b.button, &QPushButton::clicked, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
     }
-    // BitBtn9 "Send til server" and BitBtn10 "Hent fra server" get their
-    // handlers with the configuration transfer.
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
 
     bindFirmaAvdelingArbeid();
     bindRegnskapFakturaUtskrift();
@@ -185,6 +187,30 @@ void TOppsettDialog::BitBtn1Click()
 void TOppsettDialog::BitBtn3Click()
 {
     platform::Guarded([&] { Les(); });
+}
+
+void TOppsettDialog::useConfigServerFields()
+{
+    // The fields as they stand, saved or not. Each transfer then loads the
+    // server settings from their own section, which decides the connection;
+    // the server name shows as the caption of the first transfer window.
+    ftpunit::ConnectionSettings& c = ftpunit::Connection();
+    c.serverName = eConfigServer->text().left(hs_reg::kMaxText);
+    c.userName = eConfigID->text().left(hs_reg::kMaxText);
+    c.password = eConfigPassord->text().left(hs_reg::kMaxText);
+}
+
+void TOppsettDialog::BitBtn9Click()
+{
+    useConfigServerFields();
+    ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+}
+
+void TOppsettDialog::BitBtn10Click()
+{
+    useConfigServerFields();
+    ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    Les();
 }
 
 void TOppsettDialog::StandardSkriverClick()

@@ -82,6 +82,9 @@ public:
     void CancelBtnClick();
     void BitBtn1Click();
     void BitBtn3Click();
+    // "Send til server" and "Hent fra server" on the System tab.
+    void BitBtn9Click();
+    void BitBtn10Click();
 
     void StandardSkriverClick();
     void StandardBrevClick();
@@ -121,6 +124,7 @@ private:
     void bindTeksterArticleTexts();
 
     void pickFolderInto(QLineEdit* edit);
+    void useConfigServerFields();
     void pickFileInto(QLineEdit* edit);
 
     bool shownBefore_ = false;
