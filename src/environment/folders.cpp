@@ -2,6 +2,8 @@
 
 #include "log/textfil.h"
 #include "platform/paths.h"
+#include "platform/program.h"
+#include "platform/ui.h"
 
 #include <QDir>
 
@@ -85,6 +87,25 @@ QString LogFolder()
         QDir().mkpath(tovaldirpath(QStringLiteral("log")));
     }
     return tovaldirpath(QStringLiteral("log"));
+}
+
+QString SelectFolder(const QString& path)
+{
+    QString folder;
+    if (!platform::PickFolder(QStringLiteral("Velg mappe"), folder) || folder.isEmpty())
+        return path;
+    while (folder.size() > 1 && folder.endsWith(platform::paths::kSep))
+        folder.chop(1);
+    return folder;
+}
+
+QString ProgramTextPath()
+{
+    QString name = platform::paths::fileName(platform::ProgramFilePath());
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return SettingsFolder() + name + QStringLiteral(".TXT");
 }
 
 } // namespace hs_reg

@@ -1,6 +1,9 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +28,20 @@ FontPickerHook& fontPickerHook()
     static FontPickerHook hook;
     return hook;
 }
+
+FolderPickerHook& folderPickerHook()
+{
+    static FolderPickerHook hook;
+    return hook;
+}
+
+OpenFilePickerHook& openFilePickerHook()
+{
+    static OpenFilePickerHook hook;
+    return hook;
+}
+
+QString filterText(const FileFilter& filter) { return filter.name + QStringLiteral(" (") + filter.patterns + u')'; }
 
 // The window a platform dialog belongs to: the modal one in front, else the active one.
 QWidget* dialogOwner()
@@ -92,6 +109,71 @@ bool PickFont(QFont& font, const FontPickerOptions& options)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     font = dialog.selectedFont();
+    return true;
+}
+
+void SetFolderPickerHook(FolderPickerHook hook) { folderPickerHook() = std::move(hook); }
+
+bool PickFolder(const QString& prompt, QString& folder)
+{
+    if (folderPickerHook())
+        return folderPickerHook()(prompt, folder);
+    // Qt's own dialog, so that it looks the same everywhere and shows the prompt.
+    QFileDialog dialog(dialogOwner(), prompt);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
+    dialog.setDirectory(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = QDir::toNativeSeparators(dialog.selectedFiles().first());
+    return true;
+}
+
+void SetOpenFilePickerHook(OpenFilePickerHook hook) { openFilePickerHook() = std::move(hook); }
+
+bool PickOpenFile(OpenFilePicker& picker)
+{
+    if (openFilePickerHook()) {
+        OpenFilePicker answer = picker;
+        if (!openFilePickerHook()(answer))
+            return false;
+        picker = answer;
+        return true;
+    }
+    QFileDialog dialog(dialogOwner());
+    // Qt's own dialog: a native one would not apply the programs-only filter.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(picker.defaultSuffix);
+    QStringList names;
+    for (const FileFilter& filter : picker.filters)
+        names << filterText(filter);
+    dialog.setNameFilters(names);
+    const QDir::Filters allFiles = dialog.filter();
+    auto applyFilter = [&](const QString& chosen) {
+        const qsizetype i = names.indexOf(chosen);
+        const bool programs = i >= 0 && picker.filters[i].programsOnly;
+        dialog.setFilter(programs ? (allFiles | QDir::Executable) : allFiles);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
+    if (picker.filterIndex >= 0 && picker.filterIndex < names.size()) {
+        dialog.selectNameFilter(names[picker.filterIndex]);
+        applyFilter(names[picker.filterIndex]);
+    }
+    if (!picker.fileName.isEmpty())
+        dialog.selectFile(picker.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    picker.fileName = QDir::toNativeSeparators(dialog.selectedFiles().first());
+    const qsizetype chosen = names.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0)
+        picker.filterIndex = int(chosen);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// A validator for edit fields whose text is stored in code page 1252: it
-// refuses any character the code page cannot hold, so nothing typed or pasted
-// is turned into "?" when it is saved.
+// Input for fields whose text is stored in code page 1252: every character the
+// code page cannot hold is refused, so nothing typed or pasted is turned into
+// "?" when it is saved. Line edits take the validator; the cells of a grid take
+// the delegate (its editors get the validator); a memo is the text edit below.
 
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 namespace platform {
@@ -11,6 +14,27 @@ class Cp1252Validator : public QValidator {
 public:
     explicit Cp1252Validator(QObject* parent = nullptr) : QValidator(parent) {}
     State validate(QString& input, int& pos) const override;
+};
+
+// Cell editors of an item view that take only code page 1252.
+class Cp1252ItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A multi-line plain-text memo that takes only code page 1252: a key, an input
+// method's text or a paste or drop holding any other character is refused whole.
+class Cp1252PlainTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 } // namespace platform

@@ -1,10 +1,13 @@
 #include "Timesetu.h"
 
+#include "ftpunit.h"
+
 #include "JaNei.h"
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
+#include "platform/validator.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -14,6 +17,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -80,8 +84,54 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
     FontHeader->lineEdit()->installEventFilter(this);
 
+    // The article alias grid: one column of 26 editable cells; its cell
+    // editors take only what the settings file can hold.
+    Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        Grid->setItem(row, 0, new QTableWidgetItem);
+
+    OpenDialog.filters = {
+        {QStringLiteral("Hyper Text Markup Language"), QStringLiteral("*.HTM*"), false},
+        // Every file: "*", since "*.*" would leave out names without a dot here.
+        {QStringLiteral("Alle filter"), QStringLiteral("*"), false},
+        // Programs carry no extension here: the files the user may run.
+        {QStringLiteral("Programfiler"), QStringLiteral("*"), true},
+    };
+    OpenDialog.filterIndex = 0;
+    OpenDialog.defaultSuffix = QStringLiteral("HTM");
+
+    const struct {
+        QPushButton* button;
+        void (TOppsettDialog::*handler)();
+    } buttons[] = {
+        {SpeedButton1, &TOppsettDialog::SpeedButton1Click},
+        {SpeedButton6, &TOppsettDialog::SpeedButton6Click},
+        {SpeedButton2, &TOppsettDialog::SpeedButton2Click},
+        {SpeedButton3, &TOppsettDialog::SpeedButton3Click},
+        {SpeedButton4, &TOppsettDialog::SpeedButton4Click},
+        {SpeedButton5, &TOppsettDialog::SpeedButton5Click},
+        {SpeedButton7, &TOppsettDialog::SpeedButton7Click},
+        {SpeedButton8, &TOppsettDialog::SpeedButton8Click},
+        {SpeedButton11, &TOppsettDialog::SpeedButton11Click},
+        {SpeedButton9, &TOppsettDialog::SpeedButton9Click},
+        {SpeedButton10, &TOppsettDialog::SpeedButton10Click},
+        {DefKnapp1, &TOppsettDialog::DefKnapp1Click},
+        {Def2, &TOppsettDialog::Def2Click},
+        {Def3, &TOppsettDialog::Def3Click},
+        {Button1, &TOppsettDialog::Button1Click},
+        {Button2, &TOppsettDialog::Button2Click},
+    };
+    for (const auto& b : buttons) {
+        const auto handler = b.handler;
+        connect(b.button, &QPushButton::clicked, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
+    }
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
+
     bindFirmaAvdelingArbeid();
     bindRegnskapFakturaUtskrift();
+    bindDatabaserMapperDiverseSystem();
+    bindTeksterArticleTexts();
 }
 
 void TOppsettDialog::Les()
@@ -139,6 +189,30 @@ void TOppsettDialog::BitBtn3Click()
     platform::Guarded([&] { Les(); });
 }
 
+void TOppsettDialog::useConfigServerFields()
+{
+    // The fields as they stand, saved or not. Each transfer then loads the
+    // server settings from their own section, which decides the connection;
+    // the server name shows as the caption of the first transfer window.
+    ftpunit::ConnectionSettings& c = ftpunit::Connection();
+    c.serverName = eConfigServer->text().left(hs_reg::kMaxText);
+    c.userName = eConfigID->text().left(hs_reg::kMaxText);
+    c.password = eConfigPassord->text().left(hs_reg::kMaxText);
+}
+
+void TOppsettDialog::BitBtn9Click()
+{
+    useConfigServerFields();
+    ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+}
+
+void TOppsettDialog::BitBtn10Click()
+{
+    useConfigServerFields();
+    ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    Les();
+}
+
 void TOppsettDialog::StandardSkriverClick()
 {
     if (StandardSkriver->isChecked())
@@ -166,6 +240,64 @@ void TOppsettDialog::FontHeaderDblClick()
     }
     FontHeader->setEditText(name);
 }
+
+// A picked folder or file goes into its field only when the settings file can
+// hold its name; otherwise the field stays as it was and a box says why.
+namespace {
+bool storable(const QString& name, const QString& what)
+{
+    if (platform::cp1252::canEncode(name))
+        return true;
+    platform::ShowMessage(QStringLiteral("FEIL"), what.arg(name));
+    return false;
+}
+} // namespace
+
+void TOppsettDialog::pickFolderInto(QLineEdit* edit)
+{
+    const QString folder = hs_reg::SelectFolder(edit->text());
+    if (folder != edit->text() && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
+        edit->setText(folder);
+}
+
+void TOppsettDialog::pickFileInto(QLineEdit* edit)
+{
+    platform::OpenFilePicker picker = OpenDialog;
+    if (!platform::PickOpenFile(picker))
+        return;
+    OpenDialog = picker;
+    if (storable(picker.fileName, QStringLiteral("Navnet på filen kan ikke lagres i innstillingsfilen: %1")))
+        edit->setText(picker.fileName);
+}
+
+void TOppsettDialog::SpeedButton1Click() { pickFolderInto(rapport); }
+void TOppsettDialog::SpeedButton6Click() { pickFolderInto(vRapport); }
+void TOppsettDialog::SpeedButton2Click() { pickFolderInto(kopimappe); }
+void TOppsettDialog::SpeedButton3Click() { pickFolderInto(SyncEdit); }
+void TOppsettDialog::SpeedButton4Click() { pickFolderInto(eDatabase); }
+void TOppsettDialog::SpeedButton5Click() { pickFolderInto(eDokument); }
+void TOppsettDialog::SpeedButton7Click() { pickFolderInto(eKundemappe); }
+void TOppsettDialog::SpeedButton8Click() { pickFolderInto(eLeverandormappe); }
+void TOppsettDialog::SpeedButton11Click() { pickFolderInto(PDFmappe); }
+
+void TOppsettDialog::SpeedButton9Click()
+{
+    OpenDialog.filterIndex = 2;   // "Programfiler"
+    pickFileInto(Tekstbehandler);
+}
+
+void TOppsettDialog::SpeedButton10Click()
+{
+    OpenDialog.filterIndex = 2;
+    pickFileInto(RegneArk);
+}
+
+void TOppsettDialog::Button2Click() { pickFileInto(intranett); }
+
+void TOppsettDialog::DefKnapp1Click() { Edit1->setText(QStringLiteral("Kunde")); }
+void TOppsettDialog::Def2Click() { Edit2->setText(QStringLiteral("Leverandør")); }
+void TOppsettDialog::Def3Click() { Edit3->setText(QStringLiteral("Utstyrsleverandør")); }
+void TOppsettDialog::Button1Click() { Edit4->setText(QStringLiteral("Bransje")); }
 
 void TOppsettDialog::showEvent(QShowEvent* event)
 {

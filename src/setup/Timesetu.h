@@ -68,6 +68,10 @@ public:
         platform::FontPickerOptions options;
     } FontDialog1;
 
+    // The open-file picker shared by the intranet page and the two program
+    // fields: its filters, and the filter and file chosen last in this run.
+    platform::OpenFilePicker OpenDialog;
+
     void Les();
     void Skriv();
 
@@ -78,10 +82,33 @@ public:
     void CancelBtnClick();
     void BitBtn1Click();
     void BitBtn3Click();
+    // "Send til server" and "Hent fra server" on the System tab.
+    void BitBtn9Click();
+    void BitBtn10Click();
 
     void StandardSkriverClick();
     void StandardBrevClick();
     void FontHeaderDblClick();
+
+    // Mapper: each "..." button puts a picked folder into the field beside it.
+    void SpeedButton1Click();
+    void SpeedButton6Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton11Click();
+    // Diverse: the program pickers and the four "Standard" buttons.
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void DefKnapp1Click();
+    void Def2Click();
+    void Def3Click();
+    void Button1Click();
+    // System: the intranet page picker.
+    void Button2Click();
 
     // Esc, "&Avbryt" and the title bar's close box all end here.
     void reject() override;
@@ -93,6 +120,12 @@ protected:
 private:
     void bindFirmaAvdelingArbeid();
     void bindRegnskapFakturaUtskrift();
+    void bindDatabaserMapperDiverseSystem();
+    void bindTeksterArticleTexts();
+
+    void pickFolderInto(QLineEdit* edit);
+    void useConfigServerFields();
+    void pickFileInto(QLineEdit* edit);
 
     bool shownBefore_ = false;
 };

@@ -3,7 +3,12 @@
 
 #include "Timesetu.h"
 
+#include "environment/hs_reg.h"
 #include "platform/printers.h"
+#include "platform/ui.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 using namespace binding;
 
@@ -164,4 +169,153 @@ void TOppsettDialog::bindRegnskapFakturaUtskrift()
         "FakturaTekst1", "FakturaTekst2", "PurreTekst1", "PurreTekst2",
         "SpørEtterGebyr", "FakturaGebyr", "FakturaGebyrUnder", "PurreGebyr", "RentenotaProsent",
     });
+}
+
+void TOppsettDialog::bindDatabaserMapperDiverseSystem()
+{
+    // ---- System: the configuration server (first group both ways) ----
+    const Group configServer = {
+        text(eConfigServer, "ConfigServer"),
+        text(eConfigID, "ConfigID"),
+        text(eConfigPassord, "ConfigPassord"),
+        boolean(eConfigBruker, "ConfigBruker"),
+    };
+    lesGroups[LesSystemConfigServer] = configServer;
+    skrivGroups[SkrivSystemConfigServer] = configServer;
+
+    // ---- System: the internet page, then the intranet page as a folder and a file name ----
+    const Group pages = {
+        text(internett, "HTML_HomePage"),
+        pageSplit(intranett, "intranett", "intranettfil"),
+    };
+    lesGroups[LesSystemPages] = pages;
+    skrivGroups[SkrivSystemPages] = pages;
+
+    // ---- Mapper: the folders in load order, then the PDF folder as typed ----
+    const Group mapper = {
+        folder(rapport, "export\\html"),
+        folder(vRapport, "export\\html\\varer"),
+        folder(kopimappe, "backup"),
+        folder(eDokument, "data\\docs"),
+        folder(eKundemappe, "data\\kunder"),
+        folder(eLeverandormappe, "data\\leverandorer"),
+        folder(SyncEdit, "sync"),
+        folder(eDatabase, "data"),
+        text(PDFmappe, "PDF-mappe"),
+    };
+    lesGroups[LesMapper] = mapper;
+    // The documents folder is also stored as typed, under a key no load reads.
+    Group mapperSaves = mapper;
+    mapperSaves.push_back(saveOnly(text(eDokument, "MineDokumenter")));
+    skrivGroups[SkrivMapperFirst] = InKeyOrder(mapperSaves, {
+        "export\\html_folder", "export\\html\\varer_folder", "backup_folder", "data\\docs_folder", "MineDokumenter",
+    });
+    skrivGroups[SkrivMapperSecond] = InKeyOrder(mapperSaves, {
+        "sync_folder", "data_folder", "data\\kunder_folder", "data\\leverandorer_folder", "PDF-mappe",
+    });
+
+    // ---- Diverse: the four field captions, then the two programs ----
+    const Group captions = {
+        text(Edit1, "FirmaDef1"),
+        text(Edit2, "FirmaDef2"),
+        text(Edit3, "FirmaDef3"),
+        text(Edit4, "FirmaDef4"),
+    };
+    const Group programs = {
+        text(Tekstbehandler, "Tekstbehandling"),
+        text(RegneArk, "Regneark"),
+    };
+    lesGroups[LesDiverse] = captions;
+    lesGroups[LesDiverse].insert(lesGroups[LesDiverse].end(), programs.begin(), programs.end());
+    skrivGroups[SkrivDiversePrograms] = programs;
+
+    // ---- System: the main server, read in any spelling, written as HovedServer.
+    // Key names match without regard to case, so both are the one key. ----
+    lesGroups[LesSystemMainServer] = {loadOnly(text(eServer, "Hovedserver"))};
+    skrivGroups[SkrivDiverseCaptionsMainServer] = captions;
+    skrivGroups[SkrivDiverseCaptionsMainServer].push_back(saveOnly(text(eServer, "HovedServer")));
+
+    // ---- Databaser: the database family, top to bottom in the order both
+    // directions walk it; the member Personal has no read-only box ----
+    struct Member {
+        const char* name;
+        QLineEdit* mappe;
+        QCheckBox* apnes;
+        QCheckBox* eksklusiv;
+        QCheckBox* skrivebeskyttet;
+    };
+    const Member family[] = {
+        {"Dokument", Dedit, dop, de, ds},
+        {"Personal", aedit, aop, ae, nullptr},
+        {"Prosjekt", pedit, pop, pe, ps},
+        {"Utstyr", uedit, uop, ue, usk},
+        {"Salg", oedit, oop, oe, os},
+        {"Varer", vedit, vop, ve, vs},
+        {"Firma", fedit, fop, fe, fs},
+        {"Timer", tedit, top, te, ts},
+        {"Reise", kedit, kop, ke, ks},
+        {"Regnskap", redit, rop, re, rs},
+    };
+    Group members;
+    for (const Member& m : family) {
+        const QString prefix = QStringLiteral("Database_") + QLatin1String(m.name);
+        members.push_back(text(m.mappe, prefix + QStringLiteral("_Mappe")));
+        members.push_back(flag(m.apnes, prefix + QStringLiteral("_Åpnes")));
+        members.push_back(flag(m.eksklusiv, prefix + QStringLiteral("_Eksklusiv")));
+        if (m.skrivebeskyttet)
+            members.push_back(flag(m.skrivebeskyttet, prefix + QStringLiteral("_Skrivebeskyttet")));
+    }
+    // Loaded from Net_Alias, saved to Database_SistBrukt.
+    const Binding standardLoad = loadOnly(text(Standard, "Net_Alias"));
+    const Binding standardSave = saveOnly(text(Standard, "Database_SistBrukt"));
+    const Group switches = {
+        flag(AutoClose, "DataBase_AutoLukk"),
+        numberText(AutoSec, "DataBase_AutoTimerSekund", 0),
+        word(SlettPost, "Bekreft_Slett", "Ja", "Nei", WordTest::TestOn),
+        word(LagreNyPost, "LagreNyPost", "Ja", "Nei", WordTest::TestOff),
+    };
+    Group& load = lesGroups[LesDatabaserFields];
+    load = {standardLoad};
+    load.insert(load.end(), members.begin(), members.end());
+    load.insert(load.end(), switches.begin(), switches.end());
+    Group& save = skrivGroups[SkrivDatabaserFields];
+    save = members;
+    save.push_back(standardSave);
+    save.insert(save.end(), switches.begin(), switches.end());
+
+    // ---- System: the e-mail option (last group both ways) ----
+    const Group email = {
+        word(MtoF, "MailAtFax", "Ja", "Nei", WordTest::TestOn),
+    };
+    lesGroups[LesSystemEmail] = email;
+    skrivGroups[SkrivSystemEmail] = email;
+}
+
+void TOppsettDialog::bindTeksterArticleTexts()
+{
+    // ---- Databaser: the article texts of grid rows 0 to 24 (the 26th row has
+    // no key), then the two article switches ----
+    Group articles;
+    for (int row = 0; row < 25; ++row)
+        articles.push_back(gridCell(Grid, row, QStringLiteral("Varer_databaseTekst_%1").arg(row)));
+    articles.push_back(flag(VareTillegg, "BrukVaretillegg"));
+    articles.push_back(flag(StrekkVareBilde, "StrekkVareBilde"));
+    lesGroups[LesDatabaserArticleTexts] = articles;
+    skrivGroups[SkrivDatabaserArticleTexts] = articles;
+
+    // ---- Tekster: the program's own text file and the four standard text
+    // files of the settings folder. Only an unreadable program text file is
+    // reported; the save writes FIRMA.TXP before FIRMA.TXV. ----
+    auto inSettingsFolder = [](const char* name) {
+        return [name] { return hs_reg::SettingsFolder() + QLatin1String(name); };
+    };
+    const Binding programTexts = textFile(Memo, hs_reg::ProgramTextPath, [] {
+        platform::ShowMessage(QStringLiteral("Feil"), QStringLiteral("Feil under åpning av filen med standardtekster."));
+    });
+    const Binding txv = textFile(SdtTekst, inSettingsFolder("FIRMA.TXV"));
+    const Binding txp = textFile(StdTekst2, inSettingsFolder("FIRMA.TXP"));
+    const Binding txb = textFile(Bransjetekst, inSettingsFolder("FIRMA.TXB"));
+    const Binding txl = textFile(Leveringstekst, inSettingsFolder("FIRMA.TXL"));
+    lesGroups[LesTekster] = {programTexts, txv, txp, txb, txl};
+    skrivGroups[SkrivTekster] = {programTexts, txp, txv, txb, txl};
 }

@@ -1,15 +1,21 @@
 #include "bindings.h"
 
 #include "environment/hs_reg.h"
+#include "platform/paths.h"
+#include "platform/textfiles.h"
 #include "platform/validator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -50,6 +56,25 @@ bool word(const QString& stored, const QString& onWord, const QString& offWord, 
 QString wordSaved(bool on, const QString& onWord, const QString& offWord) { return on ? onWord : offWord; }
 
 int listIndex(int stored, int count) { return stored >= 0 && stored < count ? stored : -1; }
+
+QString pageFolder(const QString& path)
+{
+    return path.left(path.lastIndexOf(platform::paths::kSep) + 1);
+}
+
+QString pageFile(const QString& path)
+{
+    return path.mid(path.lastIndexOf(platform::paths::kSep) + 1);
+}
+
+QString memoText(const QPlainTextEdit* memo)
+{
+    // The raw text keeps non-breaking spaces, which toPlainText turns into blanks.
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
 
 } // namespace convert
 
@@ -150,6 +175,71 @@ Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList
                 list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
             },
             [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); }};
+}
+
+Binding folder(QLineEdit* edit, const QString& name)
+{
+    refuseUnencodable(edit);
+    return {QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
+            [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
+            [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); }};
+}
+
+Binding pageSplit(QLineEdit* edit, const QString& folderName, const QString& fileKey)
+{
+    refuseUnencodable(edit);
+    return {QStringLiteral("page-split"), edit, fileKey,
+            [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
+            [=] {
+                const QString page = edit->text();
+                hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
+                hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
+            }};
+}
+
+Binding gridCell(QTableWidget* grid, int row, const QString& key)
+{
+    auto cell = [grid, row] {
+        QTableWidgetItem* item = grid->item(row, 0);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setItem(row, 0, item);
+        }
+        return item;
+    };
+    return {QStringLiteral("grid-cell"), grid, key,
+            [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
+            [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); }};
+}
+
+Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable)
+{
+    return {QStringLiteral("text-file"), memo, {},
+            [memo, path, unreadable] {
+                const QString file = path();
+                if (!QFileInfo::exists(file))
+                    return;
+                QString text;
+                if (!platform::ReadTextFile(file, &text)) {
+                    if (unreadable)
+                        unreadable();
+                    return;
+                }
+                memo->setPlainText(text);
+            },
+            [memo, path] { platform::WriteTextFile(path(), convert::memoText(memo)); }};
+}
+
+Binding loadOnly(Binding b)
+{
+    b.save = {};
+    return b;
+}
+
+Binding saveOnly(Binding b)
+{
+    b.load = {};
+    return b;
 }
 
 Binding custom(const QString& kind, QWidget* control, const QString& key,

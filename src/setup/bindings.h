@@ -15,16 +15,20 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
+class QTableWidget;
 class QWidget;
 
 namespace binding {
 
 struct Binding {
-    QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index", or a custom kind
+    QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index",
+                       // "folder", "page-split", "grid-cell", "text-file", or a custom kind
     QWidget* control;  // the control it shows in
-    QString key;       // the key in section STANDARD it reads and writes; empty when it has none
+    QString key;       // the key in section STANDARD it reads and writes; for a folder binding
+                       // the folder's key in section FOLDERS; empty when it has none
     std::function<void()> load;   // empty for a binding that is only saved
     std::function<void()> save;   // empty for a binding that is only loaded
 };
@@ -71,6 +75,14 @@ QString wordSaved(bool on, const QString& onWord, const QString& offWord);
 // selected) when it lies outside the list.
 int listIndex(int stored, int count);
 
+// A page's path split after its last separator: the folder part, up to and
+// including that separator (empty when there is none), and the file name.
+QString pageFolder(const QString& path);
+QString pageFile(const QString& path);
+
+// A memo's text as a text file holds it, "\n" between lines, exactly as shown.
+QString memoText(const QPlainTextEdit* memo);
+
 } // namespace convert
 
 // ---- The kinds ----
@@ -89,6 +101,25 @@ Binding word(QCheckBox* box, const QString& key, const QString& onWord, const QS
 Binding word(QGroupBox* radioGroup, const QString& key, const QString& onWord, const QString& offWord, WordTest test);
 // A drop-down list filled from `items` on every load, before its index is set.
 Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList()> items);
+// A folder binding: the edit shows tovaldirpath(name), which creates a missing
+// folder under the maker folder and records its key; the save stores the text
+// with WriteFolderKey (one trailing separator added, in memory only).
+Binding folder(QLineEdit* edit, const QString& name);
+// A page given as a folder and a file name: the edit shows tovaldirpath(folderName)
+// followed by the text of `fileKey`; the save splits the text after its last
+// separator, the folder part going to the folder key, the rest to `fileKey`.
+Binding pageSplit(QLineEdit* edit, const QString& folderName, const QString& fileKey);
+// A text binding on one cell of the first column of a grid.
+Binding gridCell(QTableWidget* grid, int row, const QString& key);
+// A memo bound to a whole text file at `path()` (code page 1252, CR LF between
+// lines). The load leaves the memo as it is when there is no such file, and
+// also when the file cannot be read, after running `unreadable` (when given).
+// The save writes the file atomically and raises an error when it cannot.
+Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable = {});
+// The same binding with only its load action, or only its save action: for a
+// control that is loaded from one key and saved to another.
+Binding loadOnly(Binding b);
+Binding saveOnly(Binding b);
 // Anything else: the kind's name, the control, the key it binds (for the
 // dialog's checks; may be empty) and its own actions, either of which may be empty.
 Binding custom(const QString& kind, QWidget* control, const QString& key,

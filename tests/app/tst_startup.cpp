@@ -493,14 +493,16 @@ void TestStartup::realProgramStarts()
     program.start(QStringLiteral(OPPSETT_EXE), {QStringLiteral("--debug")});
     QVERIFY(program.waitForStarted());
     const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
-    QTRY_COMPARE_WITH_TIMEOUT(Fixture::logMessages(logFile).size(), 4, 20000);
+    // The start lines; the dialog's load may follow with lines of its own
+    // (a folder field whose folder it creates).
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::logMessages(logFile).size() >= 4, 20000);
     program.kill();
     program.waitForFinished();
 
     registry_.reset();   // this machine's own answers
     qputenv("USERNAME", "ola");
     const QString exe = QFileInfo(QStringLiteral(OPPSETT_EXE)).canonicalFilePath();
-    QCOMPARE(Fixture::logMessages(logFile),
+    QCOMPARE(Fixture::logMessages(logFile).mid(0, 4),
              QStringList({QStringLiteral("START: ") + exe, QStringLiteral("INIFIL: ") + ini, QStringLiteral("BRUKER: OLA"),
                           QStringLiteral("LOGIN: ola  node: ") + hs_reg::ReadComputerName() + u'.'
                               + hs_reg::ReadDomainName() + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));

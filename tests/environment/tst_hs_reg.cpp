@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/program.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 #include "support/environment.h"
 #include "support/fixture.h"
 
@@ -193,6 +194,10 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+    void selectFolder_data();
+    void selectFolder();
+    void programTextPath_data();
+    void programTextPath();
 
     void userName_data();
     void userName();
@@ -1013,6 +1018,62 @@ void TestHsReg::temporaryFiles()
     }
     QVERIFY(QFileInfo::exists(fx.path("keep")));
     QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
+}
+
+void TestHsReg::selectFolder_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("result");
+    const QString given = QStringLiteral("/srv/gammel/");
+    QTest::newRow("a folder") << true << "/srv/data/docs" << "/srv/data/docs";
+    QTest::newRow("trailing separator dropped") << true << "/srv/data/docs/" << "/srv/data/docs";
+    QTest::newRow("the root keeps its separator") << true << "/" << "/";
+    QTest::newRow("cancelled: the given path") << false << "/srv/annen" << given;
+    QTest::newRow("confirmed without a folder: the given path") << true << "" << given;
+}
+
+void TestHsReg::selectFolder()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(QString, picked);
+    QFETCH(QString, result);
+    QStringList prompts;
+    QStringList opensWith;
+    platform::SetFolderPickerHook([&](const QString& prompt, QString& folder) {
+        prompts << prompt;
+        opensWith << folder;
+        if (confirmed)
+            folder = picked;
+        return confirmed;
+    });
+    const QString chosen = hs_reg::SelectFolder(QStringLiteral("/srv/gammel/"));
+    platform::SetFolderPickerHook({});
+    QCOMPARE(chosen, result);
+    QCOMPARE(prompts, QStringList{QStringLiteral("Velg mappe")});
+    // The given path is not preselected.
+    QCOMPARE(opensWith, QStringList{QString()});
+}
+
+void TestHsReg::programTextPath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("with an extension") << "/opt/tovaldir/bin/oppsett.exe" << "oppsett.TXT";
+    QTest::newRow("without an extension") << "/opt/tovaldir/bin/oppsett" << "oppsett.TXT";
+    QTest::newRow("only the last extension") << "/opt/tovaldir/bin/bruker.oppsett.bin" << "bruker.oppsett.TXT";
+    QTest::newRow("a dot in a folder only") << "/opt/tovaldir.4/bin/oppsett" << "oppsett.TXT";
+}
+
+void TestHsReg::programTextPath()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+    Store s;
+    platform::SetProgramFilePath(program);
+    const QString path = hs_reg::ProgramTextPath();
+    platform::SetProgramFilePath({});
+    QCOMPARE(path, s.path("etc/") + name);
 }
 
 QTEST_GUILESS_MAIN(TestHsReg)

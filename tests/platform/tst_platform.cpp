@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/textfiles.h"
 #include "platform/ui.h"
 #include "support/fixture.h"
 
@@ -53,6 +54,13 @@ private slots:
     void saveIntoFullFileSystem_data();
     void saveIntoFullFileSystem();
     void saveSurvivesSigkill();
+
+    void textFileBytes_data();
+    void textFileBytes();
+    void textFileReadFailures();
+    void textFileWriteFailuresLeaveTheOldFile_data();
+    void textFileWriteFailuresLeaveTheOldFile();
+    void textFileIntoFullFileSystem();
 
     void guardShowsTheErrorText();
     void pathHelpers();
@@ -583,6 +591,118 @@ void TestPlatform::saveSurvivesSigkill()
     // Enough of the kills fell inside a save, not only between saves.
     QVERIFY2(insideASave >= 30, qPrintable(QStringLiteral("only %1 of 300 kills fell inside a save").arg(insideASave)));
     qInfo("%d of 300 kills fell inside a save", insideASave);
+}
+
+void TestPlatform::textFileBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("CR LF") << QByteArray("en\r\nto") << "en\nto" << QByteArray("en\r\nto");
+    QTest::newRow("lone LF") << QByteArray("en\nto\n") << "en\nto\n" << QByteArray("en\r\nto\r\n");
+    QTest::newRow("lone CR") << QByteArray("en\rto") << "en\nto" << QByteArray("en\r\nto");
+    QTest::newRow("LF CR is two breaks") << QByteArray("en\n\rto") << "en\n\nto" << QByteArray("en\r\n\r\nto");
+    QTest::newRow("mixed, blank lines kept") << QByteArray("a\r\n\r\nb\rc\n\nd") << "a\n\nb\nc\n\nd"
+                                              << QByteArray("a\r\n\r\nb\r\nc\r\n\r\nd");
+    QTest::newRow("no line end added") << QByteArray("Linje") << "Linje" << QByteArray("Linje");
+    QTest::newRow("a last line end kept") << QByteArray("Linje\r\n") << "Linje\n" << QByteArray("Linje\r\n");
+    QTest::newRow("empty") << QByteArray() << "" << QByteArray();
+    QTest::newRow("code page 1252") << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81") << QStringLiteral("æøå € \u00a0|\u0081")
+                                    << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81");
+}
+
+void TestPlatform::textFileBytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+    testsupport::Fixture fx;
+    const QString path = fx.path("FIRMA.TXB");
+    fx.writeFile(path, file);
+    QString read;
+    QVERIFY(platform::ReadTextFile(path, &read));
+    QCOMPARE(read, text);
+    platform::WriteTextFile(path, read);
+    QCOMPARE(fx.readFile(path), written);
+}
+
+void TestPlatform::textFileReadFailures()
+{
+    testsupport::Fixture fx;
+    QString text = QStringLiteral("urørt");
+    QString reason;
+    QVERIFY(!platform::ReadTextFile(fx.path("missing.TXT"), &text, &reason));
+    QVERIFY(!reason.isEmpty());
+    QDir().mkpath(fx.path("adir.TXT"));
+    reason.clear();
+    QVERIFY(!platform::ReadTextFile(fx.path("adir.TXT"), &text, &reason));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(text, QStringLiteral("urørt"));
+}
+
+void TestPlatform::textFileWriteFailuresLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("folder missing") << "folder missing";
+    QTest::newRow("a folder in the file's place") << "folder in place";
+    QTest::newRow("read-only file") << "read-only";
+}
+
+void TestPlatform::textFileWriteFailuresLeaveTheOldFile()
+{
+    QFETCH(QString, fault);
+    testsupport::Fixture fx;
+    QString path = fx.path("etc/FIRMA.TXP");
+    const QByteArray old("gammel\r\ntekst");
+    if (fault == u"folder missing") {
+        path = fx.path("gone/FIRMA.TXP");
+    } else if (fault == u"folder in place") {
+        QDir().mkpath(path);
+    } else {
+        fx.writeFile(path, old);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    }
+    try {
+        platform::WriteTextFile(path, QStringLiteral("ny\ntekst"));
+        QFAIL("the write succeeded");
+    } catch (const platform::Error& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")),
+                 qPrintable(e.message()));
+    }
+    if (fault == u"read-only")
+        QCOMPARE(fx.readFile(path), old);
+    else if (fault == u"folder in place")
+        QVERIFY(QFileInfo(path).isDir());
+    // No temporary file is left behind.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("FIRMA.TXP")}, qPrintable(left.join(u' ')));
+}
+
+void TestPlatform::textFileIntoFullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("a small tmpfs needs root; the full-disk write is not tried");
+    testsupport::Fixture fx;
+    const QString mount = fx.path("full");
+    QDir().mkpath(mount);
+    if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(mount))) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const QString path = mount + QStringLiteral("/FIRMA.TXV");
+    const QByteArray old("gammel\r\ntekst");
+    fx.writeFile(path, old);
+    bool failed = false;
+    try {
+        platform::WriteTextFile(path, QString(200 * 1024, u'x'));
+    } catch (const platform::Error&) {
+        failed = true;
+    }
+    const QByteArray after = fx.readFile(path);
+    const QStringList left = QDir(mount).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount)));
+    QVERIFY(failed);
+    QCOMPARE(after, old);
+    QCOMPARE(left, QStringList{QStringLiteral("FIRMA.TXV")});
 }
 
 void TestPlatform::guardShowsTheErrorText()

@@ -10,11 +10,13 @@
 #include "platform/printers.h"
 #include "platform/ui.h"
 #include "support/fixture.h"
+#include "dialog_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,7 +36,7 @@
 #include <set>
 #include <unistd.h>
 
-using testsupport::Fixture;
+using namespace setuptest;
 using D = TOppsettDialog;
 
 namespace {
@@ -43,17 +45,23 @@ const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 3
 const QString kQuestion = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
 const QStringList kPrinters{QStringLiteral("Lister"), QStringLiteral("Brev"), QStringLiteral("Etiketter")};
 
-// Every keyed binding of the Firma, Avdeling, Arbeid, Utskrift, Regnskap and
-// Faktura tabs, in the order a save writes them.
+// Every keyed binding of the dialog, in the order a save writes them. A row
+// that is only loaded has no save group (SkrivGroupCount), one that is only
+// saved no load group (LesGroupCount). Folder bindings carry their key of
+// section FOLDERS; the grid's rows are added by expectedRows().
 struct Expected {
-    const char* control;
-    const char* key;
-    const char* kind;
+    QString control;
+    QString key;
+    QString kind;
     D::LesGroup les;
     D::SkrivGroup skriv;
 };
 
-const Expected kExpected[] = {
+const Expected kHead[] = {
+    {"eConfigServer", "ConfigServer", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
+    {"eConfigID", "ConfigID", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
+    {"eConfigPassord", "ConfigPassord", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
+    {"eConfigBruker", "ConfigBruker", "boolean", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
     {"avdeling1", "Avdeling1", "text", D::LesAvdeling, D::SkrivAvdeling},
     {"avdeling2", "Avdeling2", "text", D::LesAvdeling, D::SkrivAvdeling},
     {"avdeling3", "Avdeling3", "text", D::LesAvdeling, D::SkrivAvdeling},
@@ -71,7 +79,6 @@ const Expected kExpected[] = {
     {"Timekonto7", "Arbeid_Timekonto7", "text", D::LesAvdeling, D::SkrivAvdeling},
     {"Timekonto8", "Arbeid_Timekonto8", "text", D::LesAvdeling, D::SkrivAvdeling},
     {"Timekonto9", "Arbeid_Sykelønnskonto", "text", D::LesAvdeling, D::SkrivAvdeling},
-
     {"personbil", "Arbeid_KmSumBil", "text", D::LesArbeid, D::SkrivArbeid},
     {"henger", "Arbeid_KmSumHenger", "text", D::LesArbeid, D::SkrivArbeid},
     {"utstyr", "Arbeid_KmSumUtstyr", "text", D::LesArbeid, D::SkrivArbeid},
@@ -95,7 +102,6 @@ const Expected kExpected[] = {
     {"RadioGroupBorte", "Arbeid_BorteProsent", "word", D::LesArbeid, D::SkrivArbeid},
     {"SpinEditBorte", "Arbeid_Bortetillegg", "integer", D::LesArbeid, D::SkrivArbeid},
     {"Diett", "Arbeid_Diettpenger", "text", D::LesArbeid, D::SkrivArbeid},
-
     {"bNavn", "Firma_Navn", "text", D::LesFirma, D::SkrivFirmaCompany},
     {"bPostAdr", "Firma_PostAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
     {"bGateAdr", "Firma_GateAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
@@ -107,7 +113,6 @@ const Expected kExpected[] = {
     {"bMobil", "Firma_Mobil", "text", D::LesFirma, D::SkrivFirmaCompany},
     {"bOrgnr", "Firma_OrgNr", "text", D::LesFirma, D::SkrivFirmaCompany},
     {"bKontoNr", "Firma_KontoNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-
     {"Skriver", "Skriver_Index", "list-index", D::LesUtskrift, D::SkrivUtskrift},
     {"Orientering", "RotatedView", "boolean", D::LesUtskrift, D::SkrivUtskrift},
     {"Fortrykt", "Skriver_Fortrykt", "flag", D::LesUtskrift, D::SkrivUtskrift},
@@ -126,10 +131,26 @@ const Expected kExpected[] = {
     {"LogoJust", "Skriver_Logojustering", "text", D::LesUtskrift, D::SkrivUtskrift},
     {"LHJH", "PrnLHJH", "flag", D::LesUtskrift, D::SkrivUtskrift},
     {"FontHeader", "Skriver_HeaderFont", "text", D::LesUtskrift, D::SkrivUtskrift},
-
+    {"internett", "HTML_HomePage", "text", D::LesSystemPages, D::SkrivSystemPages},
+    {"intranett", "intranettfil", "page-split", D::LesSystemPages, D::SkrivSystemPages},
+    {"rapport", "export\\html_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
+    {"vRapport", "export\\html\\varer_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
+    {"kopimappe", "backup_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
+    {"eDokument", "data\\docs_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
+    {"eDokument", "MineDokumenter", "text", D::LesGroupCount, D::SkrivMapperFirst},
     {"eBruker", "Brukernavn", "text", D::LesFirma, D::SkrivFirmaUser},
     {"eInitialer", "FulltNavn", "text", D::LesFirma, D::SkrivFirmaUser},
-
+    {"SyncEdit", "sync_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
+    {"eDatabase", "data_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
+    {"eKundemappe", "data\\kunder_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
+    {"eLeverandormappe", "data\\leverandorer_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
+    {"PDFmappe", "PDF-mappe", "text", D::LesMapper, D::SkrivMapperSecond},
+    {"Edit1", "FirmaDef1", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
+    {"Edit2", "FirmaDef2", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
+    {"Edit3", "FirmaDef3", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
+    {"Edit4", "FirmaDef4", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
+    {"eServer", "Hovedserver", "text", D::LesSystemMainServer, D::SkrivGroupCount},
+    {"eServer", "HovedServer", "text", D::LesGroupCount, D::SkrivDiverseCaptionsMainServer},
     {"Konto2", "PosteringKontoFordring", "text", D::LesRegnskap, D::SkrivRegnskap},
     {"Konto1", "PosteringKontoFaktura", "text", D::LesRegnskap, D::SkrivRegnskap},
     {"Konto3", "PosteringKontoBank", "text", D::LesRegnskap, D::SkrivRegnskap},
@@ -137,7 +158,8 @@ const Expected kExpected[] = {
     {"mva", "Satser_MVA", "text", D::LesRegnskap, D::SkrivRegnskap},
     {"mva2", "Satser_MVA12", "text", D::LesRegnskap, D::SkrivRegnskap},
     {"invavg", "Satser_INVAVG", "text", D::LesRegnskap, D::SkrivRegnskap},
-
+    {"Tekstbehandler", "Tekstbehandling", "text", D::LesDiverse, D::SkrivDiversePrograms},
+    {"RegneArk", "Regneark", "text", D::LesDiverse, D::SkrivDiversePrograms},
     {"Kravrunding", "KroneAvrunding", "flag", D::LesFaktura, D::SkrivFaktura},
     {"FakturaDager", "FakturaDager", "text", D::LesFaktura, D::SkrivFaktura},
     {"BrukListePrn", "BrukListeFaktura", "flag", D::LesFaktura, D::SkrivFaktura},
@@ -152,112 +174,69 @@ const Expected kExpected[] = {
     {"RentenotaPros", "RentenotaProsent", "text", D::LesFaktura, D::SkrivFaktura},
 };
 
-QByteArray settings(const QStringList& lines)
-{
-    QByteArray out("[STANDARD]\r\n");
-    for (const QString& line : lines)
-        out += platform::cp1252::encode(line) + "\r\n";
-    return out;
-}
-
-// A settings file, loaded into the store as start-up does.
-struct World {
-    Fixture fx;
-    QString ini;
-
-    explicit World(const QByteArray& content = "[STANDARD]\r\n", const QString& relative = QStringLiteral("work/TOVALDIR.INI"))
-        : ini(fx.path(relative))
-    {
-        fx.writeFile(ini, content);
-        hs_reg::SetSettingsPath(ini);
-        hs_reg::LoadIniFile();
-    }
-
-    // The value of a key of section STANDARD as its line stands on disk,
-    // blanks included; a null string when there is no such line.
-    QString onDisk(const QString& key) const
-    {
-        const QString text = platform::cp1252::decode(Fixture::readFile(ini));
-        for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-            if (line.startsWith(key + u'='))
-                return line.mid(key.size() + 1);
-        }
-        return {};
-    }
-
-    QStringList keysOnDisk() const
-    {
-        platform::MemIniFile file;
-        file.load(ini);
-        return file.keyNames(u"STANDARD");
-    }
+const Expected kTail[] = {
+    {"VareTillegg", "BrukVaretillegg", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
+    {"StrekkVareBilde", "StrekkVareBilde", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
+    {"Standard", "Net_Alias", "text", D::LesDatabaserFields, D::SkrivGroupCount},
+    {"Dedit", "Database_Dokument_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"dop", "Database_Dokument_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"de", "Database_Dokument_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ds", "Database_Dokument_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"aedit", "Database_Personal_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"aop", "Database_Personal_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ae", "Database_Personal_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"pedit", "Database_Prosjekt_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"pop", "Database_Prosjekt_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"pe", "Database_Prosjekt_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ps", "Database_Prosjekt_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"uedit", "Database_Utstyr_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"uop", "Database_Utstyr_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ue", "Database_Utstyr_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"usk", "Database_Utstyr_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"oedit", "Database_Salg_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"oop", "Database_Salg_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"oe", "Database_Salg_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"os", "Database_Salg_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"vedit", "Database_Varer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"vop", "Database_Varer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ve", "Database_Varer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"vs", "Database_Varer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"fedit", "Database_Firma_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"fop", "Database_Firma_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"fe", "Database_Firma_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"fs", "Database_Firma_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"tedit", "Database_Timer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"top", "Database_Timer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"te", "Database_Timer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ts", "Database_Timer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"kedit", "Database_Reise_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"kop", "Database_Reise_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ke", "Database_Reise_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"ks", "Database_Reise_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"redit", "Database_Regnskap_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"rop", "Database_Regnskap_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"re", "Database_Regnskap_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"rs", "Database_Regnskap_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"Standard", "Database_SistBrukt", "text", D::LesGroupCount, D::SkrivDatabaserFields},
+    {"AutoClose", "DataBase_AutoLukk", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"AutoSec", "DataBase_AutoTimerSekund", "number-text", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"SlettPost", "Bekreft_Slett", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"LagreNyPost", "LagreNyPost", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
+    {"MtoF", "MailAtFax", "word", D::LesSystemEmail, D::SkrivSystemEmail},
 };
 
-// What a control shows, as one text.
-QString shown(QWidget* control)
+// The article text grid's rows 0 to 24 stand between the two parts.
+std::vector<Expected> expectedRows()
 {
-    if (auto* box = qobject_cast<QCheckBox*>(control))
-        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* spin = qobject_cast<QSpinBox*>(control))
-        return QString::number(spin->value());
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->displayText();
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return combo->isEditable() ? combo->currentText() : QString::number(combo->currentIndex());
-    if (auto* group = qobject_cast<QGroupBox*>(control)) {
-        for (QRadioButton* item : binding::radioItems(group))
-            if (item->isChecked())
-                return item->text();
-        return QStringLiteral("(none)");
-    }
-    return QStringLiteral("(unknown control)");
+    std::vector<Expected> rows(std::begin(kHead), std::end(kHead));
+    for (int n = 0; n < 25; ++n)
+        rows.push_back({"Grid", QStringLiteral("Varer_databaseTekst_%1").arg(n), "grid-cell",
+                        D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts});
+    rows.insert(rows.end(), std::begin(kTail), std::end(kTail));
+    return rows;
 }
 
-// Types into a text field as the user would: the old text is cleared first.
-void typeInto(QWidget* control, const QString& text)
-{
-    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        edit = combo->lineEdit();
-    QVERIFY2(edit, "not a text field");
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    edit->home(false);
-    // One key event per character, as a keyboard gives them (also for
-    // characters that have no key of their own).
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-std::vector<const binding::Binding*> allBindings(const TOppsettDialog& d, bool les)
-{
-    std::vector<const binding::Binding*> out;
-    if (les) {
-        for (const auto& group : d.lesGroups)
-            for (const auto& b : group)
-                out.push_back(&b);
-    } else {
-        for (const auto& group : d.skrivGroups)
-            for (const auto& b : group)
-                out.push_back(&b);
-    }
-    return out;
-}
-
-// Waits until the window is the application's active window, with its focus
-// widget: the platform may call a window active a little before that.
-bool becomesActive(QWidget* window)
-{
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
-}
-
-// The line edit of a text field, or null.
-QLineEdit* lineEditOf(QWidget* control)
-{
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return combo->lineEdit();
-    return qobject_cast<QLineEdit*>(control);
-}
+const std::vector<Expected> kExpected = expectedRows();
 
 } // namespace
 
@@ -570,7 +549,9 @@ void TestTimesetu::tablesMatchTheForm()
         std::set<QString> keys;
         std::set<QString> expectedKeys;
         for (const Expected& e : kExpected)
-            expectedKeys.insert(QString::fromUtf8(e.key));
+            if (les ? e.les != D::LesGroupCount : e.skriv != D::SkrivGroupCount)
+                expectedKeys.insert(e.key);
+        std::vector<QWidget*> memos;
         for (const binding::Binding* b : allBindings(d, les)) {
             QVERIFY(b->control);
             const QString name = b->control->objectName();
@@ -578,12 +559,12 @@ void TestTimesetu::tablesMatchTheForm()
             QCOMPARE(d.findChild<QWidget*>(name), b->control);
             const QString kind = b->kind;
             bool rightType = false;
+            auto* plainEdit = qobject_cast<QLineEdit*>(b->control);
             if (kind == u"text") {
                 auto* combo = qobject_cast<QComboBox*>(b->control);
-                rightType = qobject_cast<QLineEdit*>(b->control) || (combo && combo->isEditable());
-            } else if (kind == u"number-text") {
-                auto* edit = qobject_cast<QLineEdit*>(b->control);
-                rightType = edit && edit->inputMask().isEmpty();
+                rightType = plainEdit || (combo && combo->isEditable());
+            } else if (kind == u"number-text" || kind == u"folder" || kind == u"page-split") {
+                rightType = plainEdit && plainEdit->inputMask().isEmpty();
             } else if (kind == u"integer") {
                 rightType = qobject_cast<QSpinBox*>(b->control);
             } else if (kind == u"boolean" || kind == u"flag" || kind == u"derived") {
@@ -594,34 +575,50 @@ void TestTimesetu::tablesMatchTheForm()
             } else if (kind == u"list-index") {
                 auto* combo = qobject_cast<QComboBox*>(b->control);
                 rightType = combo && !combo->isEditable();
+            } else if (kind == u"grid-cell") {
+                rightType = qobject_cast<QTableWidget*>(b->control);
+            } else if (kind == u"text-file") {
+                rightType = qobject_cast<QPlainTextEdit*>(b->control);
             }
             QVERIFY2(rightType, qPrintable(name + u' ' + kind));
             QVERIFY2(les ? bool(b->load) : bool(b->save), qPrintable(name));
             if (b->key.isEmpty()) {
-                QCOMPARE(kind, QStringLiteral("derived"));
+                QVERIFY2(kind == u"derived" || kind == u"text-file", qPrintable(name));
+                if (kind == u"text-file")
+                    memos.push_back(b->control);
                 continue;
             }
             // No key bound twice by mistake.
             QVERIFY2(keys.insert(b->key).second, qPrintable(b->key));
         }
         QCOMPARE(keys, expectedKeys);
+        // The text files: all in the Tekster group, FIRMA.TXP saved before FIRMA.TXV.
+        const std::vector<QWidget*> files = les
+            ? std::vector<QWidget*>{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst}
+            : std::vector<QWidget*>{d.Memo, d.StdTekst2, d.SdtTekst, d.Bransjetekst, d.Leveringstekst};
+        QCOMPARE(memos, files);
+        const binding::Group& tekster = les ? d.lesGroups[D::LesTekster] : d.skrivGroups[D::SkrivTekster];
+        QCOMPARE(tekster.size(), files.size());
     }
     // Each row lies in its group of the load order and of the save order, and
     // is bound to the control and kind of the form.
     for (const Expected& e : kExpected) {
-        const QString key = QString::fromUtf8(e.key);
         auto find = [&](const binding::Group& group) -> const binding::Binding* {
             for (const auto& b : group)
-                if (b.key == key)
+                if (b.key == e.key)
                     return &b;
             return nullptr;
         };
-        const binding::Binding* loaded = find(d.lesGroups[e.les]);
-        const binding::Binding* saved = find(d.skrivGroups[e.skriv]);
-        QVERIFY2(loaded && saved, e.key);
-        for (const binding::Binding* b : {loaded, saved}) {
-            QCOMPARE(b->control->objectName(), QString::fromUtf8(e.control));
-            QCOMPARE(b->kind, QString::fromUtf8(e.kind));
+        std::vector<const binding::Binding*> found;
+        if (e.les != D::LesGroupCount)
+            found.push_back(find(d.lesGroups[e.les]));
+        if (e.skriv != D::SkrivGroupCount)
+            found.push_back(find(d.skrivGroups[e.skriv]));
+        QVERIFY(!found.empty());
+        for (const binding::Binding* b : found) {
+            QVERIFY2(b, qPrintable(e.key));
+            QCOMPARE(b->control->objectName(), e.control);
+            QCOMPARE(b->kind, e.kind);
         }
     }
     // The standard-printer boxes are loaded after their list's index.
@@ -642,22 +639,52 @@ void TestTimesetu::emptyFileLoads()
     TOppsettDialog d;
     d.show();
     for (const Expected& e : kExpected) {
+        if (e.les == D::LesGroupCount)
+            continue;
         QWidget* control = d.findChild<QWidget*>(e.control);
-        const QString kind = QString::fromUtf8(e.kind);
         QString expected;
-        if (kind == u"text")
+        if (e.kind == u"text")
             expected = qobject_cast<QLineEdit*>(control) && !qobject_cast<QLineEdit*>(control)->inputMask().isEmpty()
                            ? QStringLiteral("__:__") : QString();
-        else if (kind == u"integer" || kind == u"number-text" || kind == u"list-index" || kind == u"boolean" || kind == u"flag")
+        else if (e.kind == u"integer" || e.kind == u"number-text" || e.kind == u"list-index" || e.kind == u"boolean" ||
+                 e.kind == u"flag")
             expected = QStringLiteral("0");
-        else if (kind == u"word")
-            expected = QStringLiteral("Kroner");
-        QVERIFY2(shown(control) == expected, qPrintable(QString::fromUtf8(e.control) + QStringLiteral(": ") + shown(control)));
+        else if (e.kind == u"word")
+            // Only LagreNyPost tests its off-word, so a missing key checks it.
+            expected = qobject_cast<QGroupBox*>(control) ? QStringLiteral("Kroner")
+                       : e.key == u"LagreNyPost"      ? QStringLiteral("1")
+                                                      : QStringLiteral("0");
+        else if (e.kind == u"folder")
+            expected = w.fx.maker() + QString(e.key).remove(QStringLiteral("_folder")).replace(u'\\', u'/') + u'/';
+        else if (e.kind == u"page-split")
+            expected = w.fx.maker() + QStringLiteral("intranett/");
+        QString actual = shown(control);
+        if (e.kind == u"grid-cell")
+            actual = cellText(d.Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
+        QVERIFY2(actual == expected, qPrintable(e.control + QStringLiteral(": ") + actual));
     }
     QVERIFY(!d.StandardSkriver->isChecked());
     QVERIFY(!d.StandardBrev->isChecked());
     QCOMPARE(d.Skriver->count(), 3);
+    QVERIFY(!d.cHosts->isChecked());
+    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.Memo), static_cast<QPlainTextEdit*>(d.SdtTekst),
+                                 static_cast<QPlainTextEdit*>(d.StdTekst2), static_cast<QPlainTextEdit*>(d.Bransjetekst),
+                                 static_cast<QPlainTextEdit*>(d.Leveringstekst)})
+        QCOMPARE(memo->toPlainText(), QString());
+    QCOMPARE(cellText(d.Grid, 25), QString());
     QVERIFY(w.fx.messages.isEmpty());
+
+    // The folders of the folder fields now exist, and their keys are on disk,
+    // in the order the load resolved them.
+    const QStringList folderKeys{"intranett_folder", "export\\html_folder", "export\\html\\varer_folder",
+                                 "backup_folder", "data\\docs_folder", "data\\kunder_folder",
+                                 "data\\leverandorer_folder", "sync_folder", "data_folder"};
+    QCOMPARE(w.keysOnDisk(QStringLiteral("FOLDERS")), folderKeys);
+    for (const QString& key : folderKeys) {
+        const QString folder = w.readOnDisk(QStringLiteral("FOLDERS"), key);
+        QCOMPARE(folder, w.fx.maker() + QString(key).remove(QStringLiteral("_folder")).replace(u'\\', u'/') + u'/');
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    }
 }
 
 void TestTimesetu::firstSaveWritesEveryKey()
@@ -669,13 +696,24 @@ void TestTimesetu::firstSaveWritesEveryKey()
     QVERIFY(w.fx.messages.isEmpty());
     QStringList expected;
     for (const Expected& e : kExpected)
-        expected << QString::fromUtf8(e.key);
+        if (e.skriv != D::SkrivGroupCount && e.kind != u"folder")
+            expected << e.key;
     // Every key, in section STANDARD, in the order of the save.
     QCOMPARE(w.keysOnDisk(), expected);
     QCOMPARE(w.onDisk("Firma_Navn"), QString(""));
     QCOMPARE(w.onDisk("Arbeid_ArbeidstidStart"), QStringLiteral("  :  "));
-    QVERIFY(Fixture::readFile(w.ini).startsWith("[STANDARD]\r\nAvdeling1=\r\n"));
+    QVERIFY(Fixture::readFile(w.ini).contains("\r\n[STANDARD]\r\nConfigServer=\r\n"));
     QVERIFY(Fixture::readFile(w.ini).contains("\r\nArbeid_Sykel\xf8nnskonto=\r\n"));
+    // Each word binding writes its word: LagreNyPost was checked, the others not.
+    QCOMPARE(w.onDisk("LagreNyPost"), QStringLiteral("Ja"));
+    QCOMPARE(w.onDisk("Bekreft_Slett"), QStringLiteral("Nei"));
+    QCOMPARE(w.onDisk("MailAtFax"), QStringLiteral("Nei"));
+    // The five text files exist, empty.
+    for (const QString& file : {hs_reg::ProgramTextPath(), w.fx.path("work/FIRMA.TXV"), w.fx.path("work/FIRMA.TXP"),
+                                w.fx.path("work/FIRMA.TXB"), w.fx.path("work/FIRMA.TXL")}) {
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        QCOMPARE(QFileInfo(file).size(), 0);
+    }
 }
 
 void TestTimesetu::storedValues_data()
@@ -780,6 +818,47 @@ void TestTimesetu::storedValues_data()
     row("no printers", "Skriver_Index", "0", "Skriver", none, "-1", "-1", {});
     row("no printers, standard box", "Skriver_Index", "0", "StandardSkriver", none, "1", "-1", {});
     row("no printers, letter printer", "Skriver_IndexBrev", missing, "StandardBrev", none, "1", "-1", {});
+
+    // Databaser, Diverse and System.
+    row("config server", "ConfigServer", "ftp.firma.no", "eConfigServer", none, "ftp.firma.no", "ftp.firma.no");
+    row("config password stored as typed", "ConfigPassord", "hemmelig", "eConfigPassord", "nytt ord", "hemmelig", "nytt ord");
+    row("user settings 2", "ConfigBruker", "2", "eConfigBruker", none, "1", "1");
+    row("user settings letters", "ConfigBruker", "ja", "eConfigBruker", none, "0", "0");
+    row("internet page", "HTML_HomePage", "http://www.firma.no/", "internett", none, "http://www.firma.no/", "http://www.firma.no/");
+    row("confirm delete Ja", "Bekreft_Slett", "Ja", "SlettPost", none, "1", "Ja");
+    row("confirm delete ja", "Bekreft_Slett", "ja", "SlettPost", none, "0", "Nei");
+    row("confirm delete JA", "Bekreft_Slett", "JA", "SlettPost", none, "0", "Nei");
+    row("confirm delete missing", "Bekreft_Slett", missing, "SlettPost", none, "0", "Nei");
+    row("mail to fax Ja", "MailAtFax", "Ja", "MtoF", none, "1", "Ja");
+    row("mail to fax ja", "MailAtFax", "ja", "MtoF", none, "0", "Nei");
+    row("reserve Nei", "LagreNyPost", "Nei", "LagreNyPost", none, "0", "Nei");
+    row("reserve nei", "LagreNyPost", "nei", "LagreNyPost", none, "1", "Ja");
+    row("reserve NEI", "LagreNyPost", "NEI", "LagreNyPost", none, "1", "Ja");
+    row("reserve 0", "LagreNyPost", "0", "LagreNyPost", none, "1", "Ja");
+    row("reserve missing", "LagreNyPost", missing, "LagreNyPost", none, "1", "Ja");
+    row("database folder", "Database_Dokument_Mappe", "/srv/data/dok", "Dedit", none, "/srv/data/dok", "/srv/data/dok");
+    row("database open 2", "Database_Varer_Åpnes", "2", "vop", none, "0", "0");
+    row("database open 1", "Database_Regnskap_Åpnes", "1", "rop", none, "1", "1");
+    row("database exclusive", "Database_Personal_Eksklusiv", "1", "ae", none, "1", "1");
+    row("database read-only", "Database_Utstyr_Skrivebeskyttet", "1", "usk", none, "1", "1");
+    row("auto close", "DataBase_AutoLukk", "1", "AutoClose", none, "1", "1");
+    row("auto close 2", "DataBase_AutoLukk", "2", "AutoClose", none, "0", "0");
+    row("auto seconds", "DataBase_AutoTimerSekund", "30", "AutoSec", none, "30", "30");
+    row("auto seconds stored letters", "DataBase_AutoTimerSekund", "abc", "AutoSec", none, "0", "0");
+    row("auto seconds typed letters", "DataBase_AutoTimerSekund", "30", "AutoSec", "ti", "30", "0");
+    row("field caption", "FirmaDef2", "Leverandør", "Edit2", none, "Leverandør", "Leverandør");
+    row("word processor", "Tekstbehandling", "/usr/bin/lowriter", "Tekstbehandler", none, "/usr/bin/lowriter", "/usr/bin/lowriter");
+    row("spreadsheet typed", "Regneark", missing, "RegneArk", "/usr/bin/localc", "", "/usr/bin/localc");
+    row("PDF folder as typed", "PDF-mappe", missing, "PDFmappe", "/srv/pdf", "", "/srv/pdf");
+    row("PDF folder kept without separator", "PDF-mappe", "/srv/pdf", "PDFmappe", none, "/srv/pdf", "/srv/pdf");
+    row("article switch 2", "BrukVaretillegg", "2", "VareTillegg", none, "0", "0");
+    row("article switch 1", "BrukVaretillegg", "1", "VareTillegg", none, "1", "1");
+    row("stretch pictures", "StrekkVareBilde", "1", "StrekkVareBilde", none, "1", "1");
+    row("article text first row", "Varer_databaseTekst_0", "Varer", "Grid", none, "Varer", "Varer");
+    row("article text last bound row", "Varer_databaseTekst_24", "Lager 24", "Grid", none, "Lager 24", "Lager 24");
+    row("article text typed", "Varer_databaseTekst_7", "Gammel", "Grid", "Ny tekst", "Gammel", "Ny tekst");
+    row("article text of 300 loads 255", "Varer_databaseTekst_3", long300, "Grid", none, long255, long255);
+    row("article text typed 300 saves 255", "Varer_databaseTekst_3", missing, "Grid", long300, "", long255);
 }
 
 void TestTimesetu::storedValues()
@@ -797,9 +876,16 @@ void TestTimesetu::storedValues()
     d.show();
     QWidget* widget = d.findChild<QWidget*>(control);
     QVERIFY(widget);
-    QCOMPARE(shown(widget), shownAs);
-    if (!typed.isNull())
-        typeInto(widget, typed);
+    if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
+        const int row = key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt();
+        QCOMPARE(cellText(grid, row), shownAs);
+        if (!typed.isNull())
+            typeIntoCell(grid, row, typed);
+    } else {
+        QCOMPARE(shown(widget), shownAs);
+        if (!typed.isNull())
+            typeInto(widget, typed);
+    }
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(w.fx.messages.isEmpty());
     QCOMPARE(w.onDisk(key), saved);
@@ -819,7 +905,7 @@ void TestTimesetu::textFieldsTakeOnlyCodePage1252()
         typeInto(b->control, QStringLiteral("Ø€✓æ"));
         QVERIFY2(edit->text() == QStringLiteral("Ø€æ"), qPrintable(b->control->objectName() + QStringLiteral(": ") + edit->text()));
     }
-    QCOMPARE(fields, 64);   // every text and number-text field of the six tabs
+    QCOMPARE(fields, 97);   // every text, number-text and folder field of the eleven tabs
 }
 
 void TestTimesetu::hentReloadsFromMemory()
@@ -913,10 +999,13 @@ void TestTimesetu::failedSave()
     QVERIFY(openAfterBruk);
     QVERIFY(openAfterOk);
     QCOMPARE(messagesAfterOk.size(), 2);   // one box per failed save
+    // Without its folder, the first file the save writes is the program text
+    // file; with a folder in its place, the settings file.
+    const QString failing = fault == u"folder removed" ? hs_reg::ProgramTextPath() : w.ini;
     for (const QString& message : messagesAfterOk) {
-        QVERIFY2(message.startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + w.ini + QStringLiteral(": ")),
+        QVERIFY2(message.startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + failing + QStringLiteral(": ")),
                  qPrintable(message));
-        QVERIFY2(message.size() > QStringLiteral("FEIL|Kan ikke lagre filen : ").size() + w.ini.size(), "no reason given");
+        QVERIFY2(message.size() > QStringLiteral("FEIL|Kan ikke lagre filen : ").size() + failing.size(), "no reason given");
     }
     QCOMPARE(inMemory, QStringLiteral("Ny"));
     QCOMPARE(w.fx.messages.size(), 2);

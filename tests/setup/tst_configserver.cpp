@@ -1,0 +1,91 @@
+// "Send til server" and "Hent fra server" on the System tab, through the setup
+// dialog, against a real FTP server on loopback.
+
+#include "dialog_world.h"
+#include "ftpunit.h"
+#include "support/environment.h"
+#include "support/ftpserver.h"
+
+#include <QDir>
+#include <QPushButton>
+
+using namespace setuptest;
+using testsupport::FtpServer;
+
+class TestConfigServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void roundTripThroughTheDialog();
+};
+
+void TestConfigServer::roundTripThroughTheDialog()
+{
+    World w;
+    FtpServer server(w.fx.path("server"), w.fx.path("commands.log"));
+    QDir().mkpath(w.fx.path("server/conf"));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    const QString windir = w.fx.path("windir");
+    testsupport::ScopedEnv env("WINDIR", windir);
+    const QString etc = windir + QStringLiteral("/system32/drivers/etc/");
+    w.fx.writeFile(etc + QStringLiteral("hosts"), "127.0.0.1 localhost\n");
+    w.fx.writeFile(etc + QStringLiteral("lmhosts"), "10.0.0.1 SERVER\n");
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    const QString userFile = w.fx.path("work/KARI.INI");
+    w.fx.writeFile(userFile, "[STANDARD]\r\nmine=lokalt\r\n");
+
+    const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nfolder=conf\r\nusername="
+        + FtpServer::kUser.toLatin1() + "\r\npassword="
+        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
+        + QByteArray::number(server.port()) + "\r\n";
+    w.fx.writeFile(w.ini, settings({"Firma_Navn=Lokalt AS", "ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+
+    TOppsettDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Lokalt AS"));
+    QVERIFY(d.eConfigBruker->isChecked());
+    QVERIFY(!d.cHosts->isChecked());
+    showPageOf(d.cHosts);
+    d.cHosts->click();
+    QVERIFY(d.cHosts->isChecked());
+
+    // Send: the four files, in their order, into the remote folder.
+    QTest::mouseClick(d.BitBtn9, Qt::LeftButton);
+    QCOMPARE(server.commands().filter(QStringLiteral("STOR ")),
+             QStringList({"STOR conf/TOVALDIR.INI", "STOR conf/KARI.INI", "STOR conf/hosts", "STOR conf/lmhosts"}));
+    QCOMPARE(Fixture::readFile(w.fx.path("server/conf/TOVALDIR.INI")), Fixture::readFile(w.ini));
+    QCOMPARE(Fixture::readFile(w.fx.path("server/conf/KARI.INI")), QByteArray("[STANDARD]\r\nmine=lokalt\r\n"));
+
+    // The server's copies change; an edit in the dialog is not saved.
+    w.fx.writeFile(w.fx.path("server/conf/TOVALDIR.INI"),
+                   settings({"Firma_Navn=Fra serveren AS", "ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
+    w.fx.writeFile(w.fx.path("server/conf/KARI.INI"), "[STANDARD]\r\nmine=fra server\r\n");
+    w.fx.writeFile(w.fx.path("server/conf/hosts"), "10.1.1.1 ny\n");
+    showPageOf(d.bNavn);
+    typeInto(d.bNavn, QStringLiteral("Ulagret"));
+
+    // Fetch: the files come back, the store is read again and the dialog shows it.
+    showPageOf(d.BitBtn10);
+    QTest::mouseClick(d.BitBtn10, Qt::LeftButton);
+    QCOMPARE(server.commands().filter(QStringLiteral("RETR ")),
+             QStringList({"RETR conf/TOVALDIR.INI", "RETR conf/KARI.INI", "RETR conf/hosts", "RETR conf/lmhosts"}));
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Fra serveren AS"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Fra serveren AS"));
+    QVERIFY(d.cHosts->isChecked());
+    QCOMPARE(Fixture::readFile(userFile), QByteArray("[STANDARD]\r\nmine=fra server\r\n"));
+    QCOMPARE(Fixture::readFile(etc + QStringLiteral("hosts")), QByteArray("10.1.1.1 ny\n"));
+    QCOMPARE(Fixture::readFile(etc + QStringLiteral("hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+    // The backup is the file as it was on disk before the fetch: the unsaved
+    // edit never reached it.
+    QVERIFY(Fixture::readFile(w.fx.path("work/TOVALDIR.old")).contains("Firma_Navn=Lokalt AS\r\n"));
+    QVERIFY(w.fx.messages.isEmpty());
+    ftpunit::ResetState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(TestConfigServer)
+#include "tst_configserver.moc"

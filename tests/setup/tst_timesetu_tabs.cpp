@@ -1,0 +1,895 @@
+// The setup dialog's Databaser, Mapper, Diverse, System and Tekster tabs: the
+// folder fields and the intranet page, the keys that are loaded from one name
+// and saved to another, the article text grid, the folder and file pickers,
+// and the five text files with a save that stops at a file it cannot write.
+
+#include "dialog_world.h"
+#include "platform/printers.h"
+#include "platform/program.h"
+#include "platform/ui.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <optional>
+
+using namespace setuptest;
+
+namespace {
+
+const QString kTextError = QStringLiteral("Feil|Feil under åpning av filen med standardtekster.");
+
+// A settings file with lines for section STANDARD and for section FOLDERS.
+QByteArray iniFile(const QStringList& standard, const QStringList& folders = {})
+{
+    QByteArray out = settings(standard);
+    if (!folders.isEmpty()) {
+        out += "[FOLDERS]\r\n";
+        for (const QString& line : folders)
+            out += platform::cp1252::encode(line) + "\r\n";
+    }
+    return out;
+}
+
+// "<maker>" and "<root>" in a table cell stand for the fixture's folders.
+QString placed(const QString& cell, const Fixture& fx)
+{
+    if (cell.isNull())
+        return cell;
+    return QString(cell).replace(QStringLiteral("<maker>"), fx.maker()).replace(QStringLiteral("<root>"), fx.root());
+}
+
+// Clicks a button as the user does, with its page in front.
+void press(QPushButton* button)
+{
+    showPageOf(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestTimesetuTabs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void captionsOfTheTabs();
+    void folderFields_data();
+    void folderFields();
+    void documentsFolderIsSavedTwice();
+    void intranetPage_data();
+    void intranetPage();
+    void loadedFromOneKeySavedToAnother();
+    void mainServer_data();
+    void mainServer();
+    void articleGrid();
+    void standardButtonsAndTheHostsBox();
+
+    void folderPickers();
+    void filePickers();
+    void realPickers();
+
+    void textFiles_data();
+    void textFiles();
+    void missingTextFiles();
+    void unreadableTextFiles_data();
+    void unreadableTextFiles();
+    void failedTextFileStopsTheSave_data();
+    void failedTextFileStopsTheSave();
+    void memosAndGridTakeOnlyCodePage1252();
+};
+
+void TestTimesetuTabs::initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+void TestTimesetuTabs::init()
+{
+    platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett"));
+    platform::SetPrinterListHook([] { return QStringList{QStringLiteral("Lister")}; });
+}
+
+void TestTimesetuTabs::cleanup()
+{
+    platform::SetProgramFilePath({});
+    platform::SetPrinterListHook({});
+    platform::SetFolderPickerHook({});
+    platform::SetOpenFilePickerHook({});
+}
+
+// ---------------------------------------------------------------- the form
+
+void TestTimesetuTabs::captionsOfTheTabs()
+{
+    World w;
+    TOppsettDialog d;
+    QHash<QString, QLabel*> labels;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        labels.insert(label->text(), label);
+    for (const char* text : {"Alternativ plassering av database", "Åpne", "Eksl.", "RO", "Dokumenter", "Personal",
+                             "Prosjekt", "Varer", "Utstyrliste", "Ordre / salg", "Firmaregister", "Timer", "Regnskap",
+                             "Reise / km", "sekund", "HTLM-rapporter", "HTLM-vareliste", "Sikkerhetskopi",
+                             "Synkronisering", "Lokal databaser", "Kundemapper", "Leverandørmapper", "PDF-mappe",
+                             "Tekstbehandlingsprogram:", "Regneark:", "Internett", "Inttranett", "SMB", "Servernavn:",
+                             "BrukerID:", "Passord:"})
+        QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    QCOMPARE(labels.value("&Standard database")->buddy(), static_cast<QWidget*>(d.Standard));
+
+    QHash<QString, QGroupBox*> groups;
+    for (QGroupBox* group : d.findChildren<QGroupBox*>())
+        groups.insert(group->title(), group);
+    for (const char* title : {"Varefiler (database alias)", "Egendefinete felt  i firmaregister", "URL:", "Servere:",
+                              "Server for konfigurasjon:", "Epost:"})
+        QVERIFY2(groups.contains(QString::fromUtf8(title)), title);
+    QWidget* varefiler = groups.value("Varefiler (database alias)");
+    for (QWidget* control : std::initializer_list<QWidget*>{d.Grid, d.VareTillegg, d.StrekkVareBilde})
+        QCOMPARE(control->parentWidget(), varefiler);
+    QWidget* config = groups.value("Server for konfigurasjon:");
+    for (QWidget* control : std::initializer_list<QWidget*>{d.eConfigServer, d.eConfigID, d.eConfigPassord,
+                                                            d.eConfigBruker, d.cHosts, d.BitBtn9, d.BitBtn10})
+        QCOMPARE(control->parentWidget(), config);
+
+    const struct {
+        QAbstractButton* button;
+        const char* caption;
+    } buttons[] = {
+        {d.SlettPost, "Bekreft sletting"}, {d.LagreNyPost, "Reservèr postnr."}, {d.AutoClose, "Lukk databaser etter"},
+        {d.VareTillegg, "Bruk tilleggsdata for varer"}, {d.StrekkVareBilde, "Strekk bilder av vare"},
+        {d.eConfigBruker, "Ta med brukeroppsett i send/hent"}, {d.cHosts, "Ta med hosts/lmhosts"},
+        {d.MtoF, "Mail @ Fax fra UMS"}, {d.BitBtn9, "Send til server"}, {d.BitBtn10, "Hent fra server"},
+        {d.DefKnapp1, "Standard"}, {d.Def2, "Standard"}, {d.Def3, "Standard"}, {d.Button1, "Standard"},
+        {d.Button2, "..."}, {d.SpeedButton9, "..."}, {d.SpeedButton10, "..."},
+    };
+    for (const auto& b : buttons)
+        QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
+    // The family's check boxes carry no caption; the member Personal has no read-only box.
+    for (const char* name : {"dop", "de", "ds", "aop", "ae", "pop", "pe", "ps", "vop", "ve", "vs", "uop", "ue", "usk",
+                             "oop", "oe", "os", "fop", "fe", "fs", "top", "te", "ts", "rop", "re", "rs", "kop", "ke", "ks"}) {
+        auto* box = d.findChild<QCheckBox*>(name);
+        QVERIFY2(box, name);
+        QVERIFY(box->text().isEmpty());
+    }
+    QVERIFY(!d.findChild<QCheckBox*>("as"));
+    QCOMPARE(d.vedit->toolTip(), QStringLiteral("database for vareregister og vareuttak"));
+    QCOMPARE(d.eConfigPassord->echoMode(), QLineEdit::Password);
+
+    // Tekster: five pages with their tabs at the bottom, one memo on each.
+    QCOMPARE(d.PageControl2->tabPosition(), QTabWidget::South);
+    const QStringList pages{"Standardtekster", "Tekst for henting av vare", "Salgstekster", "Bransjer", "Leveringsmåte"};
+    const QList<QWidget*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
+    QCOMPARE(d.PageControl2->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(d.PageControl2->tabText(i), pages[i]);
+        QVERIFY(d.PageControl2->widget(i)->isAncestorOf(memos[i]));
+    }
+
+    // The article grid: one column of 26 editable rows, no headings.
+    QCOMPARE(d.Grid->columnCount(), 1);
+    QCOMPARE(d.Grid->rowCount(), 26);
+    QVERIFY(!d.Grid->horizontalHeader()->isVisible() && !d.Grid->verticalHeader()->isVisibleTo(d.Grid));
+    QCOMPARE(d.Grid->horizontalHeader()->defaultSectionSize(), 300);
+    QCOMPARE(d.Grid->verticalHeader()->defaultSectionSize(), 18);
+    QVERIFY(d.Grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+    QCOMPARE(d.Grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // The password field shows a "*" for each character.
+    w.fx.writeFile(w.ini, settings({"ConfigPassord=hemmelig"}));
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+    d.show();
+    QCOMPARE(d.eConfigPassord->displayText(), QString(8, u'*'));
+}
+
+// ---------------------------------------------------------------- folders
+
+void TestTimesetuTabs::folderFields_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");    // in FOLDERS; null: missing
+    QTest::addColumn<QString>("typed");     // null: nothing typed
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("afterHent");
+    const QString missing, none;
+    QTest::newRow("missing: the default folder") << "rapport" << "export\\html" << missing << none
+        << "<maker>export/html/" << "<maker>export/html/" << "<maker>export/html/";
+    QTest::newRow("missing, nested") << "vRapport" << "export\\html\\varer" << missing << none
+        << "<maker>export/html/varer/" << "<maker>export/html/varer/" << "<maker>export/html/varer/";
+    QTest::newRow("stored inside the maker folder") << "kopimappe" << "backup" << "<maker>kopier/" << none
+        << "<maker>kopier/" << "<maker>kopier/" << "<maker>kopier/";
+    QTest::newRow("stored outside the maker folder") << "SyncEdit" << "sync" << "<root>/ute/sync/" << none
+        << "<root>/ute/sync/" << "<root>/ute/sync/" << "<root>/ute/sync/";
+    QTest::newRow("stored without a separator") << "eKundemappe" << "data\\kunder" << "<root>/ute/kunder" << none
+        << "<root>/ute/kunder/" << "<root>/ute/kunder/" << "<root>/ute/kunder/";
+    QTest::newRow("typed without a separator") << "eDatabase" << "data" << missing << "<root>/db"
+        << "<maker>data/" << "<root>/db/" << "<root>/db/";
+    QTest::newRow("cleared: an empty key, then the default") << "eLeverandormappe" << "data\\leverandorer"
+        << "<root>/lev/" << "" << "<root>/lev/" << "" << "<maker>data/leverandorer/";
+}
+
+void TestTimesetuTabs::folderFields()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, saved);
+    QFETCH(QString, afterHent);
+    World w;
+    const QString key = name + QStringLiteral("_folder");
+    w.fx.writeFile(w.ini, iniFile({}, stored.isNull() ? QStringList() : QStringList{key + u'=' + placed(stored, w.fx)}));
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+    TOppsettDialog d;
+    d.show();
+    auto* edit = d.findChild<QLineEdit*>(control);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), placed(shownAs, w.fx));
+    // The load recorded the folder on disk, and created it only inside the maker folder.
+    QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), key), placed(shownAs, w.fx));
+    QCOMPARE(QFileInfo(edit->text()).isDir(), shownAs.startsWith(QStringLiteral("<maker>")));
+    if (!typed.isNull())
+        typeInto(edit, placed(typed, w.fx));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), key), placed(saved, w.fx));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(edit->text(), placed(afterHent, w.fx));
+    QCOMPARE(QFileInfo(edit->text()).isDir(), afterHent.startsWith(QStringLiteral("<maker>")));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetuTabs::documentsFolderIsSavedTwice()
+{
+    World w;
+    w.fx.writeFile(w.ini, iniFile({"MineDokumenter=/srv/aldri/lest"}, {"data\\docs_folder=" + w.fx.path("docs/")}));
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+    TOppsettDialog d;
+    d.show();
+    // MineDokumenter is never loaded.
+    QCOMPARE(d.eDokument->text(), w.fx.path("docs/"));
+    typeInto(d.eDokument, w.fx.path("mine"));
+    // The PDF folder is saved as typed: no separator added, no folder made.
+    typeInto(d.PDFmappe, w.fx.maker() + QStringLiteral("pdf"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), QStringLiteral("data\\docs_folder")), w.fx.path("mine/"));
+    QCOMPARE(w.onDisk("MineDokumenter"), w.fx.path("mine"));
+    QCOMPARE(w.onDisk("PDF-mappe"), w.fx.maker() + QStringLiteral("pdf"));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.PDFmappe->text(), w.fx.maker() + QStringLiteral("pdf"));
+    QVERIFY(!QFileInfo::exists(w.fx.maker() + QStringLiteral("pdf")));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetuTabs::intranetPage_data()
+{
+    QTest::addColumn<QString>("storedFolder");   // null: missing
+    QTest::addColumn<QString>("storedFile");     // null: missing
+    QTest::addColumn<QString>("typed");          // null: nothing typed
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("savedFolder");
+    QTest::addColumn<QString>("savedFile");
+    QTest::addColumn<QString>("afterHent");
+    const QString missing, none;
+    QTest::newRow("neither key") << missing << missing << none
+        << "<maker>intranett/" << "<maker>intranett/" << "" << "<maker>intranett/";
+    QTest::newRow("folder and file stored") << "<root>/www/" << "start.htm" << none
+        << "<root>/www/start.htm" << "<root>/www/" << "start.htm" << "<root>/www/start.htm";
+    QTest::newRow("a file name typed") << missing << missing << "index.htm"
+        << "<maker>intranett/" << "" << "index.htm" << "<maker>intranett/index.htm";
+    QTest::newRow("a full path typed") << missing << missing << "<root>/www/sider/index.htm"
+        << "<maker>intranett/" << "<root>/www/sider/" << "index.htm" << "<root>/www/sider/index.htm";
+    QTest::newRow("a backslash and a colon belong to the file name") << missing << missing << "c:\\sider\\index.htm"
+        << "<maker>intranett/" << "" << "c:\\sider\\index.htm" << "<maker>intranett/c:\\sider\\index.htm";
+    QTest::newRow("a folder typed") << missing << missing << "<root>/www/"
+        << "<maker>intranett/" << "<root>/www/" << "" << "<root>/www/";
+    QTest::newRow("the root") << missing << missing << "/index.htm"
+        << "<maker>intranett/" << "/" << "index.htm" << "/index.htm";
+}
+
+void TestTimesetuTabs::intranetPage()
+{
+    QFETCH(QString, storedFolder);
+    QFETCH(QString, storedFile);
+    QFETCH(QString, typed);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, savedFolder);
+    QFETCH(QString, savedFile);
+    QFETCH(QString, afterHent);
+    World w;
+    w.fx.writeFile(w.ini, iniFile(storedFile.isNull() ? QStringList() : QStringList{"intranettfil=" + storedFile},
+                                  storedFolder.isNull() ? QStringList()
+                                                        : QStringList{"intranett_folder=" + placed(storedFolder, w.fx)}));
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+    TOppsettDialog d;
+    d.show();
+    QCOMPARE(d.intranett->text(), placed(shownAs, w.fx));
+    QVERIFY(QFileInfo(w.fx.maker() + QStringLiteral("intranett")).isDir() == storedFolder.isNull());
+    if (!typed.isNull())
+        typeInto(d.intranett, placed(typed, w.fx));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), QStringLiteral("intranett_folder")), placed(savedFolder, w.fx));
+    QCOMPARE(w.onDisk("intranettfil"), savedFile);
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.intranett->text(), placed(afterHent, w.fx));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+// ---------------------------------------------------------------- keys
+
+void TestTimesetuTabs::loadedFromOneKeySavedToAnother()
+{
+    World w(settings({"Net_Alias=Nett", "Database_SistBrukt=Forrige", "Database_Personal_Skrivebeskyttet=7"}));
+    TOppsettDialog d;
+    d.show();
+    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
+    typeInto(d.Standard, "Ny");
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Database_SistBrukt"), QStringLiteral("Ny"));
+    QCOMPARE(w.onDisk("Net_Alias"), QStringLiteral("Nett"));
+    // The member Personal has no read-only key: one in the file stays as it is.
+    QCOMPARE(w.onDisk("Database_Personal_Skrivebeskyttet"), QStringLiteral("7"));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
+}
+
+void TestTimesetuTabs::mainServer_data()
+{
+    QTest::addColumn<QString>("line");      // empty: no such line
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("savedLine");
+    QTest::newRow("HovedServer") << "HovedServer=fil01" << "fil01" << "HovedServer=fil02";
+    QTest::newRow("Hovedserver") << "Hovedserver=fil01" << "fil01" << "Hovedserver=fil02";
+    QTest::newRow("HOVEDSERVER") << "HOVEDSERVER=fil01" << "fil01" << "HOVEDSERVER=fil02";
+    QTest::newRow("missing: written as HovedServer") << "" << "" << "HovedServer=fil02";
+}
+
+void TestTimesetuTabs::mainServer()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, savedLine);
+    World w(settings(line.isEmpty() ? QStringList() : QStringList{line}));
+    TOppsettDialog d;
+    d.show();
+    QCOMPARE(d.eServer->text(), shownAs);
+    typeInto(d.eServer, "fil02");
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    // One key: its line is written in place (a file's own spelling stays), never a second line.
+    QStringList lines;
+    for (const QString& l : platform::cp1252::decode(Fixture::readFile(w.ini)).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QStringLiteral("hovedserver="), Qt::CaseInsensitive))
+            lines << l;
+    QCOMPARE(lines, QStringList{savedLine});
+}
+
+void TestTimesetuTabs::articleGrid()
+{
+    QStringList lines;
+    for (int n = 0; n <= 25; ++n)
+        lines << QStringLiteral("Varer_databaseTekst_%1=Tekst %1").arg(n);
+    World w(settings(lines));
+    TOppsettDialog d;
+    d.show();
+    for (int n = 0; n < 25; ++n)
+        QCOMPARE(cellText(d.Grid, n), QStringLiteral("Tekst %1").arg(n));
+    QCOMPARE(cellText(d.Grid, 25), QString());   // key 25 is not shown
+    typeIntoCell(d.Grid, 3, "Ny 3");
+    typeIntoCell(d.Grid, 25, "Ny 25");
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Varer_databaseTekst_3"), QStringLiteral("Ny 3"));
+    QCOMPARE(w.onDisk("Varer_databaseTekst_24"), QStringLiteral("Tekst 24"));
+    QCOMPARE(w.onDisk("Varer_databaseTekst_25"), QStringLiteral("Tekst 25"));   // nor changed
+    // The last row is never loaded either: what was typed stays until the program ends.
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(cellText(d.Grid, 3), QStringLiteral("Ny 3"));
+    QCOMPARE(cellText(d.Grid, 25), QStringLiteral("Ny 25"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetuTabs::standardButtonsAndTheHostsBox()
+{
+    World w(settings({"FirmaDef1=Egen", "ConfigBruker=1"}));
+    TOppsettDialog d;
+    d.show();
+    QCOMPARE(d.Edit1->text(), QStringLiteral("Egen"));
+    const struct {
+        QPushButton* button;
+        QLineEdit* edit;
+        const char* key;
+        const char* text;
+    } standards[] = {
+        {d.DefKnapp1, d.Edit1, "FirmaDef1", "Kunde"},
+        {d.Def2, d.Edit2, "FirmaDef2", "Leverandør"},
+        {d.Def3, d.Edit3, "FirmaDef3", "Utstyrsleverandør"},
+        {d.Button1, d.Edit4, "FirmaDef4", "Bransje"},
+    };
+    for (const auto& s : standards) {
+        press(s.button);
+        QCOMPARE(s.edit->text(), QString::fromUtf8(s.text));
+    }
+    // Nothing is stored before the next save.
+    QCOMPARE(hs_reg::ReadIniString("FirmaDef1"), QStringLiteral("Egen"));
+    QCOMPARE(hs_reg::ReadIniString("FirmaDef2"), QString());
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    for (const auto& s : standards)
+        QCOMPARE(w.onDisk(s.key), QString::fromUtf8(s.text));
+
+    // "Ta med hosts/lmhosts" is never stored and keeps its state over a reload.
+    const QByteArray before = Fixture::readFile(w.ini);
+    showPageOf(d.cHosts);
+    QTest::mouseClick(d.cHosts, Qt::LeftButton, {}, QPoint(6, d.cHosts->height() / 2));
+    QVERIFY(d.cHosts->isChecked());
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(Fixture::readFile(w.ini), before);
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QVERIFY(d.cHosts->isChecked());
+    QVERIFY(d.eConfigBruker->isChecked());
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+// ---------------------------------------------------------------- pickers
+
+void TestTimesetuTabs::folderPickers()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    QStringList prompts;
+    QList<std::optional<QString>> answers;   // a folder, or cancel
+    platform::SetFolderPickerHook([&](const QString& prompt, QString& folder) {
+        prompts << prompt;
+        const std::optional<QString> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        if (!answer)
+            return false;
+        folder = *answer;
+        return true;
+    });
+    // Each "..." fills the field beside it; "HTLM-rapporter" its own field too.
+    const struct {
+        QPushButton* button;
+        QLineEdit* edit;
+        const char* key;   // in FOLDERS, or STANDARD for the PDF folder
+    } rows[] = {
+        {d.SpeedButton1, d.rapport, "export\\html_folder"},
+        {d.SpeedButton6, d.vRapport, "export\\html\\varer_folder"},
+        {d.SpeedButton2, d.kopimappe, "backup_folder"},
+        {d.SpeedButton3, d.SyncEdit, "sync_folder"},
+        {d.SpeedButton4, d.eDatabase, "data_folder"},
+        {d.SpeedButton5, d.eDokument, "data\\docs_folder"},
+        {d.SpeedButton7, d.eKundemappe, "data\\kunder_folder"},
+        {d.SpeedButton8, d.eLeverandormappe, "data\\leverandorer_folder"},
+        {d.SpeedButton11, d.PDFmappe, "PDF-mappe"},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        const QString before = r.edit->text();
+        // Cancelled: the field stays as it was.
+        answers = {std::nullopt};
+        press(r.button);
+        QCOMPARE(r.edit->text(), before);
+        // Confirmed: the folder without its trailing separator.
+        answers = {w.fx.path(QStringLiteral("valgt/%1/").arg(++n))};
+        press(r.button);
+        QCOMPARE(r.edit->text(), w.fx.path(QStringLiteral("valgt/%1").arg(n)));
+        for (const auto& other : rows)
+            if (other.edit != r.edit)
+                QVERIFY2(!other.edit->text().startsWith(w.fx.path(QStringLiteral("valgt/%1").arg(n))), r.key);
+    }
+    QCOMPARE(prompts, QStringList(18, QStringLiteral("Velg mappe")));
+    // The root keeps its separator.
+    answers = {QStringLiteral("/")};
+    press(d.SpeedButton2);
+    QCOMPARE(d.kopimappe->text(), QStringLiteral("/"));
+    answers = {w.fx.path("valgt/3")};
+    press(d.SpeedButton2);
+    // A name the settings file cannot hold does not go into the field.
+    answers = {w.fx.path("Папка")};
+    press(d.SpeedButton3);
+    QCOMPARE(d.SyncEdit->text(), w.fx.path("valgt/4"));
+    QCOMPARE(w.fx.messages.size(), 1);
+    QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
+    QVERIFY(w.fx.messages[0].contains(w.fx.path("Папка")));
+
+    // The save adds the separator for the folder keys, not for the PDF folder.
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    n = 0;
+    for (const auto& r : rows) {
+        const QString picked = w.fx.path(QStringLiteral("valgt/%1").arg(++n));
+        if (r.edit == d.PDFmappe)
+            QCOMPARE(w.onDisk(r.key), picked);
+        else
+            QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), r.key), picked + u'/');
+    }
+}
+
+void TestTimesetuTabs::filePickers()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    QList<platform::OpenFilePicker> opened;
+    // The next answers: the file and the filter chosen, or cancel.
+    QList<std::optional<std::pair<QString, int>>> answers;
+    platform::SetOpenFilePickerHook([&](platform::OpenFilePicker& picker) {
+        opened << picker;
+        const auto answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        if (!answer)
+            return false;
+        picker.fileName = answer->first;
+        picker.filterIndex = answer->second;
+        return true;
+    });
+    const QString page = w.fx.path("www/sider/start.htm");
+
+    // The first use: the HTML filter, no file, "HTM" as the default extension.
+    answers = {std::make_pair(page, 1)};
+    press(d.Button2);
+    QCOMPARE(opened.size(), 1);
+    const platform::OpenFilePicker& first = opened[0];
+    QCOMPARE(first.filters.size(), 3);
+    QCOMPARE(first.filters[0].name, QStringLiteral("Hyper Text Markup Language"));
+    QCOMPARE(first.filters[0].patterns, QStringLiteral("*.HTM*"));
+    QVERIFY(!first.filters[0].programsOnly);
+    QCOMPARE(first.filters[1].name, QStringLiteral("Alle filter"));
+    QCOMPARE(first.filters[1].patterns, QStringLiteral("*"));
+    QCOMPARE(first.filters[2].name, QStringLiteral("Programfiler"));
+    QVERIFY(first.filters[2].programsOnly);
+    QCOMPARE(first.filterIndex, 0);
+    QCOMPARE(first.fileName, QString());
+    QCOMPARE(first.defaultSuffix, QStringLiteral("HTM"));
+    QCOMPARE(d.intranett->text(), page);
+
+    // The picker remembers the filter and the file chosen last; a cancel changes nothing.
+    answers = {std::nullopt};
+    press(d.Button2);
+    QCOMPARE(opened[1].filterIndex, 1);
+    QCOMPARE(opened[1].fileName, page);
+    QCOMPARE(d.intranett->text(), page);
+
+    // The program pickers open with "Programfiler".
+    answers = {std::make_pair(QStringLiteral("/usr/bin/lowriter"), 2)};
+    press(d.SpeedButton9);
+    QCOMPARE(opened[2].filterIndex, 2);
+    QCOMPARE(opened[2].fileName, page);
+    QCOMPARE(d.Tekstbehandler->text(), QStringLiteral("/usr/bin/lowriter"));
+    answers = {std::nullopt};
+    press(d.SpeedButton10);
+    QCOMPARE(opened[3].filterIndex, 2);
+    QCOMPARE(opened[3].fileName, QStringLiteral("/usr/bin/lowriter"));
+    QCOMPARE(d.RegneArk->text(), QString());
+    answers = {std::make_pair(QStringLiteral("/usr/bin/localc"), 0)};
+    press(d.SpeedButton10);
+    QCOMPARE(d.RegneArk->text(), QStringLiteral("/usr/bin/localc"));
+    // The intranet picker then opens with the filter chosen last.
+    answers = {std::nullopt};
+    press(d.Button2);
+    QCOMPARE(opened[5].filterIndex, 0);
+    QCOMPARE(opened[5].fileName, QStringLiteral("/usr/bin/localc"));
+    // A name the settings file cannot hold does not go into the field.
+    answers = {std::make_pair(w.fx.path("Страница.htm"), 0)};
+    press(d.Button2);
+    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(w.fx.messages.size(), 1);
+    QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
+
+    // A picked page is stored as its folder and its file name, and loads back unchanged.
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), QStringLiteral("intranett_folder")), w.fx.path("www/sider/"));
+    QCOMPARE(w.onDisk("intranettfil"), QStringLiteral("start.htm"));
+    QCOMPARE(w.onDisk("Tekstbehandling"), QStringLiteral("/usr/bin/lowriter"));
+    QCOMPARE(w.onDisk("Regneark"), QStringLiteral("/usr/bin/localc"));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.intranett->text(), page);
+}
+
+void TestTimesetuTabs::realPickers()
+{
+    World w;
+    const QString page = w.fx.path("www/side.htm");
+    w.fx.writeFile(page, "<html></html>");
+    TOppsettDialog d;
+    d.show();
+    QObject guard;
+    struct Seen {
+        QString title;
+        QStringList filters;
+        QString selectedFilter;
+        QString suffix;
+        bool programsOnly = false;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        bool dirsOnly = false;
+    };
+    QList<Seen> seen;
+    // Looks at the picker when it is open, then cancels it or, given a file, chooses it with a filter.
+    auto inspect = [&](const QString& choose = {}, const QString& filter = {}) {
+        QTimer::singleShot(0, &guard, [&, choose, filter] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            seen << Seen{picker->windowTitle(), picker->nameFilters(), picker->selectedNameFilter(),
+                         picker->defaultSuffix(), bool(picker->filter() & QDir::Executable), picker->fileMode(),
+                         picker->testOption(QFileDialog::ShowDirsOnly)};
+            if (choose.isEmpty()) {
+                picker->reject();
+                return;
+            }
+            picker->selectNameFilter(filter);
+            auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(choose);
+            static_cast<QDialog*>(picker)->accept();
+            if (picker->isVisible())
+                picker->reject();
+        });
+    };
+    const QStringList filters{"Hyper Text Markup Language (*.HTM*)", "Alle filter (*)", "Programfiler (*)"};
+
+    inspect(page, filters[1]);
+    press(d.Button2);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].filters, filters);
+    QCOMPARE(seen[0].selectedFilter, filters[0]);
+    QCOMPARE(seen[0].suffix, QStringLiteral("HTM"));
+    QVERIFY(!seen[0].programsOnly);
+    QCOMPARE(seen[0].mode, QFileDialog::ExistingFile);
+    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(d.OpenDialog.filterIndex, 1);
+    QCOMPARE(d.OpenDialog.fileName, page);
+
+    // The program pickers show only files the user may run.
+    inspect();
+    press(d.SpeedButton9);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1].selectedFilter, filters[2]);
+    QVERIFY(seen[1].programsOnly);
+    QCOMPARE(d.Tekstbehandler->text(), QString());
+
+    // The folder picker: only folders, the prompt as its caption; a cancel keeps the field.
+    const QString before = d.kopimappe->text();
+    inspect();
+    press(d.SpeedButton2);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[2].title, QStringLiteral("Velg mappe"));
+    QCOMPARE(seen[2].mode, QFileDialog::Directory);
+    QVERIFY(seen[2].dirsOnly);
+    QCOMPARE(d.kopimappe->text(), before);
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+// ---------------------------------------------------------------- text files
+
+void TestTimesetuTabs::textFiles_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("program text file, CR LF") << "Memo" << "oppsett.TXT" << QByteArray("Med vennlig hilsen\r\nFirma")
+        << "Med vennlig hilsen\nFirma" << QByteArray("Med vennlig hilsen\r\nFirma");
+    QTest::newRow("FIRMA.TXV, lone LF") << "SdtTekst" << "FIRMA.TXV" << QByteArray("a\nb\n") << "a\nb\n"
+        << QByteArray("a\r\nb\r\n");
+    QTest::newRow("FIRMA.TXP, lone CR") << "StdTekst2" << "FIRMA.TXP" << QByteArray("a\rb") << "a\nb"
+        << QByteArray("a\r\nb");
+    QTest::newRow("FIRMA.TXB, mixed with blank lines") << "Bransjetekst" << "FIRMA.TXB"
+        << QByteArray("Bygg\r\n\r\nElektro\rR\xf8r\n") << "Bygg\n\nElektro\nRør\n"
+        << QByteArray("Bygg\r\n\r\nElektro\r\nR\xf8r\r\n");
+    QTest::newRow("FIRMA.TXL, code page 1252, no last line end") << "Leveringstekst" << "FIRMA.TXL"
+        << QByteArray("Posten \x96 \xe6\xf8\xe5\xa0\x80") << QStringLiteral("Posten – æøå\u00a0€")
+        << QByteArray("Posten \x96 \xe6\xf8\xe5\xa0\x80");
+    QTest::newRow("FIRMA.TXL, empty") << "Leveringstekst" << "FIRMA.TXL" << QByteArray() << "" << QByteArray();
+}
+
+void TestTimesetuTabs::textFiles()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shownAs);
+    QFETCH(QByteArray, written);
+    World w;
+    const QString path = w.fx.path("work/") + file;
+    w.fx.writeFile(path, bytes);
+    TOppsettDialog d;
+    d.show();
+    auto* edit = d.findChild<QPlainTextEdit*>(memo);
+    QVERIFY(edit);
+    QCOMPARE(binding::convert::memoText(edit), shownAs);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(Fixture::readFile(path), written);
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetuTabs::missingTextFiles()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    const QList<QPlainTextEdit*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
+    const QStringList files{hs_reg::ProgramTextPath(), w.fx.path("work/FIRMA.TXV"), w.fx.path("work/FIRMA.TXP"),
+                            w.fx.path("work/FIRMA.TXB"), w.fx.path("work/FIRMA.TXL")};
+    QCOMPARE(files[0], w.fx.path("work/oppsett.TXT"));
+    for (QPlainTextEdit* memo : memos)
+        QCOMPARE(memo->toPlainText(), QString());
+    // Typed as the user does, lines ended with Enter.
+    for (int i = 0; i < memos.size(); ++i) {
+        showPageOf(memos[i]);
+        memos[i]->setFocus();
+        QTest::keyClicks(memos[i], QStringLiteral("Linje %1").arg(i));
+        QTest::keyClick(memos[i], Qt::Key_Return);
+        QTest::keyClicks(memos[i], QStringLiteral("slutt"));
+    }
+    // No file: a reload keeps what the memos hold.
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Linje 3\nslutt"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(Fixture::readFile(files[i]), QStringLiteral("Linje %1\r\nslutt").arg(i).toLatin1());
+    // A file deleted while the dialog is open: its memo keeps its text over a reload.
+    QVERIFY(QFile::remove(files[3]));
+    d.Bransjetekst->setPlainText(QStringLiteral("endret"));
+    d.SdtTekst->setPlainText(QStringLiteral("endret"));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("endret"));
+    QCOMPARE(d.SdtTekst->toPlainText(), QStringLiteral("Linje 1\nslutt"));
+    // An empty memo gives an empty file.
+    d.Leveringstekst->clear();
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QVERIFY(QFileInfo(files[4]).isFile());
+    QCOMPARE(QFileInfo(files[4]).size(), 0);
+    QCOMPARE(Fixture::readFile(files[3]), QByteArray("endret"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestTimesetuTabs::unreadableTextFiles_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("the program text file: one message per load") << "Memo" << "oppsett.TXT" << true;
+    QTest::newRow("FIRMA.TXB: no message") << "Bransjetekst" << "FIRMA.TXB" << false;
+}
+
+void TestTimesetuTabs::unreadableTextFiles()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, file);
+    QFETCH(bool, reported);
+    World w(settings({"Net_Alias=Nett", "MailAtFax=Ja"}));
+    // A folder where the file should be: it exists, but cannot be read.
+    QVERIFY(QDir().mkpath(w.fx.path("work/") + file));
+    w.fx.writeFile(w.fx.path("work/FIRMA.TXV"), "vare");
+    w.fx.writeFile(w.fx.path("work/FIRMA.TXL"), "levering");
+    TOppsettDialog d;
+    d.show();
+    auto* edit = d.findChild<QPlainTextEdit*>(memo);
+    QCOMPARE(edit->toPlainText(), QString());
+    const QStringList once{kTextError};
+    QCOMPARE(w.fx.messages, reported ? once : QStringList());
+    // The load went on: the other files and the groups after the text files.
+    QCOMPARE(d.SdtTekst->toPlainText(), QStringLiteral("vare"));
+    QCOMPARE(d.Leveringstekst->toPlainText(), QStringLiteral("levering"));
+    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
+    QVERIFY(d.MtoF->isChecked());
+    // A reload: the memo keeps its text, and the message comes once more.
+    edit->setPlainText(QStringLiteral("mitt"));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("mitt"));
+    const QStringList twice{kTextError, kTextError};
+    QCOMPARE(w.fx.messages, reported ? twice : QStringList());
+}
+
+void TestTimesetuTabs::failedTextFileStopsTheSave_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a folder in place of FIRMA.TXP, O&k") << "folder" << "ok";
+    QTest::newRow("a folder in place of FIRMA.TXP, Bruk") << "folder" << "bruk";
+    QTest::newRow("a read-only FIRMA.TXP, O&k") << "read-only" << "ok";
+}
+
+void TestTimesetuTabs::failedTextFileStopsTheSave()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, how);
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Varer_databaseTekst_0=gammel",
+                      "Database_Dokument_Mappe=gammel", "Database_SistBrukt=gammel", "MailAtFax=Nei"}));
+    const QString txp = w.fx.path("work/FIRMA.TXP");
+    const QString txv = w.fx.path("work/FIRMA.TXV");
+    w.fx.writeFile(txv, "gammel v");
+    if (fault == u"folder") {
+        QVERIFY(QDir().mkpath(txp));
+    } else {
+        w.fx.writeFile(txp, "gammel p");
+        QVERIFY(QFile::setPermissions(txp, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    TOppsettDialog d;
+    d.show();
+    typeInto(d.bNavn, "Ny");
+    typeIntoCell(d.Grid, 0, "ny");
+    d.Memo->setPlainText(QStringLiteral("program"));
+    d.StdTekst2->setPlainText(QStringLiteral("salg"));
+    d.SdtTekst->setPlainText(QStringLiteral("vare"));
+    d.Bransjetekst->setPlainText(QStringLiteral("bransje"));
+    d.Leveringstekst->setPlainText(QStringLiteral("levering"));
+    typeInto(d.Dedit, "ny");
+    typeInto(d.Standard, "ny");
+    d.MtoF->setChecked(true);
+    const QByteArray onDiskBefore = Fixture::readFile(w.ini);
+
+    QTest::mouseClick(how == u"ok" ? d.OKBtn : d.BitBtn1, Qt::LeftButton);
+    QVERIFY(d.isVisible());
+    QCOMPARE(w.fx.messages.size(), 1);
+    QVERIFY2(w.fx.messages[0].startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + txp + QStringLiteral(": ")),
+             qPrintable(w.fx.messages[0]));
+    // The program text file was written; FIRMA.TXP failed and the files after it were not written.
+    QCOMPARE(Fixture::readFile(hs_reg::ProgramTextPath()), QByteArray("program"));
+    if (fault == u"folder")
+        QVERIFY(QFileInfo(txp).isDir());
+    else
+        QCOMPARE(Fixture::readFile(txp), QByteArray("gammel p"));
+    QCOMPARE(Fixture::readFile(txv), QByteArray("gammel v"));
+    QVERIFY(!QFileInfo::exists(w.fx.path("work/FIRMA.TXB")));
+    QVERIFY(!QFileInfo::exists(w.fx.path("work/FIRMA.TXL")));
+    // No flush; the keys saved before the text files are in memory, the database fields
+    // and the e-mail option after them are not.
+    QCOMPARE(Fixture::readFile(w.ini), onDiskBefore);
+    QCOMPARE(hs_reg::ReadIniString("Firma_Navn"), QStringLiteral("Ny"));
+    QCOMPARE(hs_reg::ReadIniString("Varer_databaseTekst_0"), QStringLiteral("ny"));
+    QCOMPARE(hs_reg::ReadIniString("Database_Dokument_Mappe"), QStringLiteral("gammel"));
+    QCOMPARE(hs_reg::ReadIniString("Database_SistBrukt"), QStringLiteral("gammel"));
+    QCOMPARE(hs_reg::ReadIniString("MailAtFax"), QStringLiteral("Nei"));
+
+    // Mended, the next save writes everything and flushes; "O&k" then closes.
+    if (fault == u"folder")
+        QVERIFY(QDir().rmdir(txp));
+    else
+        QVERIFY(QFile::setPermissions(txp, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QTest::mouseClick(how == u"ok" ? d.OKBtn : d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(d.isVisible(), how != u"ok");
+    QCOMPARE(w.fx.messages.size(), 1);
+    QCOMPARE(Fixture::readFile(txp), QByteArray("salg"));
+    QCOMPARE(Fixture::readFile(txv), QByteArray("vare"));
+    QCOMPARE(Fixture::readFile(w.fx.path("work/FIRMA.TXB")), QByteArray("bransje"));
+    QCOMPARE(Fixture::readFile(w.fx.path("work/FIRMA.TXL")), QByteArray("levering"));
+    QCOMPARE(w.onDisk("Database_Dokument_Mappe"), QStringLiteral("ny"));
+    QCOMPARE(w.onDisk("Database_SistBrukt"), QStringLiteral("ny"));
+    QCOMPARE(w.onDisk("MailAtFax"), QStringLiteral("Ja"));
+    QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Ny"));
+}
+
+void TestTimesetuTabs::memosAndGridTakeOnlyCodePage1252()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    showPageOf(d.Bransjetekst);
+    d.Bransjetekst->setFocus();
+    for (QChar ch : QStringLiteral("Ø€✓æ"))
+        QTest::sendKeyEvent(QTest::Click, d.Bransjetekst, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
+    // A paste the file cannot hold is refused whole; one it can hold goes in.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Ba✓"));
+    d.Bransjetekst->paste();
+    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
+    QGuiApplication::clipboard()->setText(QStringLiteral(" – å"));
+    d.Bransjetekst->paste();
+    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ – å"));
+
+    typeIntoCell(d.Grid, 1, QStringLiteral("Ø€✓æ"));
+    QCOMPARE(cellText(d.Grid, 1), QStringLiteral("Ø€æ"));
+}
+
+QTEST_MAIN(TestTimesetuTabs)
+#include "tst_timesetu_tabs.moc"
