@@ -59,11 +59,14 @@ void WriteTextFile(const QString& path, const QString& text)
         fail(QStringLiteral("filen er skrivebeskyttet"));
     // No direct-write fallback: a file that cannot be replaced whole is not
     // written at all, so a failure never leaves half a file behind.
+    // Unbuffered, and flush() checked: QSaveFile (Qt 6.4) ignores a failure of
+    // the flush in commit(), so a buffered small text on a full disk replaced
+    // the old file with an empty one (see MemIniFile::save).
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
     const QByteArray bytes = TextToFileBytes(text);
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         fail(reason);

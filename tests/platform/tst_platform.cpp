@@ -60,6 +60,7 @@ private slots:
     void textFileReadFailures();
     void textFileWriteFailuresLeaveTheOldFile_data();
     void textFileWriteFailuresLeaveTheOldFile();
+    void textFileIntoFullFileSystem_data();
     void textFileIntoFullFileSystem();
 
     void guardShowsTheErrorText();
@@ -679,30 +680,49 @@ void TestPlatform::textFileWriteFailuresLeaveTheOldFile()
     QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("FIRMA.TXP")}, qPrintable(left.join(u' ')));
 }
 
+void TestPlatform::textFileIntoFullFileSystem_data()
+{
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<bool>("fillUp");   // fill the rest of the file system first
+    QTest::newRow("no room for the new text") << 200 * 1024 << false;
+    // A small text reaches the disk only when the write ends: it once came back empty.
+    QTest::newRow("a small text on a full file system") << 20 << true;
+}
+
 void TestPlatform::textFileIntoFullFileSystem()
 {
-    if (::geteuid() != 0)
+    QFETCH(int, newSize);
+    QFETCH(bool, fillUp);
+    if (!testsupport::RunningAsRoot())
         QSKIP("a small tmpfs needs root; the full-disk write is not tried");
     testsupport::Fixture fx;
     const QString mount = fx.path("full");
-    QDir().mkpath(mount);
-    if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1' 2>/dev/null").arg(mount))) != 0)
-        QSKIP("cannot mount a tmpfs here");
+    testsupport::MountedTmpfs fs(mount, QStringLiteral("size=64k"));
+    if (!fs.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(fs.error())));
     const QString path = mount + QStringLiteral("/FIRMA.TXV");
     const QByteArray old("gammel\r\ntekst");
     fx.writeFile(path, old);
+    QStringList files{QStringLiteral("FIRMA.TXV")};
+    if (fillUp) {
+        QFile filler(mount + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'x')) == 4096) {
+        }
+        files.append(QStringLiteral("filler"));
+    }
     bool failed = false;
     try {
-        platform::WriteTextFile(path, QString(200 * 1024, u'x'));
+        platform::WriteTextFile(path, QString(newSize, u'x'));
     } catch (const platform::Error&) {
         failed = true;
     }
-    const QByteArray after = fx.readFile(path);
-    const QStringList left = QDir(mount).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount)));
+    QCOMPARE(fx.readFile(path), old);
     QVERIFY(failed);
-    QCOMPARE(after, old);
-    QCOMPARE(left, QStringList{QStringLiteral("FIRMA.TXV")});
+    QStringList left = QDir(mount).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    files.sort();
+    QCOMPARE(left, files);
 }
 
 void TestPlatform::guardShowsTheErrorText()
