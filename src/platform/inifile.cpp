@@ -464,12 +464,20 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     Section& s = sections_[sectionNumber];
 
     if (keyLine >= 0) {
-        // The key's spelling and everything up to the value stay as they are.
+        // The name takes the writer's spelling (names match without regard to
+        // case, so every reader finds the key as before); the blanks around the
+        // name and up to the value stay as they are.
         Line& line = s.lines[keyLine];
         const char* b = line.text.constData();
         const char* e = b + line.text.size();
         const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
         const char* v = eq + 1;
+        const char* nameBegin = b;
+        const char* nameEnd = eq;
+        trim(nameBegin, nameEnd);
+        QByteArray name(nameBegin, nameEnd - nameBegin);
+        if (fitsTheFile(key, false))
+            name = cp1252::encode(key);
         // In a "key = value" line the blanks after "=" are spacing and are
         // kept, unless the new value brings blanks of its own. In "key=value"
         // what follows "=" is all value: a value that starts with blanks
@@ -479,8 +487,10 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         while (spaced && !valueStartsBlank && v < e && isBlank(*v))
             ++v;
         QByteArray text;
-        text.reserve((v - b) + encodedValue.size());
-        text.append(b, v - b);
+        text.reserve((v - b) + name.size() + encodedValue.size());
+        text.append(b, nameBegin - b);
+        text.append(name);
+        text.append(nameEnd, v - nameEnd);
         text.append(encodedValue);
         line.text = text;
         return;

@@ -188,9 +188,12 @@ void TestPlatform::writeChangesOnlyItsLine_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray messy("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
-    QTest::newRow("in place, spelling and spacing kept")
-        << messy << "a" << "KEY" << "new"
+    QTest::newRow("in place, spacing kept")
+        << messy << "a" << "Key" << "new"
         << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  Key  =  new\r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
+    QTest::newRow("in place, the writer's spelling")
+        << messy << "a" << "KEY" << "new"
+        << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  KEY  =  new\r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
     QTest::newRow("new key after the last key line")
         << messy << "A" << "added" << "v"
         << QByteArray("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\nadded=v\r\n[B]\r\nx=y");
@@ -262,7 +265,7 @@ void TestPlatform::bigFileEditKeepsTheRest()
     const qsizetype at = expected.indexOf(oldLine);
     const qsizetype lineAt = expected.indexOf("Key7 = ", at);
     const qsizetype lineEnd = expected.indexOf("\r\n", lineAt);
-    expected.replace(lineAt, lineEnd - lineAt, "Key7 = ny");
+    expected.replace(lineAt, lineEnd - lineAt, "key7 = ny");
     QCOMPARE(ini.content(), expected);
     QCOMPARE(ini.readString(QStringLiteral("Sect199"), QStringLiteral("Key199")),
              QString::fromUtf8("verdi æøå 39601"));
@@ -275,7 +278,7 @@ void TestPlatform::namesMatchWithoutCaseForAllLetters()
     QCOMPARE(ini.readString(QString::fromUtf8("BLÅBÆR"), QString::fromUtf8("SYKELØNNSKONTO")), QStringLiteral("9"));
     QCOMPARE(ini.readString(QStringLiteral("STANDARD"), QStringLiteral("LogToFile")), QStringLiteral("1"));
     ini.write(QStringLiteral("Standard"), QStringLiteral("LOGTOFILE"), QStringLiteral("0"));
-    QVERIFY(ini.content().endsWith("[standard]\nlogtofile=0\n"));
+    QVERIFY(ini.content().endsWith("[standard]\nLOGTOFILE=0\n"));
     QCOMPARE(ini.sectionNames(), QStringList({QString::fromUtf8("Blåbær"), QStringLiteral("standard")}));
 }
 
@@ -306,10 +309,12 @@ void TestPlatform::namesMatchAcrossTheCodePage()
     ini.setContent("[" + inFile + "]\r\n" + inFile + "=1\r\n");
     QCOMPARE(ini.hasSection(asked), found);
     QCOMPARE(ini.readString(asked, asked), found ? QStringLiteral("1") : QString());
-    // A write finds the same key and changes its line, keeping its spelling.
+    // A write finds the same key and changes its line; the name takes the
+    // writer's spelling when the file can hold it, the section line stays.
     if (found) {
         ini.write(asked, asked, QStringLiteral("2"));
-        QCOMPARE(ini.content(), "[" + inFile + "]\r\n" + inFile + "=2\r\n");
+        const QByteArray name = platform::cp1252::canEncode(asked) ? platform::cp1252::encode(asked) : inFile;
+        QCOMPARE(ini.content(), "[" + inFile + "]\r\n" + name + "=2\r\n");
     }
 }
 

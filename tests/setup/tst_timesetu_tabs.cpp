@@ -349,8 +349,8 @@ void TestTimesetuTabs::mainServer_data()
     QTest::addColumn<QString>("shownAs");
     QTest::addColumn<QString>("savedLine");
     QTest::newRow("HovedServer") << "HovedServer=fil01" << "fil01" << "HovedServer=fil02";
-    QTest::newRow("Hovedserver") << "Hovedserver=fil01" << "fil01" << "Hovedserver=fil02";
-    QTest::newRow("HOVEDSERVER") << "HOVEDSERVER=fil01" << "fil01" << "HOVEDSERVER=fil02";
+    QTest::newRow("Hovedserver") << "Hovedserver=fil01" << "fil01" << "HovedServer=fil02";
+    QTest::newRow("HOVEDSERVER") << "HOVEDSERVER=fil01" << "fil01" << "HovedServer=fil02";
     QTest::newRow("missing: written as HovedServer") << "" << "" << "HovedServer=fil02";
 }
 
@@ -365,7 +365,7 @@ void TestTimesetuTabs::mainServer()
     QCOMPARE(d.eServer->text(), shownAs);
     typeInto(d.eServer, "fil02");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-    // One key: its line is written in place (a file's own spelling stays), never a second line.
+    // One key: its line is written in place, as HovedServer, never a second line.
     QStringList lines;
     for (const QString& l : platform::cp1252::decode(Fixture::readFile(w.ini)).split(QStringLiteral("\r\n")))
         if (l.startsWith(QStringLiteral("hovedserver="), Qt::CaseInsensitive))
