@@ -7,6 +7,8 @@
 #include "platform/paths.h"
 #include "platform/ui.h"
 
+#include <QFile>
+
 #include <memory>
 
 namespace hs_reg {
@@ -23,6 +25,7 @@ struct State {
     QString section = kStandard;
     std::unique_ptr<platform::MemIniFile> store;
     bool unreadable = false;   // the file could not be read: never write it
+    bool written = false;      // the store has written the file in this run
 };
 
 State& state()
@@ -39,6 +42,21 @@ platform::MemIniFile& store()
 }
 
 inline QString cut(const QString& text, int n) { return text.size() > n ? text.left(n) : text; }
+
+// True when the file holds exactly these bytes.
+bool fileHolds(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
+void save(State& s)
+{
+    store().save(s.settingsPath);
+    s.written = true;
+}
 
 } // namespace
 
@@ -117,7 +135,7 @@ void SaveIniFile()
         throw platform::Error(QStringLiteral("Kan ikke lagre filen %1: filen kunne ikke leses, og blir ikke "
                                              "skrevet over.")
                                   .arg(s.settingsPath));
-    store().save(s.settingsPath);
+    save(s);
 }
 
 void FreeIniFile() { state().store.reset(); }
@@ -138,10 +156,17 @@ bool SettingsFileProtected()
 
 void SaveIniFileQuietly()
 {
-    if (!state().store || SettingsFileProtected())
+    State& s = state();
+    if (!s.store || SettingsFileProtected())
         return;
     try {
-        state().store->save(state().settingsPath);
+        // Each folder resolution writes the file. Once this run has written
+        // it, a write that would leave the file as it is is left out: a start
+        // and the dialog's load resolve some twenty folders, and every write
+        // is a new file synced to the disk.
+        if (s.written && fileHolds(s.settingsPath, s.store->content()))
+            return;
+        save(s);
     } catch (const platform::Error& e) {
         textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
     }
@@ -152,7 +177,7 @@ void ShutdownIniFile()
     State& s = state();
     try {
         if (s.store && !SettingsFileProtected())
-            s.store->save(s.settingsPath);
+            save(s);
     } catch (...) {
         textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
     }

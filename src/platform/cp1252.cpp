@@ -66,10 +66,14 @@ QString decode(const char* data, qsizetype size)
     return out;
 }
 
-void appendEncoded(QByteArray& out, QStringView text)
+namespace {
+
+// The bytes of the text, at most two a character (CR LF for "\n" when asked).
+template <bool kCrLf>
+void appendBytes(QByteArray& out, QStringView text)
 {
     const qsizetype start = out.size();
-    out.resize(start + text.size());
+    out.resize(start + (kCrLf ? 2 : 1) * text.size());
     char* dst = out.data() + start;
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -77,6 +81,8 @@ void appendEncoded(QByteArray& out, QStringView text)
         unsigned char b;
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             b = static_cast<unsigned char>(c);
+            if (kCrLf && c == u'\n')
+                dst[n++] = '\r';
         } else if (!highByteFor(c, &b)) {
             b = '?';
             if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
@@ -85,6 +91,17 @@ void appendEncoded(QByteArray& out, QStringView text)
         dst[n++] = static_cast<char>(b);
     }
     out.resize(start + n);
+}
+
+} // namespace
+
+void appendEncoded(QByteArray& out, QStringView text) { appendBytes<false>(out, text); }
+
+QByteArray encodeWithCrLf(QStringView text)
+{
+    QByteArray out;
+    appendBytes<true>(out, text);
+    return out;
 }
 
 QByteArray encode(QStringView text)

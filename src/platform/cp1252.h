@@ -24,5 +24,7 @@ inline QString decode(const QByteArray& bytes) { return decode(bytes.constData()
 // Characters without a byte become "?" (one per character, also for a surrogate pair).
 QByteArray encode(QStringView text);
 void appendEncoded(QByteArray& out, QStringView text);
+// The same with every "\n" as CR LF.
+QByteArray encodeWithCrLf(QStringView text);
 
 } // namespace platform::cp1252

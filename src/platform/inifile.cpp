@@ -190,14 +190,28 @@ bool insertNew(Table& t, std::uint32_t hash, int at, Same same)
 }
 
 // A value is one line in the file: a line break in it becomes a blank.
-QString oneLine(QStringView text)
+// A value as its line holds it: line breaks become blanks, in code page 1252.
+QByteArray encodedOneLine(QStringView text)
 {
-    QString s = text.toString();
-    for (QChar& c : s) {
-        if (c == u'\r' || c == u'\n')
-            c = u' ';
+    QByteArray bytes = cp1252::encode(text);
+    for (char& c : bytes) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
     }
-    return s;
+    return bytes;
+}
+
+// True when the name bytes spell exactly this name, letter case included.
+bool spelledAs(const char* p, qsizetype n, QStringView name)
+{
+    if (n != name.size())
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char b;
+        if (!cp1252::fromUnicode(name[i].unicode(), &b) || static_cast<char>(b) != p[i])
+            return false;
+    }
+    return true;
 }
 
 // Whether a new section or key of this name reads back under the same name: code
@@ -447,7 +461,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     if (keyLine < 0 && !fitsTheFile(key, false))
         throw Error(QStringLiteral("Nøkkelnavnet \"%1\" kan ikke lagres i innstillingsfilen.").arg(key));
 
-    const QByteArray encodedValue = cp1252::encode(oneLine(value));
+    const QByteArray encodedValue = encodedOneLine(value);
     const auto absent = [](int) { return false; };
     if (newSection) {
         Section s;
@@ -475,9 +489,6 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         const char* nameBegin = b;
         const char* nameEnd = eq;
         trim(nameBegin, nameEnd);
-        QByteArray name(nameBegin, nameEnd - nameBegin);
-        if (fitsTheFile(key, false))
-            name = cp1252::encode(key);
         // In a "key = value" line the blanks after "=" are spacing and are
         // kept, unless the new value brings blanks of its own. In "key=value"
         // what follows "=" is all value: a value that starts with blanks
@@ -486,6 +497,14 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         const bool valueStartsBlank = !encodedValue.isEmpty() && isBlank(encodedValue.front());
         while (spaced && !valueStartsBlank && v < e && isBlank(*v))
             ++v;
+        // A line that already reads so stays as it is (a save of every setting
+        // rewrites mostly unchanged values).
+        const bool sameSpelling = spelledAs(nameBegin, nameEnd - nameBegin, key);
+        if (sameSpelling && QByteArrayView(v, e - v) == QByteArrayView(encodedValue))
+            return;
+        QByteArray name(nameBegin, nameEnd - nameBegin);
+        if (!sameSpelling && fitsTheFile(key, false))
+            name = cp1252::encode(key);
         QByteArray text;
         text.reserve((v - b) + name.size() + encodedValue.size());
         text.append(b, nameBegin - b);

@@ -17,12 +17,7 @@ QString TextFromFileBytes(const QByteArray& bytes)
     return text;
 }
 
-QByteArray TextToFileBytes(const QString& text)
-{
-    QString withCrLf = text;
-    withCrLf.replace(u'\n', QStringLiteral("\r\n"));
-    return cp1252::encode(withCrLf);
-}
+QByteArray TextToFileBytes(const QString& text) { return cp1252::encodeWithCrLf(text); }
 
 bool ReadTextFile(const QString& path, QString* text, QString* reason)
 {

@@ -71,8 +71,10 @@ QString memoText(const QPlainTextEdit* memo)
 {
     // The raw text keeps non-breaking spaces, which toPlainText turns into blanks.
     QString text = memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
     return text;
 }
 

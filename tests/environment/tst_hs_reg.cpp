@@ -190,6 +190,7 @@ private slots:
     void resolveCreatesInsideTheMakerFolderOnly_data();
     void resolveCreatesInsideTheMakerFolderOnly();
     void resolveWritesTheFileAndKeepsTheSection();
+    void resolveLeavesOutAWriteThatChangesNothing();
     void folderWritesNeverEndTheProgram();
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
@@ -459,6 +460,56 @@ void TestHsReg::resolveWritesTheFileAndKeepsTheSection()
     s.writeFile(s.ini, "");
     hs_reg::tovaldirpath(QStringLiteral("data"));
     QCOMPARE(Fixture::readFile(s.ini), first);
+}
+
+// Every save makes a new file (a temporary file renamed over the old one), so
+// the file's inode tells whether a resolution wrote it.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
+{
+    // The APPDATA of every fixture lies in a folder of its own.
+    Store s;
+    const QByteArray resolved = "[STANDARD]\r\nFirma_Navn=Dravelund\r\n[FOLDERS]\r\ndata_folder="
+        + QFile::encodeName(s.maker()) + "data/\r\n";
+    s.writeFile(s.ini, resolved);
+    hs_reg::LoadIniFile();
+    // The run's first resolution writes, even when nothing changes.
+    const ino_t original = inodeOf(s.ini);
+    hs_reg::tovaldirpath(QStringLiteral("data"));
+    const ino_t first = inodeOf(s.ini);
+    QVERIFY(first != original);
+    QCOMPARE(Fixture::readFile(s.ini), resolved);
+    // After it, one that would leave the file as it is does not write.
+    hs_reg::tovaldirpath(QStringLiteral("data"));
+    QCOMPARE(inodeOf(s.ini), first);
+    // A new key is written.
+    hs_reg::tovaldirpath(QStringLiteral("backup"));
+    const ino_t second = inodeOf(s.ini);
+    QVERIFY(second != first);
+    const QByteArray withBackup = Fixture::readFile(s.ini);
+    QVERIFY(withBackup.endsWith("backup_folder=" + QFile::encodeName(s.maker()) + "backup/\r\n"));
+    // Another program's change of the same length, in place: the store's
+    // content is written over it, as every resolution does.
+    {
+        QByteArray other = withBackup;
+        other.replace("Dravelund", "Ravelunde");
+        QFile f(s.ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+    }
+    QCOMPARE(inodeOf(s.ini), second);
+    hs_reg::tovaldirpath(QStringLiteral("data"));
+    QCOMPARE(Fixture::readFile(s.ini), withBackup);
+    // An explicit save always writes.
+    const ino_t third = inodeOf(s.ini);
+    hs_reg::SaveIniFile();
+    QVERIFY(inodeOf(s.ini) != third);
+    QCOMPARE(Fixture::readFile(s.ini), withBackup);
 }
 
 void TestHsReg::folderWritesNeverEndTheProgram()

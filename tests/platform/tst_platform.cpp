@@ -124,6 +124,15 @@ void TestPlatform::unencodableCharacters()
     QVERIFY(!platform::cp1252::canEncode(text));
     QCOMPARE(platform::cp1252::encode(text), QByteArray("a?b?c?d"));
     QVERIFY(platform::cp1252::canEncode(QStringLiteral("Sykelønn æøå ÆØÅ €")));
+    // The same in a text file, with its line ends, and in a value, whose line
+    // breaks become blanks (in place and in a new key).
+    const QString lines = QStringLiteral("a\u4E2D\n") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\n\nø");
+    QCOMPARE(platform::TextToFileBytes(lines), QByteArray("a?\r\n?\r\n\r\n\xF8"));
+    MemIniFile ini;
+    ini.setContent("[A]\nk = 1\n");
+    ini.write(u"A", u"k", lines);
+    ini.write(u"A", u"ny", QStringLiteral("x\r\ny"));
+    QCOMPARE(ini.content(), QByteArray("[A]\nk = a? ?  \xF8\nny=x  y\r\n"));
 }
 
 void TestPlatform::reads_data()
