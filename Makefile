@@ -20,14 +20,20 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Benchmarks: a Release build of their own, never part of `make test`.
+# Benchmarks: a Release build of their own, never part of `make test`. Each
+# program runs even when one before it missed a figure; the target fails when
+# any did. BENCHES picks some (make bench BENCHES=transfer); BENCH_ARGS goes
+# to each (--runs N).
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
+BENCHES ?= settings dialog transfer
 bench:
 	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DOPPSETT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_settings
-	$(BENCH_BUILD)/bench/bench_settings $(BENCH_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
+	@status=0; for b in $(BENCHES); do \
+	    echo "== bench_$$b"; $(BENCH_BUILD)/bench/bench_$$b $(BENCH_ARGS) || status=1; echo; \
+	done; exit $$status
 
 # Fuzzing: clang with libFuzzer, AddressSanitizer (leaks included) and UBSan, for
 # FUZZ_SECONDS from the seed corpus in fuzz/corpus; what it learns stays in

@@ -19,6 +19,10 @@ namespace {
 
 constexpr long kBufferSize = 512L * 1024;
 constexpr qint64 kPumpIntervalMs = 30;
+// The byte count goes out at most this often (and once more at the end): each
+// work event repaints the transfer window, and a fast transfer calls back for
+// every buffer.
+constexpr qint64 kWorkIntervalMs = 30;
 constexpr int kPollMs = 25;
 
 void initCurlOnce()
@@ -76,6 +80,7 @@ struct FtpClient::Session {
     qint64 lastReported = -1;
     bool writeFailed = false;
     QElapsedTimer sincePump;
+    QElapsedTimer sinceWork;
     std::exception_ptr pending;       // thrown by an event handler inside a callback
 
     static size_t onWrite(char* data, size_t size, size_t count, void* user)
@@ -117,8 +122,10 @@ struct FtpClient::Session {
     {
         auto* s = static_cast<Session*>(user);
         try {
-            if (s->transferring && s->bytes != s->lastReported) {
+            if (s->transferring && s->bytes != s->lastReported
+                && (!s->sinceWork.isValid() || s->sinceWork.elapsed() >= kWorkIntervalMs)) {
                 s->lastReported = s->bytes;
+                s->sinceWork.start();
                 emit s->client->work(s->bytes);
             }
             s->pump();
@@ -243,6 +250,7 @@ void FtpClient::prepare(Session& s)
     curl_easy_reset(c);
     s.client = this;
     s.sincePump.invalidate();
+    s.sinceWork.invalidate();
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.errorText);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");

@@ -74,6 +74,8 @@ signals:
     void connected();
     void disconnected();
     void workBegin(platform::FtpClient::WorkMode mode);
+    // The bytes moved so far: while a transfer runs, at most every 30 ms, and
+    // at its end with the final count.
     void work(qint64 bytes);
 
 private:
