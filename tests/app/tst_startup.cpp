@@ -1,7 +1,10 @@
 // Start-up: the command line, the stages in their order, and the real program.
 
+#include "Timesetu.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
+#include "platform/inifile.h"
+#include "platform/printers.h"
 #include "platform/program.h"
 #include "startup.h"
 #include "support/environment.h"
@@ -11,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -69,6 +75,8 @@ private slots:
     void readOnlyLogFolder();
     void settingsRemovedDuringTheRun_data();
     void settingsRemovedDuringTheRun();
+    void textFileThatCannotBeWrittenDuringTheRun_data();
+    void textFileThatCannotBeWrittenDuringTheRun();
     void realProgramStarts();
 
 private:
@@ -474,6 +482,99 @@ void TestStartup::settingsRemovedDuringTheRun()
                                             QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     }
     QCOMPARE(fx.messages, QStringList());
+}
+
+void TestStartup::textFileThatCannotBeWrittenDuringTheRun_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("folder");   // a folder in its place; else made read-only
+    QTest::newRow("FIRMA.TXP made read-only") << "FIRMA.TXP" << false;
+    QTest::newRow("a folder in place of FIRMA.TXL") << "FIRMA.TXL" << true;
+}
+
+// A standard text file that stops being writable while the program runs: the
+// save stops at it (the dialog's own tests show what it leaves in memory), and
+// the program still ends as it should, with every file whole.
+void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, folder);
+    platform::SetPrinterListHook([] { return QStringList{QStringLiteral("Lister")}; });
+    Fixture fx;
+    const QString work = fx.work() + u'/';
+    const QString ini = work + QStringLiteral("TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\nFirma_Navn=Gammel\r\n"
+                      "Net_Alias=gammel\r\nDatabase_SistBrukt=gammel\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    // The text files in the order the save writes them.
+    const QStringList order{QStringLiteral("oppsett.TXT"), QStringLiteral("FIRMA.TXP"), QStringLiteral("FIRMA.TXV"),
+                            QStringLiteral("FIRMA.TXB"), QStringLiteral("FIRMA.TXL")};
+    for (const QString& name : order)
+        fx.writeFile(work + name, "gammel " + name.toLatin1() + "\r\nlinje 2");
+
+    app::RunStartup({QStringLiteral("--debug")});
+    int result = -1;
+    {
+        TOppsettDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            // A check that fails here still ends the run (and the test fails on the result).
+            const auto ended = qScopeGuard([&] {
+                if (dialog.isVisible())
+                    dialog.done(-1);
+            });
+            QCOMPARE(dialog.SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
+            dialog.bNavn->setText(QStringLiteral("Ny"));
+            dialog.Standard->setText(QStringLiteral("ny"));
+            for (QPlainTextEdit* memo : {dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
+                                         dialog.Leveringstekst})
+                memo->setPlainText(QStringLiteral("ny tekst"));
+            if (folder) {
+                QVERIFY(QFile::remove(work + file));
+                QVERIFY(QDir().mkdir(work + file));
+            } else {
+                QVERIFY(QFile::setPermissions(work + file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            }
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());   // the save stopped: "O&k" does not close
+            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+        });
+        result = dialog.exec();   // as the main program runs it
+    }
+    app::Shutdown();
+
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + work + file + QStringLiteral(": ")),
+             qPrintable(fx.messages[0]));
+    QVERIFY(!hs_reg::IniFileLoaded());
+    // Shutdown wrote the settings file whole: the keys stored before the text
+    // files, and not the database fields after them.
+    platform::MemIniFile disk;
+    QCOMPARE(disk.load(ini), platform::MemIniFile::LoadResult::Loaded);
+    QCOMPARE(disk.readString(u"STANDARD", u"Firma_Navn"), QStringLiteral("Ny"));
+    QCOMPARE(disk.readString(u"STANDARD", u"Database_SistBrukt"), QStringLiteral("gammel"));
+    QVERIFY(disk.keyNames(u"STANDARD").contains(QStringLiteral("Varer_databaseTekst_24")));
+    QVERIFY(!disk.keyNames(u"STANDARD").contains(QStringLiteral("MailAtFax")));
+    // The text files before the failing one are new, the rest are as they were.
+    const qsizetype failed = order.indexOf(file);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString path = work + order[i];
+        if (i < failed)
+            QCOMPARE(Fixture::readFile(path), QByteArray("ny tekst"));
+        else if (i == failed && folder)
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QCOMPARE(Fixture::readFile(path), "gammel " + order[i].toLatin1() + "\r\nlinje 2");
+    }
+    // Nothing half-written is left beside them.
+    QStringList expected = order;
+    expected << QStringLiteral("TOVALDIR.INI");
+    expected.sort();
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Oppdaterer ") + ini,
+                                                       QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+    platform::SetPrinterListHook({});
 }
 
 // The real program on the real machine: the installation tree, and the start
