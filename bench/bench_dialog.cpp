@@ -492,17 +492,17 @@ int main(int argc, char** argv)
         }
     }
     const double startRatio = bench::median(rStart);
-    std::printf("  %-34s %10s %10s %12s\n", "", "start", "form only", "ratio");
-    std::printf("  %-34s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)", bench::median(tStart) * 1e3,
+    std::printf("  %-40s %10s %10s %12s\n", "", "start", "form only", "ratio");
+    std::printf("  %-40s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)", bench::median(tStart) * 1e3,
                 bench::median(tForm) * 1e3, startRatio);
-    std::printf("  %-34s %7.1f ms %7.1f ms\n", "of which from main() on", bench::median(inStart) * 1e3,
+    std::printf("  %-40s %7.1f ms %7.1f ms\n", "of which from main() on", bench::median(inStart) * 1e3,
                 bench::median(inForm) * 1e3);
     const char* const stepNames[] = {"  QApplication", "  the start-up stages", "  the dialog built", "  shown, up to its show event",
                                      "  show handler (Les) to the first paint", "  the paint"};
     for (std::size_t i = 0; i < std::size(kSteps); ++i)
-        std::printf("  %-34s %7.1f ms %7.1f ms\n", stepNames[i], bench::median(stepsStart[i]) * 1e3,
+        std::printf("  %-40s %7.1f ms %7.1f ms\n", stepNames[i], bench::median(stepsStart[i]) * 1e3,
                     bench::median(stepsForm[i]) * 1e3);
-    std::printf("  %-34s %7.1f MB %7.1f MB %11.2fx\n\n", "peak memory when shown", bench::median(pStart),
+    std::printf("  %-40s %7.1f MB %7.1f MB %11.2fx\n\n", "peak memory when shown", bench::median(pStart),
                 bench::median(pForm), bench::median(pStart) / bench::median(pForm));
     std::fflush(stdout);
 
