@@ -9,7 +9,9 @@
 // server's and both clients', lies on one tmpfs.
 //
 // Each transfer is a fresh process: the program's (this one, --child) and
-// curl's. The program's time is that of the SendFilFTP or HentFilFTP call
+// curl's. The program's process first shows a window, as the program has its
+// main window shown when a transfer starts (the first window of a process
+// loads the fonts). Its time is that of the SendFilFTP or HentFilFTP call
 // (connecting, logging in, the transfer, disconnecting, for a download also
 // the size request and putting the file in place); curl's is the time it
 // reports itself (%{time_total}: from its start of the transfer to its end),

@@ -189,8 +189,8 @@ bool insertNew(Table& t, std::uint32_t hash, int at, Same same)
     }
 }
 
-// A value is one line in the file: a line break in it becomes a blank.
-// A value as its line holds it: line breaks become blanks, in code page 1252.
+// A value as its line holds it: a value is one line in the file, so a line
+// break in it becomes a blank; in code page 1252.
 QByteArray encodedOneLine(QStringView text)
 {
     QByteArray bytes = cp1252::encode(text);
