@@ -17,6 +17,7 @@
 //
 //   bench_settings [--runs N] [--small]    (--small: leave out the 50 MB file)
 
+#include "benchutil.h"
 #include "environment/hs_reg.h"
 
 // Byte strings only: the file is code page 1252, which SimpleIni keeps as it is.
@@ -54,12 +55,8 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
+using bench::statusKb;
 
 // ---- The generated settings file ----
 
@@ -195,24 +192,6 @@ void copyWork(const std::string& from, const std::string& to)
 }
 
 // ---- Peak memory, in a process of its own ----
-
-long statusKb(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0) {
-            kb = std::atol(line + n + 1);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb;
-}
 
 // Child: --peak <kind> <keys> <file>. Prints the peak above the start in KB.
 int peakChild(const std::string& kind, int keys, const std::string& path)

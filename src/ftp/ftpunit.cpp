@@ -6,6 +6,7 @@
 #include "log/textfil.h"
 #include "platform/cp1252.h"
 #include "platform/error.h"
+#include "platform/fonts.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -224,9 +225,7 @@ using ftpunit::Connection;
 TFTPform::TFTPform(QWidget* parent) : QMainWindow(parent)
 {
     setupUi(this);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     Panels[0] = new QLabel(QStringLiteral("0"), StatusBar1);

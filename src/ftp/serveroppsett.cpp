@@ -4,6 +4,7 @@
 
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
+#include "platform/fonts.h"
 #include "platform/guard.h"
 
 #include <QEvent>
@@ -67,9 +68,7 @@ public:
 TServerOppsettForm::TServerOppsettForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(449, 283);
