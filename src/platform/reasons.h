@@ -1,0 +1,26 @@
+#pragma once
+// Reasons in Norwegian. The system, Qt and libcurl give their reasons in
+// English; whatever the program shows or logs as the reason of a failure comes
+// from these tables, inside the program's own message texts.
+
+#include <QString>
+
+class QFileDevice;
+
+namespace platform {
+
+// The reason for a system error number (errno): "det er ikke mer plass på
+// disken" for ENOSPC and so on; an unknown number gives "systemfeil nr. N".
+QString SystemReason(int errorNumber);
+
+// The reason a file operation failed. `errorNumber` is the errno saved right
+// after the failing call (0 when not known): it wins, since it tells most. Else
+// the kind of Qt's error gives a general reason.
+QString FileReason(const QFileDevice& file, int errorNumber = 0);
+
+// The reason a transfer failed, from libcurl's result code. `responseCode` is
+// the server's last reply code (0 when none), which tells some results apart
+// (a 421 "too many users" shows as a time-out, a 530 as a failed login).
+QString TransferReason(int curlCode, long responseCode = 0);
+
+} // namespace platform
