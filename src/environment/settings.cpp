@@ -5,9 +5,8 @@
 #include "platform/error.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/sharedfile.h"
 #include "platform/ui.h"
-
-#include <QFile>
 
 #include <memory>
 
@@ -42,15 +41,6 @@ platform::MemIniFile& store()
 }
 
 inline QString cut(const QString& text, int n) { return text.size() > n ? text.left(n) : text; }
-
-// True when the file holds exactly these bytes.
-bool fileHolds(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
-}
 
 void save(State& s)
 {
@@ -128,6 +118,8 @@ void LoadIniFile()
     s.store = std::move(ini);
 }
 
+QString RecoverSettingsFile() { return platform::RecoverInterruptedSave(state().settingsPath); }
+
 void SaveIniFile()
 {
     State& s = state();
@@ -161,10 +153,12 @@ void SaveIniFileQuietly()
         return;
     try {
         // Each folder resolution writes the file. Once this run has written
-        // it, a write that would leave the file as it is is left out: a start
-        // and the dialog's load resolve some twenty folders, and every write
-        // is a new file synced to the disk.
-        if (s.written && fileHolds(s.settingsPath, s.store->content()))
+        // it, a write with no change of this run's to put in is left out: a
+        // start and the dialog's load resolve some twenty folders, and every
+        // write is a new file synced to the disk. (A save only ever puts this
+        // run's changes into the file, so without any it would write what is
+        // there.)
+        if (s.written && !s.store->hasUnsavedChanges())
             return;
         save(s);
     } catch (const platform::Error& e) {
