@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -627,41 +627,84 @@ QString RecoverInterruptedSave(const QString& path)
 }
 
 // ---- SharedFileLock ----
+//
+// An flock(2) on a lock file: the system lets it go when its process ends in
+// any way, so a lock a killed save left is free for the next one at once. The
+// holder removes the file as it lets go; a taker that finds its file removed
+// under it starts again.
 
 struct SharedFileLock::Impl {
-    std::unique_ptr<QLockFile> lock;
+    QByteArray name;
+    int fd = -1;
 };
+
+namespace {
+
+enum class LockResult { Taken, Busy, NoPlace };
+
+LockResult takeLock(const QByteArray& name, int* fdOut)
+{
+    // Tried for a while: another copy of the program saves in a moment.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd;
+        do {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return LockResult::NoPlace;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            closeQuietly(fd);
+            return LockResult::NoPlace;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now;
+            if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+                *fdOut = fd;
+                return LockResult::Taken;
+            }
+            closeQuietly(fd);   // removed by the holder as it let go: again
+            continue;
+        }
+        const int e = errno;
+        closeQuietly(fd);
+        if (e != EWOULDBLOCK && e != EINTR)
+            return LockResult::NoPlace;
+        ::usleep(10000);
+    }
+    return LockResult::Busy;
+}
+
+} // namespace
 
 SharedFileLock::SharedFileLock(const QString& path) : d_(new Impl)
 {
     const QByteArray target = targetOf(path);
-    const auto tryAt = [&](const QString& lockPath) {
-        auto lock = std::make_unique<QLockFile>(lockPath);
-        // A save takes a moment; a lock much older than that, or of a process
-        // that is gone, is left over.
-        lock->setStaleLockTime(30000);
-        if (lock->tryLock(10000)) {
-            d_->lock = std::move(lock);
-            return QLockFile::NoError;
-        }
-        return lock->error();
-    };
-    QLockFile::LockError error = tryAt(QFile::decodeName(target) + QStringLiteral(".oppsett.lock"));
-    if (error != QLockFile::NoError && error != QLockFile::LockFailedError) {
+    LockResult result = takeLock(target + ".oppsett.lock", &d_->fd);
+    d_->name = target + ".oppsett.lock";
+    if (result == LockResult::NoPlace) {
         // The folder takes no lock file: the user's runtime folder, keyed by the path.
         const QString folder = runtimeFolder();
         makePrivateFolder(folder);
-        error = tryAt(folder + pathKey(target) + QStringLiteral(".lock"));
+        d_->name = QFile::encodeName(folder + pathKey(target) + QStringLiteral(".lock"));
+        result = takeLock(d_->name, &d_->fd);
     }
-    if (error == QLockFile::NoError)
+    if (result == LockResult::Taken)
         return;
     delete d_;
     d_ = nullptr;
-    if (error == QLockFile::LockFailedError)
+    if (result == LockResult::Busy)
         throw Error(QStringLiteral("Kan ikke lagre filen %1: et annet program lagrer den akkurat nå").arg(path));
     throw Error(QStringLiteral("Kan ikke lagre filen %1: kan ikke låse filen for lagring").arg(path));
 }
 
-SharedFileLock::~SharedFileLock() { delete d_; }
+SharedFileLock::~SharedFileLock()
+{
+    if (!d_)
+        return;
+    ::unlink(d_->name.constData());
+    closeQuietly(d_->fd);
+    delete d_;
+}
 
 } // namespace platform

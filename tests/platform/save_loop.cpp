@@ -1,37 +1,76 @@
-// Helper of tst_platform's saveSurvivesSigkill: saves the settings file over
-// and over, the value a then b in every key, until it is killed. Around each
-// save it says which round it is in: "saving N", then "saved N".
+// Helper of tst_platform's save tests.
 //
-//   save_loop <path> <keys>
+//   save_loop <path> <keys> [<length b>]
+//     Saves the settings file over and over, until it is killed: every key
+//     holds 40 "a", then <length b> "b" (40 unless given), and so on. Around
+//     each save it says which round it is in: "saving N", then "saved N T",
+//     T the microseconds the save took.
+//
+//   save_loop own <path> <prefix> <rounds>
+//     Loads the file once, then in each round writes the key <prefix><round>
+//     in [STANDARD] and saves, as one copy of the program among others that
+//     save the same file. Says "done" at the end.
 
+#include "platform/error.h"
 #include "platform/inifile.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int own(const QString& path, const QString& prefix, int rounds)
+{
+    platform::MemIniFile ini;
+    if (ini.load(path) != platform::MemIniFile::LoadResult::Loaded)
+        return 3;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::fputs("ready\n", stdout);
+    for (int round = 0; round < rounds; ++round) {
+        ini.write(u"STANDARD", prefix + QString::number(round), QString::number(round));
+        try {
+            ini.save(path);
+        } catch (const platform::Error& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 4;
+        }
+    }
+    std::fputs("done\n", stdout);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc == 5 && std::strcmp(argv[1], "own") == 0)
+        return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int keys = std::atoi(argv[2]);
+    const int lengthB = argc == 4 ? std::atoi(argv[3]) : 40;
     platform::MemIniFile ini;
     if (ini.load(path) != platform::MemIniFile::LoadResult::Loaded)
         return 3;
     QStringList names;
     for (int i = 0; i < keys; ++i)
         names.append(QString::fromUtf8("Nøkkel%1").arg(i));
-    const QString values[2] = {QString(40, u'a'), QString(40, u'b')};
+    const QString values[2] = {QString(40, u'a'), QString(lengthB, u'b')};
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::fputs("ready\n", stdout);
+    QElapsedTimer timer;
     for (unsigned round = 0;; ++round) {
         for (const QString& name : names)
             ini.write(u"STANDARD", name, values[round % 2]);
         std::printf("saving %u\n", round);
+        timer.start();
         ini.save(path);
-        std::printf("saved %u\n", round);
+        std::printf("saved %u %lld\n", round, static_cast<long long>(timer.nsecsElapsed() / 1000));
     }
 }

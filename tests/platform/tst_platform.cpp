@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/reasons.h"
+#include "platform/sharedfile.h"
 #include "platform/registry.h"
 #include "platform/textfiles.h"
 #include "platform/ui.h"
@@ -16,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QNetworkInterface>
 #include <QSysInfo>
 #include <QTest>
 #include <QThread>
 
+#include <memory>
 #include <random>
 #include <cerrno>
 #include <curl/curl.h>
@@ -56,6 +59,7 @@ private slots:
     void saveKeepsPermissions();
     void saveIntoFullFileSystem_data();
     void saveIntoFullFileSystem();
+    void saveSurvivesSigkill_data();
     void saveSurvivesSigkill();
 
     void textFileBytes_data();
@@ -557,73 +561,144 @@ namespace {
 
 // The file the save loop starts from, and what it holds after a save of the
 // value a or b in every key (tests/platform/save_loop.cpp does the same).
-QByteArray saveLoopFile(int keys, char value)
+QByteArray saveLoopFile(int keys, char value, int length = 40)
 {
     QByteArray bytes("; lagret i ring\r\n[STANDARD]\r\n");
     for (int i = 0; i < keys; ++i) {
         if (i % 10 == 0)
             bytes += "; kommentar\r\n";
-        bytes += "N\xF8kkel" + QByteArray::number(i) + " = " + QByteArray(40, value) + "\r\n";
+        bytes += "N\xF8kkel" + QByteArray::number(i) + " = " + QByteArray(length, value) + "\r\n";
     }
     return bytes;
 }
 
 } // namespace
 
+void TestPlatform::saveSurvivesSigkill_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("atomic") << false;
+    QTest::newRow("in place, the folder takes no new file") << true;
+}
+
+// The save loop is killed in the middle of a save, again and again: each kill
+// follows the child's word that a save has begun, after a random part of the
+// time its last save took. The file is always the old content or the new; in
+// place it is never shorter than both, and the next start's recovery makes it
+// whole.
 void TestPlatform::saveSurvivesSigkill()
 {
+    QFETCH(bool, inPlace);
     testsupport::Fixture fx;
-    const QString path = fx.path("etc/TOVALDIR.INI");
+    const QString folder = fx.path("etc");
+    const QString path = folder + QStringLiteral("/TOVALDIR.INI");
     const int keys = 4000;
-    const QByteArray contents[2] = {saveLoopFile(keys, 'a'), saveLoopFile(keys, 'b')};
+    // In place the two contents differ in length, so a cut shows.
+    const int lengthB = inPlace ? 20 : 40;
+    const QByteArray contents[2] = {saveLoopFile(keys, 'a'), saveLoopFile(keys, 'b', lengthB)};
     QByteArray expected = saveLoopFile(keys, '0');
+
+    std::unique_ptr<testsupport::MountedTmpfs> mount;
+    QDir().mkpath(folder);
+    if (inPlace && testsupport::RunningAsRoot()) {
+        // Root makes files in any folder: a file system without a free inode
+        // takes no new file, as a folder without write permission does.
+        mount = std::make_unique<testsupport::MountedTmpfs>(folder, QStringLiteral("size=4m,nr_inodes=2"));
+        if (!mount->mounted())
+            QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1)").arg(mount->error())));
+    }
     fx.writeFile(path, expected);
+    if (inPlace && !mount)
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
 
     const unsigned seed = unsigned(QDateTime::currentMSecsSinceEpoch());
     std::mt19937 rng(seed);
     int insideASave = 0;
-    for (int round = 0; round < 300; ++round) {
+    int recovered = 0;   // in place: saves the recovery copy finished
+    const int rounds = 300;
+    for (int round = 0; round < rounds; ++round) {
         QProcess child;
-        child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys)});
+        child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys), QString::number(lengthB)});
         QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(10000));   // "ready": it has loaded the file
-        QThread::usleep(rng() % 12000);
+        // Wait for a save to begin once one has ended (its time known), then
+        // kill within about as long as that one took.
+        qint64 lastMicros = 0;
+        QList<QByteArray> said;
+        for (bool begun = false; !begun;) {
+            while (!child.canReadLine())
+                QVERIFY2(child.waitForReadyRead(20000),
+                         qPrintable(QStringLiteral("the save loop said nothing (exit %1: %2)")
+                                        .arg(child.exitCode())
+                                        .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+            const QByteArray line = child.readLine().trimmed();
+            said.append(line);
+            if (line.startsWith("saved "))
+                lastMicros = std::max<qint64>(1, line.split(' ').value(2).toLongLong());
+            begun = line.startsWith("saving ") && lastMicros > 0;
+        }
+        QThread::usleep(unsigned(rng() % std::uint64_t(lastMicros)));
         child.kill();   // SIGKILL
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         // After "saved N" the file is save N's content; after "saving N" it is
         // that of the save before or of save N, whichever the kill allowed.
-        const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n');
+        const QByteArray rest = child.readAllStandardOutput().trimmed();
+        if (!rest.isEmpty())
+            said += rest.split('\n');
         const QByteArray last = said.last();
-        QList<QByteArray> allowed{expected};
+        QList<QByteArray> allowed;
         if (last.startsWith("saved ")) {
-            allowed = {contents[last.mid(6).toInt() % 2]};
-        } else if (last.startsWith("saving ")) {
+            allowed = {contents[last.split(' ').value(1).toInt() % 2]};
+        } else {
+            QVERIFY2(last.startsWith("saving "), last.constData());
             const int n = last.mid(7).toInt();
-            allowed = {n == 0 ? expected : contents[(n - 1) % 2], contents[n % 2]};
+            allowed = {contents[(n - 1) % 2], contents[n % 2]};
             ++insideASave;
         }
-        const QByteArray now = fx.readFile(path);
-        QVERIFY2(allowed.contains(now), qPrintable(QStringLiteral("round %1 (seed %2), killed after \"%3\": the file "
-                                                                  "is not wholly the old or the new content (%4 bytes)")
-                                                       .arg(round)
-                                                       .arg(seed)
-                                                       .arg(QString::fromLatin1(last))
-                                                       .arg(now.size())));
-        expected = now;
-        // The temporary file is unnamed until the save commits it; a kill in
-        // the moment between naming and renaming may leave it behind.
-        for (const QString& name : QDir(fx.path("etc")).entryList(QDir::Files)) {
-            if (name != QLatin1String("TOVALDIR.INI")) {
-                QVERIFY2(name.startsWith(QLatin1String("TOVALDIR.INI.")), qPrintable(name));
-                QFile::remove(fx.path("etc/") + name);
-            }
+        const QString context = QStringLiteral("round %1 (seed %2), killed after \"%3\"")
+                                    .arg(round)
+                                    .arg(seed)
+                                    .arg(QString::fromLatin1(last));
+        QByteArray now = fx.readFile(path);
+        if (inPlace) {
+            const qsizetype shortest = std::min(allowed.first().size(), allowed.last().size());
+            QVERIFY2(now.size() >= shortest, qPrintable(context + QStringLiteral(": the file was cut")));
+            // What a start does first: a save cut short is finished.
+            if (!platform::RecoverInterruptedSave(path).isEmpty())
+                ++recovered;
+            now = fx.readFile(path);
+            QVERIFY2(!QFile::exists(platform::RecoveryCopyPath(path)), qPrintable(context));
         }
+        QVERIFY2(allowed.contains(now), qPrintable(context + QStringLiteral(": the file is not wholly the old or the "
+                                                                            "new content (%1 bytes)")
+                                                                 .arg(now.size())));
+        expected = now;
+        // A kill between naming and renaming the temporary file may leave it
+        // behind (and a kill in a save leaves its lock); the next save clears
+        // the temporary files, so there is never more than the last one.
+        int temporary = 0;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (name == QLatin1String("TOVALDIR.INI") || name == QLatin1String("TOVALDIR.INI.oppsett.lock"))
+                continue;
+            QVERIFY2(name.startsWith(QLatin1String("TOVALDIR.INI.oppsett-")) && name.endsWith(QLatin1String(".tmp")),
+                     qPrintable(name));
+            ++temporary;
+        }
+        QVERIFY2(temporary <= 1, qPrintable(context + QStringLiteral(": %1 temporary files").arg(temporary)));
     }
     // Enough of the kills fell inside a save, not only between saves.
-    QVERIFY2(insideASave >= 30, qPrintable(QStringLiteral("only %1 of 300 kills fell inside a save").arg(insideASave)));
-    qInfo("%d of 300 kills fell inside a save", insideASave);
+    QVERIFY2(insideASave >= 30,
+             qPrintable(QStringLiteral("only %1 of %2 kills fell inside a save").arg(insideASave).arg(rounds)));
+    qInfo("%d of %d kills fell inside a save", insideASave, rounds);
+    if (inPlace) {
+        // The saves went in place, and some kills fell inside their writes.
+        QVERIFY(recovered > 0);
+        qInfo("%d saves cut short were finished from their recovery copy", recovered);
+    }
 }
 
 void TestPlatform::textFileBytes_data()
