@@ -59,6 +59,12 @@ private slots:
     void saveKeepsPermissions();
     void saveIntoFullFileSystem_data();
     void saveIntoFullFileSystem();
+    void anotherWriterBetweenLoadAndSave_data();
+    void anotherWriterBetweenLoadAndSave();
+    void twoCopiesSaveAtOnce();
+    void byteOrderMark();
+    void specialFilesAreNeitherReadNorReplaced_data();
+    void specialFilesAreNeitherReadNorReplaced();
     void saveSurvivesSigkill_data();
     void saveSurvivesSigkill();
 
@@ -428,6 +434,173 @@ void TestPlatform::loadMissingAndUnreadable()
     QString reason;
     QCOMPARE(ini.load(fx.path("adir.ini"), &reason), MemIniFile::LoadResult::Unreadable);
     QVERIFY(!reason.isEmpty());
+}
+
+// ---- The file shared with other writers ----
+
+void TestPlatform::anotherWriterBetweenLoadAndSave_data()
+{
+    QTest::addColumn<QByteArray>("other");      // what the other program writes
+    QTest::addColumn<bool>("inPlace");          // over the old file, else a new file renamed
+    QTest::addColumn<QByteArray>("expected");   // the file after this program's save
+    const QByteArray base("[STANDARD]\r\nFirma_Navn=Gammel\r\n; kommentar\r\n[ANNET]\r\nTeller=1\r\n");
+    // This program changes Firma_Navn and adds [NY]; it writes Teller with
+    // the value it loaded, which is no change.
+    QTest::newRow("replaced: a key changed and keys and lines added")
+        << QByteArray("[STANDARD]\r\nFirma_Navn=Gammel\r\n;  en annen kommentar\r\n[ANNET]\r\nTeller=2\r\nNyNokkel=x\r\n")
+        << false
+        << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n;  en annen kommentar\r\n[ANNET]\r\nTeller=2\r\nNyNokkel=x\r\n"
+                      "[NY]\r\nk=1\r\n");
+    QTest::newRow("in place, the same size, at once") << QByteArray(base).replace("Teller=1", "Teller=2") << true
+                                                     << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n; kommentar\r\n"
+                                                                   "[ANNET]\r\nTeller=2\r\n[NY]\r\nk=1\r\n");
+    QTest::newRow("both changed the same key: this program's value wins")
+        << QByteArray("[standard]\nfirma_navn = Annen\n[ANNET]\nTeller=1\n") << true
+        << QByteArray("[standard]\nFirma_Navn = Ny\n[ANNET]\nTeller=1\n[NY]\r\nk=1\r\n");
+    QTest::newRow("emptied") << QByteArray() << true << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n[NY]\r\nk=1\r\n");
+}
+
+void TestPlatform::anotherWriterBetweenLoadAndSave()
+{
+    QFETCH(QByteArray, other);
+    QFETCH(bool, inPlace);
+    QFETCH(QByteArray, expected);
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\nFirma_Navn=Gammel\r\n; kommentar\r\n[ANNET]\r\nTeller=1\r\n");
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    ini.write(u"STANDARD", u"Firma_Navn", u"Ny");
+    ini.write(u"ANNET", u"Teller", u"1");
+    ini.write(u"NY", u"k", u"1");
+    QVERIFY(!ini.changedOnDisk(path));
+
+    if (inPlace) {
+        // Within the same moment, so that the time stamp may well not tell.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+        QVERIFY(f.resize(other.size()));
+    } else {
+        fx.writeFile(path + QStringLiteral(".annen"), other);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".annen")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    }
+    QVERIFY(ini.changedOnDisk(path));
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), expected);
+    // The store holds what it wrote, and knows the file as it now is.
+    QCOMPARE(ini.content(), expected);
+    QVERIFY(!ini.hasUnsavedChanges());
+    QVERIFY(!ini.changedOnDisk(path));
+    QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TOVALDIR.INI")});
+}
+
+// Two copies of the program save different keys of the same file, each many
+// times, at once: the lock keeps every key of both.
+void TestPlatform::twoCopiesSaveAtOnce()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("etc/TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\nFirma_Navn=Delt\r\n");
+    const int rounds = 60;
+    QProcess a;
+    QProcess b;
+    for (auto [child, prefix] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+        child->start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("own"), path, QLatin1String(prefix),
+                                                     QString::number(rounds)});
+        QVERIFY(child->waitForStarted());
+    }
+    for (QProcess* child : {&a, &b}) {
+        QVERIFY(child->waitForFinished(60000));
+        QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
+                 child->readAllStandardError().constData());
+    }
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    QCOMPARE(ini.readString(u"STANDARD", u"Firma_Navn"), QStringLiteral("Delt"));
+    QStringList missing;
+    for (const char* prefix : {"A", "B"}) {
+        for (int round = 0; round < rounds; ++round) {
+            const QString key = QLatin1String(prefix) + QString::number(round);
+            if (ini.readString(u"STANDARD", key) != QString::number(round))
+                missing.append(key);
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    QCOMPARE(ini.keyNames(u"STANDARD").size(), 1 + 2 * rounds);
+}
+
+// An editor's UTF-8 mark before the first section hides nothing, and stays.
+void TestPlatform::byteOrderMark()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "\xEF\xBB\xBF[STANDARD]\r\nFirma_Navn=Dravelund\r\n[FOLDERS]\r\n");
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    QCOMPARE(ini.readString(u"STANDARD", u"Firma_Navn"), QStringLiteral("Dravelund"));
+    QCOMPARE(ini.sectionNames(), QStringList({QStringLiteral("STANDARD"), QStringLiteral("FOLDERS")}));
+    ini.write(u"STANDARD", u"Firma_Telefon", u"12345678");
+    ini.save(path);
+    QCOMPARE(fx.readFile(path),
+             QByteArray("\xEF\xBB\xBF[STANDARD]\r\nFirma_Navn=Dravelund\r\nFirma_Telefon=12345678\r\n[FOLDERS]\r\n"));
+    // A mark anywhere else is text; half a mark is text too.
+    ini.setContent("\xEF\xBB[S]\r\nk=1\r\n");
+    QVERIFY(!ini.hasSection(u"S"));
+}
+
+void TestPlatform::specialFilesAreNeitherReadNorReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");   // a part of the reason given
+    QTest::newRow("FIFO") << "fifo" << "FIFO";
+    QTest::newRow("character device") << "device" << "enhet";
+    QTest::newRow("link to a character device") << "link to device" << "enhet";
+    QTest::newRow("socket") << "socket" << "sokkel";
+    QTest::newRow("folder") << "folder" << "mappe";
+    QTest::newRow("link loop") << "loop" << "løkke";
+    QTest::newRow("link to nothing") << "dangling" << "ikke finnes";
+    QTest::newRow("sparse file of 300 MiB") << "sparse" << "større enn 256 MiB";
+}
+
+// Nothing but a regular file is read or replaced: not the settings file, not
+// a text file. (tst_startup runs the whole program against the same table.)
+void TestPlatform::specialFilesAreNeitherReadNorReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    QString why;
+    if (!testsupport::MakeSpecialFile(path, kind, &why))
+        QSKIP(qPrintable(why));
+    const testsupport::FileIdentity before = testsupport::IdentityOf(path);
+
+    MemIniFile ini;
+    ini.write(u"STANDARD", u"k", u"v");
+    QString loadReason;
+    QCOMPARE(ini.load(path, &loadReason), MemIniFile::LoadResult::Unreadable);
+    QVERIFY2(loadReason.contains(reason), qPrintable(loadReason));
+    QVERIFY(!ini.hasSection(u"STANDARD"));
+    QString text;
+    QVERIFY(!platform::ReadTextFile(path, &text, &why));
+    QVERIFY2(why.contains(reason), qPrintable(why));
+
+    ini.write(u"STANDARD", u"k", u"v");
+    try {
+        ini.save(path);
+        QFAIL("the save replaced it");
+    } catch (const platform::Error& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")) &&
+                     e.message().contains(reason),
+                 qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(platform::Error, platform::WriteTextFile(path, QStringLiteral("tekst")));
+    QVERIFY(testsupport::IdentityOf(path) == before);
+    QCOMPARE(QDir(fx.root()).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.lock")},
+                                       QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 void TestPlatform::saveIsAtomicWhenTheFolderIsGone()

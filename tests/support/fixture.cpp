@@ -10,6 +10,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -135,6 +142,76 @@ MountedTmpfs::~MountedTmpfs()
     umount.start(QStringLiteral("umount"), {folder_});
     if (!umount.waitForFinished(10000) || umount.exitCode() != 0)
         qWarning("cannot unmount %s", qPrintable(folder_));
+}
+
+bool MakeSpecialFile(const QString& path, const QString& kind, QString* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto failed = [&](const char* what) {
+        *why = QStringLiteral("cannot make %1 (%2): %3").arg(kind, QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0644) == 0 || failed("mkfifo");
+    if (kind == QLatin1String("device") || kind == QLatin1String("link to device")) {
+        if (!RunningAsRoot()) {
+            *why = QStringLiteral("a device node needs root");
+            return false;
+        }
+        // A node of its own, with the numbers of a zero device: reading it
+        // would never end, which is what the program must not try.
+        const QByteArray node = kind == QLatin1String("device") ? name : name + ".enhet";
+        if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            return failed("mknod");
+        return node == name || ::symlink(node.constData(), name.constData()) == 0 || failed("symlink");
+    }
+    if (kind == QLatin1String("socket")) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof addr.sun_path) {
+            *why = QStringLiteral("the path is too long for a socket");
+            return false;
+        }
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound || failed("bind");
+    }
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path) || failed("mkdir");
+    if (kind == QLatin1String("loop"))
+        return (::symlink((name + ".b").constData(), name.constData()) == 0
+                && ::symlink(name.constData(), (name + ".b").constData()) == 0)
+            || failed("symlink");
+    if (kind == QLatin1String("dangling"))
+        return ::symlink((name + ".finnes-ikke").constData(), name.constData()) == 0 || failed("symlink");
+    if (kind == QLatin1String("sparse")) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool made = fd >= 0 && ::ftruncate(fd, off_t(300) * 1024 * 1024) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return made || failed("ftruncate");
+    }
+    *why = QStringLiteral("unknown kind %1").arg(kind);
+    return false;
+}
+
+FileIdentity IdentityOf(const QString& path)
+{
+    FileIdentity id;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.mode = st.st_mode;
+    id.inode = st.st_ino;
+    id.device = st.st_rdev;
+    id.size = st.st_size;
+    id.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
 }
 
 } // namespace testsupport

@@ -66,6 +66,25 @@ private:
 
 bool RunningAsRoot();
 
+// Puts something other than a regular file at the path, made in the test's own
+// folder (never a real device node): "fifo", "device" (a character device
+// node, root only), "link to device", "socket", "folder", "loop" (a link loop),
+// "dangling" (a link to nothing), "sparse" (a sparse file of 300 MiB). False,
+// with the reason, when it cannot be made here.
+bool MakeSpecialFile(const QString& path, const QString& kind, QString* why);
+
+// What is at a path, to tell that nothing replaced, changed or followed it.
+struct FileIdentity {
+    bool exists = false;
+    unsigned mode = 0;
+    unsigned long long inode = 0;
+    unsigned long long device = 0;   // of a device node
+    long long size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const QString& path);
+
 // Every unit's state as at program start.
 void ResetProgramState();
 
