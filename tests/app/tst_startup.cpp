@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -77,6 +78,8 @@ private slots:
     void settingsRemovedDuringTheRun();
     void textFileThatCannotBeWrittenDuringTheRun_data();
     void textFileThatCannotBeWrittenDuringTheRun();
+    void specialFiles_data();
+    void specialFiles();
     void realProgramStarts();
 
 private:
@@ -575,6 +578,73 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Oppdaterer ") + ini,
                                                        QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     platform::SetPrinterListHook({});
+}
+
+void TestStartup::specialFiles_data()
+{
+    QTest::addColumn<QString>("file");   // below the maker folder
+    QTest::addColumn<QString>("kind");   // as testsupport::MakeSpecialFile makes it
+    for (const char* file : {"etc/TOVALDIR.INI", "etc/FIRMA.TXV", "log/oppsett.log"}) {
+        for (const char* kind : {"fifo", "device", "link to device", "socket", "folder", "loop", "sparse"}) {
+            // A large log is a log all the same: lines go on to its end.
+            if (QByteArray(file).endsWith(".log") && QByteArray(kind) == "sparse")
+                continue;
+            QTest::addRow("%s: %s", file, kind) << QString::fromLatin1(file) << QString::fromLatin1(kind);
+        }
+    }
+}
+
+// Something other than a regular file in place of the settings file, a text
+// file or the log: start-up, the dialog's load and "Bruk", and shutdown all
+// end, and what is there stays as it was.
+void TestStartup::specialFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    platform::SetPrinterListHook([] { return QStringList{QStringLiteral("Lister")}; });
+    const auto noPrinters = qScopeGuard([] { platform::SetPrinterListHook({}); });
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    const QString special = fx.maker() + file;
+    if (special != ini)
+        fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    QString why;
+    if (!testsupport::MakeSpecialFile(special, kind, &why))
+        QSKIP(qPrintable(why));
+    const testsupport::FileIdentity before = testsupport::IdentityOf(special);
+
+    app::RunStartup({QStringLiteral("--debug")});
+    {
+        TOppsettDialog dialog;
+        dialog.Les();
+        dialog.BitBtn1Click();   // "Bruk"
+    }
+    app::Shutdown();
+
+    QVERIFY(!hs_reg::IniFileLoaded());
+    QVERIFY(testsupport::IdentityOf(special) == before);
+    if (special == ini) {
+        // One clear message names the file and why, and the file is never written.
+        QVERIFY(!fx.messages.isEmpty());
+        QVERIFY2(fx.messages[0].startsWith(QStringLiteral("FEIL|Kan ikke lese innstillingsfilen ") + ini + u':'),
+                 qPrintable(fx.messages[0]));
+    } else {
+        // The settings file was written as usual.
+        QVERIFY(Fixture::readFile(ini).contains("Arbeid_ArbeidstidStart=07:30\r\n"));
+        if (file.endsWith(QLatin1String(".TXV"))) {
+            // "Bruk" stops at it with a message that names it.
+            const QString refused = QStringLiteral("FEIL|Kan ikke lagre filen ") + special + QStringLiteral(": ");
+            QVERIFY2(std::any_of(fx.messages.cbegin(), fx.messages.cend(),
+                                 [&](const QString& m) { return m.startsWith(refused); }),
+                     qPrintable(fx.messages.join(u'\n')));
+        }
+    }
+    // Nothing half-made is left beside the files.
+    const QStringList left = QDir(fx.maker() + QStringLiteral("etc"))
+                                 .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.lock")},
+                                            QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(left, QStringList());
 }
 
 // The real program on the real machine: the installation tree, and the start
