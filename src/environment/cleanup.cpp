@@ -403,7 +403,7 @@ void DeleteFolderTree(const QString& folder, const QString& topFolder)
 void ClearFolder(const QString& path)
 {
     const QString folder = resolveForCheck(path);
-    if (folder.size() < 7)
+    if (folder.isEmpty())
         return;
     // The checks and the walk see one and the same folder: the one opened here.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -415,10 +415,13 @@ void ClearFolder(const QString& path)
         textfil::WriteLog(QStringLiteral("FEIL: kan ikke tømme mappen %1: %2").arg(folder, platform::SystemReason(error)));
         return;
     }
+    // A folder that must never be emptied is named in the log, also when its
+    // path is short enough to be skipped anyway.
     const QString why = refusal(place);
-    if (!why.isEmpty()) {
+    if (!why.isEmpty() || folder.size() < 7) {
         ::close(fd);
-        textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: %2").arg(folder, why));
+        if (!why.isEmpty())
+            textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: %2").arg(folder, why));
         return;
     }
     TreeWalk(folder, folder).run(fd);
