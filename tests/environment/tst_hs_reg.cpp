@@ -196,6 +196,10 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+    void folderKeysTheFileCannotHold_data();
+    void folderKeysTheFileCannotHold();
+    void makerFolderTheFileCannotHold();
+    void keyCutAtTheLimitIsNotUsed();
     void selectFolder_data();
     void selectFolder();
     void programTextPath_data();
@@ -573,9 +577,95 @@ void TestHsReg::makerFolderWithoutAppdata()
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", "/home/kari");
     QCOMPARE(hs_reg::MakerFolder(), QStringLiteral("/home/kari/.local/share/Tovaldir/"));
+    // No HOME: the home folder of the password database, never the root.
+    qunsetenv("HOME");
+    QCOMPARE(hs_reg::MakerFolder(), platform::AccountHomeFolder() + QStringLiteral("/.local/share/Tovaldir/"));
+    QVERIFY(!platform::AccountHomeFolder().isEmpty());
+    QCOMPARE(hs_reg::FolderProblems(), QString());
+    // A relative XDG_DATA_HOME counts as none.
+    qputenv("HOME", "/home/kari");
+    qputenv("XDG_DATA_HOME", "data");
+    QCOMPARE(hs_reg::MakerFolder(), QStringLiteral("/home/kari/.local/share/Tovaldir/"));
+    // A relative APPDATA is taken from the working directory.
+    qputenv("APPDATA", "./rel/../app");
+    QCOMPARE(hs_reg::MakerFolder(), fx.work() + QStringLiteral("/app/Tovaldir/"));
     qputenv("HOME", home);
     if (!xdg.isEmpty())
         qputenv("XDG_DATA_HOME", xdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+void TestHsReg::folderKeysTheFileCannotHold_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("code page 1252") << "/home/Bjørn/x" << true;
+    QTest::newRow("a letter outside it") << "/home/Łukasz/x" << false;
+    QTest::newRow("a character beyond the BMP") << QStringLiteral("/home/x") + QString::fromUcs4(U"\U0001F600") << false;
+    QTest::newRow("255 characters") << u'/' + QString(253, u'a') << true;   // with the separator
+    QTest::newRow("256 characters") << u'/' + QString(254, u'a') << false;
+}
+
+void TestHsReg::folderKeysTheFileCannotHold()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, stored);
+    Store s("[FOLDERS]\r\ndata_folder=/old/\r\n");
+    hs_reg::WriteFolderKey(QStringLiteral("data"), path);
+    hs_reg::SaveIniFile();
+    hs_reg::FlushIniFile();
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    // Stored exactly, or stored empty: never cut, never with "?".
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("data_folder")), stored ? path + u'/' : QString());
+    hs_reg::ResetIniSection();
+    QVERIFY(!Fixture::readFile(s.ini).contains('?'));
+}
+
+void TestHsReg::makerFolderTheFileCannotHold()
+{
+    Store s("[FOLDERS]\r\n");
+    const QString appdata = s.path("Łukasz");
+    testsupport::ScopedEnv env("APPDATA", appdata);
+    const QString maker = appdata + QStringLiteral("/Tovaldir/");
+    // What an older run stored: the path with "?" in place of the "Ł".
+    hs_reg::WriteFolderKey(QStringLiteral("log"), s.path("?ukasz/Tovaldir/log/"));
+    textfil::SetLogSwitch(true);
+
+    const QString log = hs_reg::LogFolder();
+
+    QCOMPARE(log, maker + QStringLiteral("log/"));
+    QVERIFY(QFileInfo(log).isDir());
+    QVERIFY(!QFileInfo::exists(s.path("?ukasz")));
+    QVERIFY(Fixture::readFile(s.ini).contains("\r\nlog_folder=\r\n"));
+    QVERIFY(!Fixture::readFile(s.ini).contains('?'));
+    QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("tmp")), maker + QStringLiteral("tmp/"));
+    const QString problems = hs_reg::FolderProblems();
+    QVERIFY2(problems.contains(maker) && problems.contains(QStringLiteral("tegntabell 1252")), qPrintable(problems));
+
+    // The cleanup does not touch a folder whose key the file cannot hold.
+    s.writeFile(maker + QStringLiteral("tmp/keep"), "x");
+    const QString logFile = textfil::LogFileName(log);
+    hs_reg::ClearTemporaryFiles(false);
+    QVERIFY(QFileInfo::exists(maker + QStringLiteral("tmp/keep")));
+    const QStringList lines = Fixture::logMessages(logFile);
+    QCOMPARE(lines.filter(QStringLiteral("FEIL: tømmer ikke mappen ")).size(), 1);
+}
+
+void TestHsReg::keyCutAtTheLimitIsNotUsed()
+{
+    Store s;
+    const QString cutPath = s.path("x/") + QString(255 - s.path("x/").size(), u'y');
+    QCOMPARE(cutPath.size(), 255);
+    QDir().mkpath(cutPath);
+    // As an older run stored it: cut in the middle of a folder's name.
+    s.writeFile(s.ini, "[FOLDERS]\r\nbackup_folder=" + QFile::encodeName(cutPath) + "\r\n");
+    hs_reg::LoadIniFile();
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("backup")), s.maker() + QStringLiteral("backup/"));
+    QCOMPARE(Fixture::logMessages(logFile).filter(QStringLiteral("FEIL: mappenøkkelen backup_folder er 255 tegn")).size(), 1);
 }
 
 // ---- Machine and user identification ----
