@@ -1,12 +1,14 @@
 #include "startup.h"
 
 #include "Timesetu.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    platform::LoadTranslations();
     app::RunStartup(QApplication::arguments().mid(1));
 
     // The application's title. Not the display name: Qt would append that to

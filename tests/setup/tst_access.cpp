@@ -9,11 +9,18 @@
 #include "ftpunit.h"
 #include "serveroppsett.h"
 #include "platform/fonts.h"
+#include "platform/translations.h"
 #include "platform/ui.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+
+#include <memory>
 #include <QHeaderView>
 #include <QMap>
 #include <QPushButton>
@@ -90,6 +97,7 @@ private slots:
     void emptyTimeFieldTypesFromItsStart();
     void loadedTextsShowAsStored();
     void headerFontStoredByFamily();
+    void qtTextsInBokmal();
 };
 
 void TestAccess::everyWindowNamesItsInputs()
@@ -325,6 +333,48 @@ void TestAccess::headerFontStoredByFamily()
     platform::SetFontPickerHook({});
     QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Nimbus Sans"));
     QCOMPARE(platform::FamilyName(QFont(QStringLiteral("DejaVu Sans"))), QStringLiteral("DejaVu Sans"));
+}
+
+// Qt's texts come from the program's Bokmål translation, and what it lacks
+// from Qt's Nynorsk.
+void TestAccess::qtTextsInBokmal()
+{
+    QVERIFY(platform::LoadTranslations({QStringLiteral(OPPSETT_TRANSLATIONS)}));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Åpne"));   // Nynorsk: "Opna"
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Vel farge"));
+
+    // A text field's context menu.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text().section(u'\t', 0, 0);   // without the shortcut
+    QVERIFY2(entries.contains(QStringLiteral("&Kopier")) && entries.contains(QStringLiteral("Merk alt")), qPrintable(entries.join(u'|')));
+
+    // The file picker as the setup dialog opens it.
+    World w;
+    QString lookIn, types, accept, title;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        if (auto* label = picker->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        if (auto* label = picker->findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+            types = label->text();
+        if (auto* box = picker->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            accept = box->button(QDialogButtonBox::Cancel)->text() + u'|' + box->buttons().first()->text();
+        picker->reject();
+    });
+    platform::OpenFilePicker picker;
+    picker.filters = {{QStringLiteral("Alle filter"), QStringLiteral("*"), false}};
+    QVERIFY(!platform::PickOpenFile(picker));
+    QCOMPARE(lookIn, QStringLiteral("Søk i:"));
+    QCOMPARE(types, QStringLiteral("Filer av typen:"));
+    QVERIFY2(accept.contains(QStringLiteral("Avbryt")) && accept.contains(QStringLiteral("&Åpne")), qPrintable(accept));
 }
 
 QTEST_MAIN(TestAccess)
