@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "Timesetu.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     qtArgv.push_back(nullptr);
 
     QApplication application(qtArgc, qtArgv.data());
+    platform::LoadTranslations();
     app::RunStartup(arguments);
 
     // The application's title. Not the display name: Qt would append that to
