@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -254,13 +255,43 @@ bool isOwnTemporaryName(const QString& entry, const QString& base)
 
 } // namespace
 
+// Eight bytes at a time, each word mixed in by a multiply and a rotation; the
+// bytes of a word split between two pieces wait for the rest.
+void ContentChecksum::mix(std::uint64_t word)
+{
+    h_ = (h_ ^ word) * 0x9E3779B97F4A7C15ull;
+    h_ = (h_ << 29) | (h_ >> 35);
+}
+
 void ContentChecksum::add(const char* data, qsizetype n)
 {
-    // FNV-1a, 64 bits: cheap, and the same whatever the pieces.
+    total_ += std::uint64_t(n);
+    while (n > 0 && pendingCount_ > 0) {
+        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
+        --n;
+        if (pendingCount_ == 8) {
+            std::uint64_t w;
+            std::memcpy(&w, pending_, 8);
+            mix(w);
+            pendingCount_ = 0;
+        }
+    }
+    for (; n >= 8; data += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data, 8);
+        mix(w);
+    }
+    for (; n > 0; --n)
+        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
+}
+
+std::uint64_t ContentChecksum::value() const
+{
     std::uint64_t h = h_;
-    for (qsizetype i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-    h_ = h;
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, pending_, size_t(pendingCount_));
+    h = (h ^ tail ^ (total_ << 3)) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
 }
 
 ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reason, FileStamp* stamp)

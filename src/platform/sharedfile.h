@@ -46,10 +46,14 @@ struct FileStamp {
 class ContentChecksum {
 public:
     void add(const char* data, qsizetype n);
-    std::uint64_t value() const { return h_; }
+    std::uint64_t value() const;
 
 private:
+    void mix(std::uint64_t word);
     std::uint64_t h_ = 14695981039346656037ull;
+    std::uint64_t total_ = 0;
+    unsigned char pending_[8];   // the bytes of a word not yet complete
+    int pendingCount_ = 0;
 };
 
 enum class ReadStatus { Read, Missing, Unreadable };
