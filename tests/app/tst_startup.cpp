@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/printers.h"
 #include "platform/program.h"
+#include "platform/sharedfile.h"
 #include "startup.h"
 #include "support/environment.h"
 #include "support/fixture.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 using testsupport::Fixture;
 using testsupport::ScopedEnv;
@@ -80,6 +82,7 @@ private slots:
     void settingsRemovedDuringTheRun();
     void textFileThatCannotBeWrittenDuringTheRun_data();
     void textFileThatCannotBeWrittenDuringTheRun();
+    void interruptedSaveIsFinishedAtStart();
     void specialFiles_data();
     void specialFiles();
     void realProgramStarts();
@@ -583,6 +586,38 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Oppdaterer ") + ini,
                                                        QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     platform::SetPrinterListHook({});
+}
+
+// A save in place that a kill cut short left its recovery copy: the next
+// start puts the copy into the file before it loads it, and logs one line.
+void TestStartup::interruptedSaveIsFinishedAtStart()
+{
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    // Half of the new content written over the old, and the rest of the old.
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Ny\r\nGammel=gammel gammel\r\n");
+    const QByteArray fresh("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Nytt navn\r\n");
+    const QString copy = platform::RecoveryCopyPath(ini);
+    QVERIFY(copy.startsWith(fx.path("xdg_state_home/Tovaldir/")));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    fx.writeFile(copy, fresh);
+    fx.writeFile(copy + QStringLiteral(".sti"), QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev))
+                                                    + '\n' + QByteArray::number(qulonglong(st.st_ino)) + '\n');
+
+    app::RunStartup({QStringLiteral("--debug")});
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+    app::Shutdown();
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(!QFile::exists(copy + QStringLiteral(".sti")));
+    QVERIFY(Fixture::readFile(ini).startsWith(fresh));
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    QCOMPARE(lines.filter(QStringLiteral("sikkerhetskopien")),
+             QStringList{QStringLiteral("Innstillingsfilen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige "
+                                        "lagringen ble avbrutt.")
+                             .arg(ini, copy)});
+    QCOMPARE(fx.messages, QStringList());
 }
 
 void TestStartup::specialFiles_data()
