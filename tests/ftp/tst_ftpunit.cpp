@@ -636,6 +636,8 @@ void TestFtpunit::failedUploadClosesAndRaises()
     QCOMPARE(w.messages.size(), 1);
     QVERIFY(w.messages[0].startsWith(QStringLiteral("FEIL|")));
     QVERIFY(w.messages[0].contains(QStringLiteral("no/such/folder/TOVALDIR.INI")));
+    // The reason in Norwegian, from the result and the server's reply, not libcurl's English text.
+    QVERIFY2(w.messages[0].endsWith(QStringLiteral(": serveren tok ikke imot filen")), qPrintable(w.messages[0]));
 }
 
 void TestFtpunit::serverThatNeverGreets()
