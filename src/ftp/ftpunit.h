@@ -58,6 +58,13 @@ QString RemoteName(const QString& localPath);
 // ask for the size), 500 (download failed), of the latest transfer.
 int LastTransferError();
 
+// How the latest transfer ended, for the message after a send or fetch.
+struct TransferResult {
+    bool done = false;   // sent; or fetched and put in place of the local file
+    QString reason;      // when not done: why, in a few Norwegian words
+};
+TransferResult LastTransferResult();
+
 // One transfer in a window of its own, released after the current event.
 // An error raised by the upload itself reaches the caller (platform::Error).
 void SendFilFTP(const QString& path);
@@ -81,14 +88,19 @@ void ResetState();
 // Puts a downloaded file in place, keeping the current file as the backup.
 // Each step is logged when it succeeds; a failed step stops nothing, except
 // that the current file is never left missing: when the temporary file cannot
-// take its place, the backup is renamed back.
-void PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
+// take its place, the backup is renamed back. True when the temporary file
+// took the file's place.
+bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
 
 } // namespace ftpunit
 
 class TFTPform : public QMainWindow, public Ui::TFTPform {
     Q_OBJECT
 public:
+    // Where the window opens on the screen: its designed position.
+    static constexpr int kLeft = 408;
+    static constexpr int kTop = 424;
+
     explicit TFTPform(QWidget* parent = nullptr);
     ~TFTPform() override;
 
@@ -114,6 +126,7 @@ private:
     void closeWindow();
 
     bool busy_ = false;
+    bool downloadBegun_ = false;   // the download has opened (and emptied) its temporary file
     qint64 progressDivisor_ = 1;
 };
 

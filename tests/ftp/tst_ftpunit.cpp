@@ -195,6 +195,7 @@ private slots:
     void controlCharactersAreRefused_data();
     void controlCharactersAreRefused();
     void windowStaysCurrentDuringATransfer();
+    void windowOpensAtItsDesignedPlace();
 
     void sendConfiguration_data();
     void sendConfiguration();
@@ -449,12 +450,16 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
 
     ftpunit::HentFilFTP(file);
 
-    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0));
+    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
+    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
+                          << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
     QCOMPARE(ftpunit::LastTransferError(), 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
-    QVERIFY(QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
-    QCOMPARE(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size(), 0);
+    // The empty temporary file does not stay behind.
+    QVERIFY(!QFile::exists(tmp));
+    QVERIFY(!ftpunit::LastTransferResult().done);
+    QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
 }
 
 void TestFtpunit::missingRemoteFile_data()
@@ -554,13 +559,15 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
 void TestFtpunit::downloadBrokenOff_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("server breaks off") << "retrbreak";
-    QTest::newRow("server stops sending") << "retrstall";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("server breaks off") << "retrbreak" << "feil nr. 500, overføringen ble avbrutt før hele filen kom";
+    QTest::newRow("server stops sending") << "retrstall" << "feil nr. 500, tidsavbrudd: serveren svarer ikke";
 }
 
 void TestFtpunit::downloadBrokenOff()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     World w;
     QVERIFY(w.start({fault, {}, {}}));
     w.useServer();
@@ -572,15 +579,18 @@ void TestFtpunit::downloadBrokenOff()
     form.IdFTP1.setStallTimeoutS(2);
     form.HentFil(file);
 
+    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
     expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
                            + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    expected << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp;
     QCOMPARE(w.log(), expected);
     QCOMPARE(ftpunit::LastTransferError(), 500);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
-    // The partial temporary file may stay; it never replaces anything.
-    QVERIFY(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size() < 200 * 1024);
+    // The partial temporary file is gone: it never replaces anything, nor fills the disk.
+    QVERIFY(!QFile::exists(tmp));
+    QCOMPARE(ftpunit::LastTransferResult().reason, reason);
 }
 
 void TestFtpunit::emptyOrMissingLocalFile_data()
@@ -874,6 +884,25 @@ void TestFtpunit::windowStaysCurrentDuringATransfer()
     QVERIFY2(states.count(QStringLiteral("Laster ned data")) >= 3, qPrintable(states.join(u',')));
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
     QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < data.size(); }));
+}
+
+void TestFtpunit::windowOpensAtItsDesignedPlace()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    QPoint shownAt;
+    QTimer probe;
+    probe.setInterval(5);
+    connect(&probe, &QTimer::timeout, [&] {
+        if (ftpunit::FTPform && ftpunit::FTPform->isVisible())
+            shownAt = ftpunit::FTPform->frameGeometry().topLeft();
+    });
+    probe.start();
+    ftpunit::SendFilFTP(w.ini);
+    probe.stop();
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(shownAt, QPoint(408, 424));
 }
 
 // ---- The configuration ----
