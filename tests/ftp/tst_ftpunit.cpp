@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -891,18 +892,16 @@ void TestFtpunit::windowOpensAtItsDesignedPlace()
     World w;
     QVERIFY(w.start());
     w.useServer();
-    QPoint shownAt;
-    QTimer probe;
-    probe.setInterval(5);
-    connect(&probe, &QTimer::timeout, [&] {
-        if (ftpunit::FTPform && ftpunit::FTPform->isVisible())
-            shownAt = ftpunit::FTPform->frameGeometry().topLeft();
+    TFTPform form;
+    std::optional<QPoint> shownAt;
+    connect(&form.IdFTP1, &platform::FtpClient::connected, [&] {
+        if (form.isVisible())
+            shownAt = form.frameGeometry().topLeft();
     });
-    probe.start();
-    ftpunit::SendFilFTP(w.ini);
-    probe.stop();
+    form.SendFil(w.ini);
     QCOMPARE(ftpunit::LastTransferError(), 0);
-    QCOMPARE(shownAt, QPoint(408, 424));
+    QVERIFY(shownAt);
+    QCOMPARE(*shownAt, QPoint(408, 424));
 }
 
 // ---- The configuration ----
