@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -74,13 +75,36 @@ void HentFilFTP(const QString& path);
 // user's own settings file (settings folder + user name + ".INI") when asked;
 // the hosts and lmhosts files when asked.
 QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
+
+// How each file of a send or fetch went, in the order they travelled.
+struct TransferReport {
+    struct File {
+        QString path;
+        bool done = false;
+        bool leftOut = false;   // not transferred on purpose (the reason says why)
+        QString reason;
+    };
+    bool upload = true;
+    QString server;             // the server the files went to or came from
+    QList<File> files;
+    bool anyFailed() const;
+};
+// The message after a send or fetch: what went or came, what did not and why,
+// and where the log is.
+QString TransferReportText(const TransferReport& report);
+// Shows it: captioned "FEIL" when a file failed, else with the program's name.
+void ShowTransferReport(const TransferReport& report);
+
 // "Send til server": each file in a transfer of its own. An error raised by an
 // upload itself ends the operation at that file.
-void SendConfiguration(bool withUserFile, bool withHosts);
+TransferReport SendConfiguration(bool withUserFile, bool withHosts);
 // "Hent fra server": the FTP settings made ready (first use writes the
 // defaults and asks), the settings store written to disk, each file fetched,
 // then the store loaded again from disk. The caller shows what was loaded.
-void FetchConfiguration(bool withUserFile, bool withHosts);
+// A file of the system's own (under SystemHostsFolder, /etc) is replaced only
+// when the user says yes to it; lmhosts, which nothing reads there, is never
+// fetched into it.
+TransferReport FetchConfiguration(bool withUserFile, bool withHosts);
 
 // Back to the state at program start (tests).
 void ResetState();

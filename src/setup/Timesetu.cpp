@@ -203,14 +203,15 @@ void TOppsettDialog::useConfigServerFields()
 void TOppsettDialog::BitBtn9Click()
 {
     useConfigServerFields();
-    ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
     useConfigServerFields();
-    ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
     Les();
+    ftpunit::ShowTransferReport(report);
 }
 
 void TOppsettDialog::StandardSkriverClick()

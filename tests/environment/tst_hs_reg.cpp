@@ -773,8 +773,9 @@ void TestHsReg::hostsFolder_data()
     QTest::addColumn<QString>("windir");   // "@" stands for the test's root
     QTest::addColumn<bool>("withEtc");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("WINDIR unset") << kUnset << false << "/etc";
-    QTest::newRow("WINDIR empty") << "" << false << "/etc";
+    // The fixture stands in for /etc with a folder of its own.
+    QTest::newRow("WINDIR unset") << kUnset << false << "@/etc";
+    QTest::newRow("WINDIR empty") << "" << false << "@/etc";
     QTest::newRow("with drivers/etc") << "@/win" << true << "@/win/system32/drivers/etc";
     QTest::newRow("without drivers/etc") << "@/win" << false << "@/win";
 }
@@ -790,6 +791,13 @@ void TestHsReg::hostsFolder()
     QDir().mkpath(fx.path(withEtc ? QStringLiteral("win/system32/drivers/etc") : QStringLiteral("win/system32")));
     ScopedEnv env("WINDIR", envValue(windir));
     QCOMPARE(hs_reg::HostsFolder(), expected);
+    QCOMPARE(hs_reg::SystemHostsFolder(), fx.path(QStringLiteral("etc")));
+    // Outside the tests it is the system's own folder.
+    hs_reg::SetSystemHostsFolder({});
+    QCOMPARE(hs_reg::SystemHostsFolder(), QStringLiteral("/etc"));
+    if (windir.isEmpty())
+        QCOMPARE(hs_reg::HostsFolder(), QStringLiteral("/etc"));
+    hs_reg::SetSystemHostsFolder(fx.path(QStringLiteral("etc")));
 }
 
 // ---- Installation tree ----

@@ -59,6 +59,12 @@ void TestConfigServer::roundTripThroughTheDialog()
              QStringList({"STOR conf/TOVALDIR.INI", "STOR conf/KARI.INI", "STOR conf/hosts", "STOR conf/lmhosts"}));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/TOVALDIR.INI")), Fixture::readFile(w.ini));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/KARI.INI")), QByteArray("[STANDARD]\r\nmine=lokalt\r\n"));
+    // One message tells how it went.
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Sendt til 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
+                                         + QStringLiteral("hosts\n  ") + etc
+                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
+    w.fx.messages.clear();
 
     // The server's copies change; an edit in the dialog is not saved.
     w.fx.writeFile(w.fx.path("server/conf/TOVALDIR.INI"),
@@ -82,7 +88,10 @@ void TestConfigServer::roundTripThroughTheDialog()
     // The backup is the file as it was on disk before the fetch: the unsaved
     // edit never reached it.
     QVERIFY(Fixture::readFile(w.fx.path("work/TOVALDIR.old")).contains("Firma_Navn=Lokalt AS\r\n"));
-    QVERIFY(w.fx.messages.isEmpty());
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Hentet fra 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
+                                         + QStringLiteral("hosts\n  ") + etc
+                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -32,6 +32,9 @@ Fixture::Fixture()
     qputenv("APPDATA", QFile::encodeName(appdata()));
     QDir::setCurrent(work());
     ResetProgramState();
+    // No test reaches the machine's own /etc: the system's hosts folder is a
+    // folder of this test's own.
+    hs_reg::SetSystemHostsFolder(path(QStringLiteral("etc")));
     platform::SetMessageHook([this](const QString& caption, const QString& text) {
         messages.append(caption + u'|' + text);
     });
