@@ -1,5 +1,6 @@
 // The FTP settings and the transfer window, against a real FTP server on loopback.
 
+#include "JaNei.h"
 #include "ftpunit.h"
 #include "serveroppsett.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +205,8 @@ private slots:
     void fetchConfiguration_data();
     void fetchConfiguration();
     void fetchOnFirstUseWritesTheDefaultsFirst();
+    void fetchIntoTheSystemsFolder_data();
+    void fetchIntoTheSystemsFolder();
 
 private:
     QTemporaryDir certDir_;
@@ -1026,6 +1030,71 @@ void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
     QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
     QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+}
+
+void TestFtpunit::fetchIntoTheSystemsFolder_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered Nei") << false;
+    QTest::newRow("answered Ja") << true;
+}
+
+// Without WINDIR the hosts file is the system's own, in /etc: here the
+// fixture's stand-in for it. Replacing it takes a yes; lmhosts never comes.
+void TestFtpunit::fetchIntoTheSystemsFolder()
+{
+    QFETCH(bool, yes);
+    World w;
+    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
+    const QString etc = hs_reg::SystemHostsFolder();
+    QVERIFY(etc.startsWith(w.root()));
+    QCOMPARE(hs_reg::HostsFolder(), etc);
+    const QString hostsFile = etc + QStringLiteral("/hosts");
+    w.writeFile(hostsFile, "127.0.0.1 localhost\n");
+    QVERIFY(w.start());
+    w.useServer();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys());
+    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\r\n");
+    w.writeFile(w.onServer(QStringLiteral("lmhosts")), "10.0.0.1 SERVER\r\n");
+
+    QStringList questions;
+    bool neiFocused = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget());
+        if (!q || !q->isVisible())
+            return;
+        questions << q->Label1->text();
+        neiFocused = q->NeiKnapp->hasFocus();
+        (yes ? q->JaKnapp : q->NeiKnapp)->click();
+    });
+    answer.start();
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(false, true);
+    answer.stop();
+
+    QCOMPARE(questions, QStringList{QStringLiteral("Erstatte systemfilen %1 med filen fra serveren ?").arg(hostsFile)});
+    QVERIFY(neiFocused);
+    QVERIFY(!QFile::exists(etc + QStringLiteral("/lmhosts")));
+    QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.tmp")));
+    const QStringList fetched = w.server.commands().filter(QStringLiteral("RETR "));
+    QCOMPARE(fetched, yes ? QStringList({"RETR TOVALDIR.INI", "RETR hosts"}) : QStringList{"RETR TOVALDIR.INI"});
+    if (yes) {
+        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("10.9.9.9 fetched\r\n"));
+        QCOMPARE(Fixture::readFile(etc + QStringLiteral("/hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+    } else {
+        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("127.0.0.1 localhost\n"));
+        QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.old")));
+    }
+
+    const QString text = ftpunit::TransferReportText(report);
+    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %1.old)").arg(hostsFile)
+                                  : QStringLiteral("  %1: du svarte Nei").arg(hostsFile);
+    QVERIFY2(text.contains(hostsLine + u'\n'), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
+             qPrintable(text));
+    QVERIFY(!report.anyFailed());
 }
 
 QTEST_MAIN(TestFtpunit)

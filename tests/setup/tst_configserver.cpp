@@ -3,6 +3,7 @@
 
 #include "dialog_world.h"
 #include "ftpunit.h"
+#include "log/textfil.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
 
@@ -17,6 +18,7 @@ class TestConfigServer : public QObject {
 private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void roundTripThroughTheDialog();
+    void sendWithOneFailingFile();
 };
 
 void TestConfigServer::roundTripThroughTheDialog()
@@ -92,6 +94,41 @@ void TestConfigServer::roundTripThroughTheDialog()
                                          + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
                                          + QStringLiteral("hosts\n  ") + etc
                                          + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
+    ftpunit::ResetState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The user's own settings file is missing: the others go, and the message
+// says which did not and why.
+void TestConfigServer::sendWithOneFailingFile()
+{
+    World w;
+    FtpServer server(w.fx.path("server"), w.fx.path("commands.log"));
+    QDir().mkpath(w.fx.path("server"));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QDir().mkpath(w.fx.path("log"));
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(w.fx.path("log/"));
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nusername="
+        + FtpServer::kUser.toLatin1() + "\r\npassword="
+        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
+        + QByteArray::number(server.port()) + "\r\n";
+    w.fx.writeFile(w.ini, settings({"ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+
+    TOppsettDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    showPageOf(d.BitBtn9);
+    QTest::mouseClick(d.BitBtn9, Qt::LeftButton);
+
+    QCOMPARE(server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("FEIL|Sendt til 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\nIkke sendt:\n  ") + w.fx.path("work/KARI.INI")
+                                         + QStringLiteral(": filen eller mappen finnes ikke\nLoggen: ") + log}));
+    QVERIFY(Fixture::logMessages(log).contains(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
