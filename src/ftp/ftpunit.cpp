@@ -201,17 +201,21 @@ void PrepareFTPSettings()
     ConnectionSettings& c = Connection();
     if (c.serverName.isEmpty()) {
         WriteFTPDefaults();
-        auto dialog = std::make_unique<TServerOppsettForm>(mainWindow());
-        dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
-        dialog->ServerType = QStringLiteral("FTP");
-        dialog->exec();
-        dialog.reset();
+        ShowServerSettings();
         LoadFTPSettings();
     }
     if (c.userName.isEmpty())
         c.userName = DefaultUser();
     if (c.password.isEmpty())
         c.password = DefaultPassword();
+}
+
+void ShowServerSettings()
+{
+    auto dialog = std::make_unique<TServerOppsettForm>(mainWindow());
+    dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
+    dialog->ServerType = QStringLiteral("FTP");
+    dialog->exec();
 }
 
 QString ReplaceExtension(const QString& path, const QString& extension)

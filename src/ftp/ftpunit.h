@@ -44,6 +44,9 @@ QString DefaultPassword();
 void LoadFTPSettings();
 void WriteFTPDefaults();
 void PrepareFTPSettings();
+// The server settings dialog, captioned "Oppsett FTP-server", modal; what it
+// holds when closed is in the section of the settings store.
+void ShowServerSettings();
 
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& stored);

@@ -3,12 +3,14 @@
 
 #include "dialog_world.h"
 #include "ftpunit.h"
+#include "serveroppsett.h"
 #include "log/textfil.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace setuptest;
 using testsupport::FtpServer;
@@ -19,6 +21,8 @@ private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void roundTripThroughTheDialog();
     void sendWithOneFailingFile();
+    void serverSettingsOpenAgain_data();
+    void serverSettingsOpenAgain();
 };
 
 void TestConfigServer::roundTripThroughTheDialog()
@@ -131,6 +135,61 @@ void TestConfigServer::sendWithOneFailingFile()
     QVERIFY(Fixture::logMessages(log).contains(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestConfigServer::serverSettingsOpenAgain_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("double-click on the group's caption") << false;
+    QTest::newRow("Ctrl+Shift+F on the System tab") << true;
+}
+
+// The section has a server, so no transfer opens the dialog any more: the
+// System tab does, and what it stores is used from then on.
+void TestConfigServer::serverSettingsOpenAgain()
+{
+    QFETCH(bool, byKey);
+    World w(settings({}) + "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=ftp.example.no\r\nport=21\r\n");
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    showPageOf(d.GroupBoxKonfigurasjon);
+    const QRect groupBefore = d.GroupBoxKonfigurasjon->geometry();
+
+    QString caption, shownServer;
+    int opened = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* s = qobject_cast<TServerOppsettForm*>(QApplication::activeModalWidget());
+        if (!s || !s->isVisible())
+            return;
+        ++opened;
+        caption = s->windowTitle();
+        shownServer = s->server->text();
+        s->server->setText(QStringLiteral("ftp.ny.no"));
+        s->close();
+    });
+    answer.start();
+    if (byKey) {
+        d.eConfigServer->setFocus();
+        QTest::keyClick(d.eConfigServer, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QTest::mouseDClick(d.GroupBoxKonfigurasjon, Qt::LeftButton, {}, QPoint(20, 5));
+    }
+    QTRY_COMPARE(opened, 1);
+    answer.stop();
+
+    QCOMPARE(caption, QStringLiteral("Oppsett FTP-server"));
+    QCOMPARE(shownServer, QStringLiteral("ftp.example.no"));
+    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("server")), QStringLiteral("ftp.ny.no"));
+    hs_reg::ResetIniSection();
+    ftpunit::LoadFTPSettings();
+    QCOMPARE(ftpunit::Connection().serverName, QStringLiteral("ftp.ny.no"));
+    QCOMPARE(d.GroupBoxKonfigurasjon->geometry(), groupBefore);
+    QVERIFY(w.fx.messages.isEmpty());
 }
 
 QTEST_MAIN(TestConfigServer)
