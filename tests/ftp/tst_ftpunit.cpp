@@ -1066,7 +1066,7 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
         if (!q || !q->isVisible())
             return;
         questions << q->Label1->text();
-        neiFocused = q->NeiKnapp->hasFocus();
+        neiFocused = q->focusWidget() == q->NeiKnapp;
         (yes ? q->JaKnapp : q->NeiKnapp)->click();
     });
     answer.start();
