@@ -3,6 +3,7 @@
 #include "usage.h"
 
 #include "Timesetu.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
 
     QApplication application(qtArgc, qtArgv.data());
     app::SetApplicationIdentity();
+    platform::LoadTranslations();
     app::RunStartup(arguments);
 
     // The application's title. Not the display name: Qt would append that to

@@ -2,12 +2,14 @@
 
 #include "cp1252.h"
 #include "error.h"
+#include "reasons.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -257,15 +259,18 @@ MemIniFile::LoadResult MemIniFile::load(const QString& path, QString* reason)
         return LoadResult::Unreadable;
     }
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
         if (reason)
-            *reason = file.errorString();
+            *reason = FileReason(file, error);
         return LoadResult::Unreadable;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        const int error = errno;
         if (reason)
-            *reason = file.errorString();
+            *reason = FileReason(file, error);
         return LoadResult::Unreadable;
     }
     setContent(bytes);
@@ -393,16 +398,20 @@ void MemIniFile::save(const QString& path) const
     // ignores a failure there and renames the short temporary file over the
     // old one: a full disk emptied the settings file. flush() is checked for
     // the same reason.
+    // Each reason from the errno of the call that failed.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, FileReason(file, errno)));
     const QByteArray bytes = content();
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
+        const QString reason = FileReason(file, errno);
         file.cancelWriting();
         throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, reason));
     }
+    errno = 0;
     if (!file.commit())
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, FileReason(file, errno)));
 }
 
 int MemIniFile::findSectionNumber(QStringView name) const

@@ -2,10 +2,13 @@
 
 #include "cp1252.h"
 #include "error.h"
+#include "reasons.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -28,15 +31,18 @@ bool ReadTextFile(const QString& path, QString* text, QString* reason)
         return false;
     }
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
         if (reason)
-            *reason = file.errorString();
+            *reason = FileReason(file, error);
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        const int error = errno;
         if (reason)
-            *reason = file.errorString();
+            *reason = FileReason(file, error);
         return false;
     }
     if (text)
@@ -57,17 +63,23 @@ void WriteTextFile(const QString& path, const QString& text)
     // Unbuffered, and flush() checked: QSaveFile (Qt 6.4) ignores a failure of
     // the flush in commit(), so a buffered small text on a full disk replaced
     // the old file with an empty one (see MemIniFile::save).
+    if (info.isDir())
+        fail(SystemReason(EISDIR));
+    // Each reason from the errno of the call that failed.
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file.errorString());
+        fail(FileReason(file, errno));
     const QByteArray bytes = TextToFileBytes(text);
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
+        const QString reason = FileReason(file, errno);
         file.cancelWriting();
         fail(reason);
     }
+    errno = 0;
     if (!file.commit())
-        fail(file.errorString());
+        fail(FileReason(file, errno));
 }
 
 } // namespace platform

@@ -21,7 +21,8 @@ stray=$(cd "$root" && find . -type f ! -path './usr/bin/*' ! -path './usr/share/
 desktop="usr/share/applications/$id.desktop"
 metainfo="usr/share/metainfo/$id.metainfo.xml"
 man="usr/share/man/man1/oppsett.1.gz"
-wanted=(usr/bin/oppsett "$desktop" "$metainfo" "$man" "usr/share/icons/hicolor/scalable/apps/$id.svg")
+wanted=(usr/bin/oppsett "$desktop" "$metainfo" "$man" "usr/share/icons/hicolor/scalable/apps/$id.svg"
+        usr/share/oppsett/translations/oppsett_nb.qm)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for file in "${wanted[@]}"; do

@@ -33,7 +33,8 @@ done
 # The file list: what `make install` installs, under /usr, nothing else.
 list=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 wanted=(./usr/bin/oppsett "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
-        ./usr/share/man/man1/oppsett.1.gz "./usr/share/icons/hicolor/scalable/apps/$id.svg")
+        ./usr/share/man/man1/oppsett.1.gz "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+        ./usr/share/oppsett/translations/oppsett_nb.qm)
 for size in 16 22 24 32 48 64 128 256; do wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for file in "${wanted[@]}"; do
   grep -qxF -- "$file" <<<"$list" || fail "the package lacks $file"
