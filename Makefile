@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test bench fuzz screenshot clean
+.PHONY: deps build run test install package bench fuzz screenshot clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,6 +19,16 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Installs under PREFIX, below DESTDIR when given (a staging folder, as
+# packagers use): make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in $(BUILD)/package/ (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Benchmarks: a Release build of their own, never part of `make test`. Each
 # program runs even when one before it missed a figure; the target fails when
