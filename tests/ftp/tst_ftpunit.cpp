@@ -556,6 +556,7 @@ void TestFtpunit::downloadBrokenOff_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("server breaks off") << "retrbreak";
     QTest::newRow("server stops sending") << "retrstall";
+    QTest::newRow("server ends early, as if whole") << "retrshort";
 }
 
 void TestFtpunit::downloadBrokenOff()
