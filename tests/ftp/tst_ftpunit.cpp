@@ -569,6 +569,7 @@ void TestFtpunit::downloadBrokenOff_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("server breaks off") << "retrbreak" << "feil nr. 500, overføringen ble avbrutt før hele filen kom";
     QTest::newRow("server stops sending") << "retrstall" << "feil nr. 500, tidsavbrudd: serveren svarer ikke";
+    QTest::newRow("server ends early, as if whole") << "retrshort" << "feil nr. 500, filen kom ikke hel fram (mottok 65536 av 204800 byte)";
 }
 
 void TestFtpunit::downloadBrokenOff()
