@@ -1,4 +1,6 @@
+#include "identity.h"
 #include "startup.h"
+#include "usage.h"
 
 #include "Timesetu.h"
 #include "platform/translations.h"
@@ -11,6 +13,11 @@
 
 int main(int argc, char* argv[])
 {
+    // --help and --version: printed before any Qt object exists, so they need
+    // no display and touch no settings file or log.
+    if (const int status = app::AnswerInfoOption(argc, argv); status >= 0)
+        return status;
+
     // The program's own options come from the process's arguments as given.
     // Qt sees only the program's path and "-platform" with its value (the
     // platform plugin, which the QT_* environment variables choose as well):
@@ -27,6 +34,7 @@ int main(int argc, char* argv[])
     qtArgv.push_back(nullptr);
 
     QApplication application(qtArgc, qtArgv.data());
+    app::SetApplicationIdentity();
     platform::LoadTranslations();
     app::RunStartup(arguments);
 

@@ -114,8 +114,12 @@ QString ReadDomainName();     // "Domain", else "DhcpDomain"
 QString ReadIPAddress();
 QString ReadSpoolFolder();
 // WINDIR + "/system32/drivers/etc" when that folder exists, else WINDIR;
-// "/etc" when WINDIR is unset. No trailing separator.
+// the system's folder (SystemHostsFolder) when WINDIR is unset. No trailing separator.
 QString HostsFolder();
+// The folder of this system's own hosts file: "/etc". Tests point it at a
+// stand-in folder (an empty path gives "/etc" back); nothing else changes it.
+QString SystemHostsFolder();
+void SetSystemHostsFolder(const QString& folder);
 QString TempFolder();         // TEMP as it is
 // "LOGIN: <logon user>  node: <computer>.<domain> IP:<address>"
 void WriteLoginLine();

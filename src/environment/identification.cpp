@@ -119,11 +119,26 @@ QString ReadIPAddress()
 
 QString ReadSpoolFolder() { return readString(kPrintersKey, QStringLiteral("DefaultSpoolDirectory")); }
 
+namespace {
+QString& systemHostsFolder()
+{
+    static QString folder = QStringLiteral("/etc");
+    return folder;
+}
+} // namespace
+
+QString SystemHostsFolder() { return systemHostsFolder(); }
+
+void SetSystemHostsFolder(const QString& folder)
+{
+    systemHostsFolder() = folder.isEmpty() ? QStringLiteral("/etc") : folder;
+}
+
 QString HostsFolder()
 {
     const QString windir = qEnvironmentVariable("WINDIR");
     if (windir.isEmpty())
-        return QStringLiteral("/etc");
+        return SystemHostsFolder();
     const QString etc = windir + platform::paths::kSep
         + platform::paths::folderNameToPath(QStringLiteral("system32\\drivers\\etc"));
     return platform::paths::isFolder(etc) ? etc : windir;

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace hs_reg {
 
@@ -26,11 +24,11 @@ const char* const kTree[] = {
 
 void mkdirsafe(const QString& path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+    const int code = platform::paths::MakeFolder(path);
+    if (code == 0) {
         textfil::WriteLog(QStringLiteral("Oppretter mappen ") + path);
         return;
     }
-    const int code = errno;
     textfil::WriteLog(QStringLiteral("FEIL: [mkdirsafe:%1] kan ikke opprette mappen ").arg(code) + path);
 }
 

@@ -3,6 +3,7 @@
 
 #include "ftpunit.h"
 
+#include "JaNei.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/paths.h"
@@ -11,6 +12,29 @@
 namespace ftpunit {
 
 namespace {
+
+TransferReport::File resultOf(const QString& path)
+{
+    const TransferResult result = LastTransferResult();
+    return {path, result.done, false, result.reason};
+}
+
+// A file of the system's own: one in the system's hosts folder or below it.
+bool isSystemFile(const QString& path)
+{
+    QString folder = hs_reg::SystemHostsFolder();
+    if (!folder.endsWith(platform::paths::kSep))
+        folder += platform::paths::kSep;
+    return path.startsWith(folder);
+}
+
+// The lmhosts file in the system's own hosts folder: only Windows reads it.
+bool isUnreadLmhosts(const QString& path)
+{
+    return hs_reg::HostsFolder() == hs_reg::SystemHostsFolder()
+        && platform::paths::fileName(path) == QLatin1String("lmhosts")
+        && platform::paths::folderOf(path) == hs_reg::HostsFolder() + platform::paths::kSep;
+}
 
 // The user's own file is left out of an operation when the name cannot name
 // it: the user is told why, and the log gets the same line.
@@ -60,26 +84,97 @@ QStringList ConfigurationFiles(bool withUserFile, bool withHosts)
     return files;
 }
 
-void SendConfiguration(bool withUserFile, bool withHosts)
+bool TransferReport::anyFailed() const
 {
-    if (withUserFile)
-        withUserFile = userFileUsable(QStringLiteral("sendt"));
-    for (const QString& file : ConfigurationFiles(withUserFile, withHosts))
-        SendFilFTP(file);
+    for (const File& f : files) {
+        if (!f.done && !f.leftOut)
+            return true;
+    }
+    return false;
 }
 
-void FetchConfiguration(bool withUserFile, bool withHosts)
+QString TransferReportText(const TransferReport& report)
 {
+    QStringList done, failed, leftOut;
+    for (const TransferReport::File& f : report.files) {
+        if (f.done)
+            done << QStringLiteral("  ") + f.path + (f.reason.isEmpty() ? QString() : QStringLiteral(" (") + f.reason + u')');
+        else if (f.leftOut)
+            leftOut << QStringLiteral("  ") + f.path + QStringLiteral(": ") + f.reason;
+        else
+            failed << QStringLiteral("  ") + f.path + QStringLiteral(": ") + f.reason;
+    }
+    QStringList lines;
+    if (!done.isEmpty()) {
+        lines << (report.upload ? QStringLiteral("Sendt til %1:") : QStringLiteral("Hentet fra %1:")).arg(report.server);
+        lines << done;
+    }
+    if (!failed.isEmpty()) {
+        lines << (report.upload ? QStringLiteral("Ikke sendt:") : QStringLiteral("Ikke hentet:"));
+        lines << failed;
+    }
+    if (!leftOut.isEmpty()) {
+        lines << QStringLiteral("Ikke tatt med:");
+        lines << leftOut;
+    }
+    if (textfil::LogSwitch() && !textfil::LogFile().isEmpty())
+        lines << QStringLiteral("Loggen: ") + textfil::LogFile();
+    else
+        lines << QStringLiteral("Loggføring er slått av.");
+    return lines.join(u'\n');
+}
+
+void ShowTransferReport(const TransferReport& report)
+{
+    platform::ShowMessage(report.anyFailed() ? QStringLiteral("FEIL") : QStringLiteral("Bruker oppsett"),
+                          TransferReportText(report));
+}
+
+TransferReport SendConfiguration(bool withUserFile, bool withHosts)
+{
+    TransferReport report;
+    report.upload = true;
+    if (withUserFile)
+        withUserFile = userFileUsable(QStringLiteral("sendt"));
+    for (const QString& file : ConfigurationFiles(withUserFile, withHosts)) {
+        SendFilFTP(file);
+        report.files << resultOf(file);
+    }
+    report.server = Connection().serverName;
+    return report;
+}
+
+TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
+{
+    TransferReport report;
+    report.upload = false;
     if (withUserFile)
         withUserFile = userFileUsable(QStringLiteral("hentet"));
     PrepareFTPSettings();
     hs_reg::SaveIniFile();
     // The store stays loaded through the fetches: each one reads the FTP
     // settings from it. It is read again from disk only after the last.
-    for (const QString& file : ConfigurationFiles(withUserFile, withHosts))
+    for (const QString& file : ConfigurationFiles(withUserFile, withHosts)) {
+        if (isUnreadLmhosts(file)) {
+            report.files << TransferReport::File{file, false, true,
+                                                 QStringLiteral("brukes ikke på denne maskinen, hentes ikke")};
+            continue;
+        }
+        if (isSystemFile(file)
+            && !JaNei::SporJaNei(QStringLiteral("Erstatte systemfilen %1 med filen fra serveren ?").arg(file), false)) {
+            report.files << TransferReport::File{file, false, true, QStringLiteral("du svarte Nei")};
+            continue;
+        }
         HentFilFTP(file);
+        report.files << resultOf(file);
+        if (report.files.last().done && isSystemFile(file))
+            report.files.last().reason
+                = QStringLiteral("den forrige er nå ") + ReplaceExtension(file, QStringLiteral("old"));
+    }
+    report.server = Connection().serverName;
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
+    return report;
 }
 
 } // namespace ftpunit

@@ -8,14 +8,18 @@
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
+#include "platform/reasons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
+#include <cerrno>
 #include <climits>
+#include <exception>
 #include <memory>
 
 #ifndef OPPSETT_FTP_DEFAULT_HOST
@@ -31,6 +35,7 @@ namespace {
 struct State {
     ConnectionSettings connection{DefaultServer(), QString(), DefaultUser(), DefaultPassword(), 21, false, QString()};
     int lastTransferError = 0;
+    TransferResult lastResult;
 };
 
 State& state()
@@ -84,6 +89,33 @@ bool validRemoteName(const QString& name)
     return platform::FtpClient::isSafeText(name) && platform::cp1252::canEncode(name);
 }
 
+// A download that is not put in place leaves no temporary file behind: a cut
+// or stalled one could otherwise fill the disk. Only a plain file is removed,
+// never what a link points at.
+void removeTemporary(const QString& temporary)
+{
+    const QFileInfo info(temporary);
+    if (info.isSymLink() || !info.isFile())
+        return;
+    if (QFile::remove(temporary))
+        log(QStringLiteral("FTP: slettet midlertidig fil: ") + temporary);
+}
+
+// Why a transfer failed: the client's reason, else the error's own text.
+QString reasonOf(const platform::FtpClient& client, const std::exception_ptr& error)
+{
+    if (!client.failureReason().isEmpty())
+        return client.failureReason();
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const platform::Error& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return QStringLiteral("ukjent feil");
+}
+
 using Transfer = void (TFTPform::*)(const QString&);
 
 void runTransfer(const QString& path, Transfer transfer)
@@ -109,6 +141,7 @@ QString DefaultUser() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_USER); }
 QString DefaultPassword() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_PASSWORD); }
 
 int LastTransferError() { return state().lastTransferError; }
+TransferResult LastTransferResult() { return state().lastResult; }
 
 void ResetState()
 {
@@ -168,17 +201,21 @@ void PrepareFTPSettings()
     ConnectionSettings& c = Connection();
     if (c.serverName.isEmpty()) {
         WriteFTPDefaults();
-        auto dialog = std::make_unique<TServerOppsettForm>(mainWindow());
-        dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
-        dialog->ServerType = QStringLiteral("FTP");
-        dialog->exec();
-        dialog.reset();
+        ShowServerSettings();
         LoadFTPSettings();
     }
     if (c.userName.isEmpty())
         c.userName = DefaultUser();
     if (c.password.isEmpty())
         c.password = DefaultPassword();
+}
+
+void ShowServerSettings()
+{
+    auto dialog = std::make_unique<TServerOppsettForm>(mainWindow());
+    dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
+    dialog->ServerType = QStringLiteral("FTP");
+    dialog->exec();
 }
 
 QString ReplaceExtension(const QString& path, const QString& extension)
@@ -198,7 +235,7 @@ QString RemoteName(const QString& localPath)
     return folder + platform::paths::fileName(localPath);
 }
 
-void PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup)
+bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup)
 {
     if (QFile::remove(backup))
         log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
@@ -207,10 +244,13 @@ void PutDownloadInPlace(const QString& path, const QString& temporary, const QSt
         log(QStringLiteral("FTP: endret navn på ") + path + QStringLiteral(" til ") + backup);
     if (QFile::rename(temporary, path)) {
         log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
-    } else if (kept && QFile::rename(backup, path)) {
+        return true;
+    }
+    if (kept && QFile::rename(backup, path)) {
         // The file stays as it was rather than missing.
         log(QStringLiteral("FTP: endret navn på ") + backup + QStringLiteral(" til ") + path);
     }
+    return false;
 }
 
 void SendFilFTP(const QString& path) { runTransfer(path, &TFTPform::SendFil); }
@@ -228,6 +268,8 @@ TFTPform::TFTPform(QWidget* parent) : QMainWindow(parent)
     setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A form description places only child widgets; the window's own place is set here.
+    move(kLeft, kTop);
     Panels[0] = new QLabel(QStringLiteral("0"), StatusBar1);
     Panels[0]->setObjectName(QStringLiteral("Panel0"));
     Panels[0]->setFixedWidth(60);
@@ -297,7 +339,9 @@ void TFTPform::useConnectionSettings()
 void TFTPform::SendFil(const QString& path)
 {
     int& lastError = ftpunit::state().lastTransferError;
+    ftpunit::TransferResult& result = ftpunit::state().lastResult;
     lastError = 0;
+    result = {};
     showForTransfer();
     showFileName(path);
     ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path);
@@ -305,6 +349,7 @@ void TFTPform::SendFil(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
+            result.reason = platform::FileReason(file, errno);
             ftpunit::log(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter."));
             closeWindow();
             return;
@@ -322,11 +367,14 @@ void TFTPform::SendFil(const QString& path)
     } catch (...) {
         ftpunit::log(QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til"));
         lastError = 502;
+        result.reason = QStringLiteral("feil nr. 502, ") + ftpunit::reasonOf(IdFTP1, std::current_exception());
     }
     if (IdFTP1.isConnected()) {
         try {
             IdFTP1.put(path, remote);
+            result.done = true;
         } catch (...) {
+            result.reason = ftpunit::reasonOf(IdFTP1, std::current_exception());
             // The session and the window end here too; the error goes on to the caller.
             IdFTP1.disconnectFromServer();
             ftpunit::log(QStringLiteral("FTP: Kobler fra."));
@@ -342,7 +390,10 @@ void TFTPform::SendFil(const QString& path)
 void TFTPform::HentFil(const QString& path)
 {
     int& lastError = ftpunit::state().lastTransferError;
+    ftpunit::TransferResult& result = ftpunit::state().lastResult;
     lastError = 0;
+    result = {};
+    downloadBegun_ = false;
     showForTransfer();
     showFileName(path);
     ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for nedlasting av ") + platform::paths::fileName(path)
@@ -367,6 +418,7 @@ void TFTPform::HentFil(const QString& path)
             ftpunit::log(QStringLiteral("FTP: finner ikke filen ") + remote + QStringLiteral(", avbryter forbindelse"));
             IdFTP1.disconnectFromServer();
             ftpunit::log(QStringLiteral("FTP: ") + host + QStringLiteral(" frakoblet"));
+            result.reason = QStringLiteral("finnes ikke på serveren");
             closeWindow();
             return;
         }
@@ -376,6 +428,7 @@ void TFTPform::HentFil(const QString& path)
         ftpunit::log(QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til ") + host + QStringLiteral(" med brukernavn ")
                      + IdFTP1.username());
         lastError = 501;
+        result.reason = QStringLiteral("feil nr. 501, ") + ftpunit::reasonOf(IdFTP1, std::current_exception());
     }
 
     if (IdFTP1.isConnected()) {
@@ -386,14 +439,23 @@ void TFTPform::HentFil(const QString& path)
             ftpunit::log(QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + path
                          + QStringLiteral(". Sjekk at filen ikke er i bruk."));
             lastError = 500;
+            result.reason = QStringLiteral("feil nr. 500, ") + ftpunit::reasonOf(IdFTP1, std::current_exception());
         }
         IdFTP1.disconnectFromServer();
         ftpunit::log(QStringLiteral("FTP: Kobler fra."));
     }
     closeWindow();
 
-    if (lastError == 0 && ftpunit::fileSize(temporary) > 0)
-        ftpunit::PutDownloadInPlace(path, temporary, backup);
+    if (lastError == 0) {
+        if (ftpunit::fileSize(temporary) <= 0)
+            result.reason = QStringLiteral("filen på serveren er tom");
+        else if (ftpunit::PutDownloadInPlace(path, temporary, backup))
+            result.done = true;
+        else
+            result.reason = QStringLiteral("den lokale filen kunne ikke erstattes");
+    }
+    if (downloadBegun_ && !result.done)
+        ftpunit::removeTemporary(temporary);
 }
 
 void TFTPform::IdFTP1Connected()
@@ -410,6 +472,8 @@ void TFTPform::IdFTP1Disconnected()
 
 void TFTPform::IdFTP1WorkBegin(platform::FtpClient::WorkMode mode)
 {
+    if (mode == platform::FtpClient::WorkMode::Read)
+        downloadBegun_ = true;
     Panels[1]->setText(mode == platform::FtpClient::WorkMode::Read ? QStringLiteral("Laster ned data")
                                                                     : QStringLiteral("Laster opp data"));
     Panels[1]->repaint();

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ QString DefaultPassword();
 void LoadFTPSettings();
 void WriteFTPDefaults();
 void PrepareFTPSettings();
+// The server settings dialog, captioned "Oppsett FTP-server", modal; what it
+// holds when closed is in the section of the settings store.
+void ShowServerSettings();
 
 QString ScramblePassword(const QString& plain);
 QString UnscramblePassword(const QString& stored);
@@ -58,6 +62,13 @@ QString RemoteName(const QString& localPath);
 // ask for the size), 500 (download failed), of the latest transfer.
 int LastTransferError();
 
+// How the latest transfer ended, for the message after a send or fetch.
+struct TransferResult {
+    bool done = false;   // sent; or fetched and put in place of the local file
+    QString reason;      // when not done: why, in a few Norwegian words
+};
+TransferResult LastTransferResult();
+
 // One transfer in a window of its own, released after the current event.
 // An error raised by the upload itself reaches the caller (platform::Error).
 void SendFilFTP(const QString& path);
@@ -72,13 +83,36 @@ QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
 // Why a user name cannot be the name of the user's own settings file (it holds
 // "/", "\\", ".." or a control character such as NUL, CR or LF); empty when it can.
 QString UserFileNameProblem(const QString& name);
+
+// How each file of a send or fetch went, in the order they travelled.
+struct TransferReport {
+    struct File {
+        QString path;
+        bool done = false;
+        bool leftOut = false;   // not transferred on purpose (the reason says why)
+        QString reason;
+    };
+    bool upload = true;
+    QString server;             // the server the files went to or came from
+    QList<File> files;
+    bool anyFailed() const;
+};
+// The message after a send or fetch: what went or came, what did not and why,
+// and where the log is.
+QString TransferReportText(const TransferReport& report);
+// Shows it: captioned "FEIL" when a file failed, else with the program's name.
+void ShowTransferReport(const TransferReport& report);
+
 // "Send til server": each file in a transfer of its own. An error raised by an
 // upload itself ends the operation at that file.
-void SendConfiguration(bool withUserFile, bool withHosts);
+TransferReport SendConfiguration(bool withUserFile, bool withHosts);
 // "Hent fra server": the FTP settings made ready (first use writes the
 // defaults and asks), the settings store written to disk, each file fetched,
 // then the store loaded again from disk. The caller shows what was loaded.
-void FetchConfiguration(bool withUserFile, bool withHosts);
+// A file of the system's own (under SystemHostsFolder, /etc) is replaced only
+// when the user says yes to it; lmhosts, which nothing reads there, is never
+// fetched into it.
+TransferReport FetchConfiguration(bool withUserFile, bool withHosts);
 
 // Back to the state at program start (tests).
 void ResetState();
@@ -86,14 +120,19 @@ void ResetState();
 // Puts a downloaded file in place, keeping the current file as the backup.
 // Each step is logged when it succeeds; a failed step stops nothing, except
 // that the current file is never left missing: when the temporary file cannot
-// take its place, the backup is renamed back.
-void PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
+// take its place, the backup is renamed back. True when the temporary file
+// took the file's place.
+bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
 
 } // namespace ftpunit
 
 class TFTPform : public QMainWindow, public Ui::TFTPform {
     Q_OBJECT
 public:
+    // Where the window opens on the screen: its designed position.
+    static constexpr int kLeft = 408;
+    static constexpr int kTop = 424;
+
     explicit TFTPform(QWidget* parent = nullptr);
     ~TFTPform() override;
 
@@ -119,6 +158,7 @@ private:
     void closeWindow();
 
     bool busy_ = false;
+    bool downloadBegun_ = false;   // the download has opened (and emptied) its temporary file
     qint64 progressDivisor_ = 1;
 };
 

@@ -69,6 +69,9 @@ TServerOppsettForm::TServerOppsettForm(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 11));
+    // The password field's style sheet (its "*") gave it a font of its own,
+    // which the dialog's font does not replace: it takes that font here.
+    passord->setFont(font());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(449, 283);

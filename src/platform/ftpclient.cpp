@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 #include "error.h"
+#include "reasons.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <exception>
 
 namespace platform {
@@ -73,12 +75,12 @@ bool hostForUrl(const QString& host, QByteArray* out)
 // What one network call needs while libcurl runs it.
 struct FtpClient::Session {
     FtpClient* client = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
     QFile* file = nullptr;            // upload source or download target
     bool transferring = false;        // the work events are wanted
     qint64 bytes = 0;                 // bytes moved so far
     qint64 lastReported = -1;
     bool writeFailed = false;
+    int writeErrno = 0;               // saved right after a failed write
     QElapsedTimer sincePump;
     QElapsedTimer sinceWork;
     std::exception_ptr pending;       // thrown by an event handler inside a callback
@@ -89,7 +91,9 @@ struct FtpClient::Session {
         const size_t n = size * count;
         if (!s->file)
             return n;   // replies without a target (there are none with data) are dropped
+        errno = 0;
         if (s->file->write(data, qint64(n)) != qint64(n)) {
+            s->writeErrno = errno;
             s->writeFailed = true;
             return 0;
         }
@@ -230,16 +234,35 @@ QByteArray FtpClient::url(const QString& remoteName) const
     return u;
 }
 
-void FtpClient::checkRemoteName(const QString& remoteName) const
+void FtpClient::checkRemoteName(const QString& remoteName)
 {
     if (remoteName.isEmpty() || remoteName.endsWith(u'/') || !isSafeText(remoteName)
         || !cp1252::canEncode(remoteName))
-        throw Error(QStringLiteral("Ugyldig filnavn på serveren: %1").arg(remoteName.simplified()));
+        fail(QStringLiteral("Ugyldig filnavn på serveren: %1").arg(remoteName.simplified()),
+             QStringLiteral("ugyldig filnavn på serveren"));
 }
 
-void FtpClient::fail(const QString& what, int code, const QString& detail)
+// The message names what failed and why; the reason alone stays for the caller.
+void FtpClient::fail(const QString& what, const QString& reason)
 {
-    throw Error(QStringLiteral("%1: %2 (%3)").arg(what, detail.trimmed(), QString::number(code)));
+    reason_ = reason;
+    if (what.isEmpty()) {
+        QString sentence = reason;
+        if (!sentence.isEmpty())
+            sentence[0] = sentence[0].toUpper();
+        throw Error(sentence);
+    }
+    throw Error(QStringLiteral("%1: %2").arg(what, reason));
+}
+
+// libcurl's own texts are English: the reason comes from its result code and
+// the server's last reply code instead.
+void FtpClient::failTransfer(const QString& what, int curlCode)
+{
+    long response = 0;
+    if (curl_)
+        curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &response);
+    fail(what, TransferReason(curlCode, response));
 }
 
 // Every call starts from libcurl's defaults with the session's settings:
@@ -251,7 +274,6 @@ void FtpClient::prepare(Session& s)
     s.client = this;
     s.sincePump.invalidate();
     s.sinceWork.invalidate();
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.errorText);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
@@ -289,8 +311,6 @@ void FtpClient::prepare(Session& s)
 // the control connection, and raise what an event handler threw.
 void FtpClient::finish(Session& s)
 {
-    CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     s.file = nullptr;
     if (s.pending) {
         if (!alive_)
@@ -314,23 +334,24 @@ void FtpClient::updateConnected()
 
 void FtpClient::connectAndLogin()
 {
+    reason_.clear();
     if (curl_)
         disconnectFromServer();
     QByteArray host;
     if (!hostForUrl(host_, &host))
-        throw Error(QStringLiteral("Ugyldig servernavn: %1").arg(host_.simplified()));
+        fail(QStringLiteral("Ugyldig servernavn: %1").arg(host_.simplified()), QStringLiteral("ugyldig servernavn"));
     if (!isSafeText(user_))
-        throw Error(QStringLiteral("Ugyldige tegn i brukernavnet"));
+        fail({}, QStringLiteral("ugyldige tegn i brukernavnet"));
     if (!isSafeText(password_))
-        throw Error(QStringLiteral("Ugyldige tegn i passordet"));
+        fail({}, QStringLiteral("ugyldige tegn i passordet"));
     if (port_ < 0 || port_ > 65535)
-        throw Error(QStringLiteral("Ugyldig portnummer: %1").arg(port_));
+        fail(QStringLiteral("Ugyldig portnummer: %1").arg(port_), QStringLiteral("ugyldig portnummer"));
 
     curl_ = curl_easy_init();
     multi_ = curl_multi_init();
     if (!curl_ || !multi_) {
         release();
-        throw Error(QStringLiteral("Kan ikke starte FTP-klienten"));
+        fail({}, QStringLiteral("kan ikke starte FTP-klienten"));
     }
     Session s;
     prepare(s);
@@ -339,14 +360,14 @@ void FtpClient::connectAndLogin()
     curl_easy_setopt(c, CURLOPT_URL, u.constData());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     const CURLcode rc = CURLcode(run(s));
-    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK || s.pending || !alive_) {
+        long response = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
         release();
         if (s.pending)
             std::rethrow_exception(s.pending);
-        fail(QStringLiteral("Kan ikke koble til %1").arg(host_), int(rc),
-             rc != CURLE_OK ? detail : QStringLiteral("serveren lukket forbindelsen"));
+        fail(QStringLiteral("Kan ikke koble til %1").arg(host_),
+             rc != CURLE_OK ? TransferReason(rc, response) : QStringLiteral("serveren lukket forbindelsen"));
     }
     connected_ = true;
     emit connected();
@@ -354,9 +375,10 @@ void FtpClient::connectAndLogin()
 
 qint64 FtpClient::size(const QString& remoteName)
 {
+    reason_.clear();
     checkRemoteName(remoteName);
     if (!curl_ || !connected_)
-        throw Error(QStringLiteral("Ikke koblet til serveren"));
+        fail({}, QStringLiteral("ikke koblet til serveren"));
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);
@@ -367,23 +389,25 @@ qint64 FtpClient::size(const QString& remoteName)
     curl_off_t length = -1;
     if (rc == CURLE_OK)
         curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     finish(s);
     if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
         return -1;
     if (rc != CURLE_OK)
-        fail(QStringLiteral("Kan ikke finne størrelsen på %1").arg(remoteName), int(rc), detail);
+        failTransfer(QStringLiteral("Kan ikke finne størrelsen på %1").arg(remoteName), rc);
     return length < 0 ? -1 : qint64(length);
 }
 
 void FtpClient::put(const QString& localPath, const QString& remoteName)
 {
+    reason_.clear();
     checkRemoteName(remoteName);
     if (!curl_ || !connected_)
-        throw Error(QStringLiteral("Ikke koblet til serveren"));
+        fail({}, QStringLiteral("ikke koblet til serveren"));
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Kan ikke åpne %1: %2").arg(localPath, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int saved = errno;
+        fail(QStringLiteral("Kan ikke åpne %1").arg(localPath), FileReason(file, saved));
+    }
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);
@@ -395,21 +419,23 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     s.transferring = true;
     emit workBegin(WorkMode::Write);
     const CURLcode rc = CURLcode(run(s));
-    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     finish(s);
     if (rc != CURLE_OK)
-        fail(QStringLiteral("Kan ikke laste opp %1 som %2").arg(localPath, remoteName), int(rc), detail);
+        failTransfer(QStringLiteral("Kan ikke laste opp %1 som %2").arg(localPath, remoteName), rc);
 }
 
 void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 expectedSize)
 {
+    reason_.clear();
     checkRemoteName(remoteName);
     if (!curl_ || !connected_)
-        throw Error(QStringLiteral("Ikke koblet til serveren"));
+        fail({}, QStringLiteral("ikke koblet til serveren"));
     // Opened before the transfer: an empty remote file never reaches the write callback.
     QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Kan ikke skrive %1: %2").arg(localPath, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const int saved = errno;
+        fail(QStringLiteral("Kan ikke skrive %1").arg(localPath), FileReason(file, saved));
+    }
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);
@@ -422,19 +448,22 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
     s.transferring = true;
     emit workBegin(WorkMode::Read);
     const CURLcode rc = CURLcode(run(s));
-    const QString detail = QString::fromLocal8Bit(s.errorText[0] ? s.errorText : curl_easy_strerror(rc));
     const qint64 received = s.bytes;
     const bool writeFailed = s.writeFailed;
+    int writeErrno = s.writeErrno;
     finish(s);
+    errno = 0;
     const bool flushed = file.flush();
+    if (!flushed && writeErrno == 0)
+        writeErrno = errno;
     file.close();
     if (writeFailed || !flushed)
-        throw Error(QStringLiteral("Kan ikke skrive %1: %2").arg(localPath, file.errorString()));
+        fail(QStringLiteral("Kan ikke skrive %1").arg(localPath), FileReason(file, writeErrno));
     if (rc != CURLE_OK)
-        fail(QStringLiteral("Kan ikke laste ned %1").arg(remoteName), int(rc), detail);
+        failTransfer(QStringLiteral("Kan ikke laste ned %1").arg(remoteName), rc);
     if (expectedSize >= 0 && received != expectedSize)
-        throw Error(QStringLiteral("Kan ikke laste ned %1: mottok %2 av %3 byte")
-                        .arg(remoteName, QString::number(received), QString::number(expectedSize)));
+        fail(QStringLiteral("Kan ikke laste ned %1").arg(remoteName),
+             QStringLiteral("filen kom ikke hel fram (mottok %1 av %2 byte)").arg(received).arg(expectedSize));
 }
 
 void FtpClient::disconnectFromServer()

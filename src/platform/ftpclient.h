@@ -70,6 +70,10 @@ public:
     // True when the text holds no control character.
     static bool isSafeText(QStringView text);
 
+    // Why the latest call failed, in a few Norwegian words ("feil brukernavn
+    // eller passord"); empty after a call that succeeded.
+    QString failureReason() const { return reason_; }
+
 signals:
     void connected();
     void disconnected();
@@ -84,9 +88,10 @@ private:
 
     void prepare(Session& s);
     void finish(Session& s);
-    void checkRemoteName(const QString& remoteName) const;
+    void checkRemoteName(const QString& remoteName);
     QByteArray url(const QString& remoteName) const;
-    [[noreturn]] void fail(const QString& what, int code, const QString& detail);
+    [[noreturn]] void fail(const QString& what, const QString& reason);
+    [[noreturn]] void failTransfer(const QString& what, int curlCode);
     void updateConnected();
     void release();
     int run(Session& s);
@@ -106,6 +111,7 @@ private:
     bool alive_ = false;      // libcurl kept the control connection after the last call
     bool connected_ = false;
     std::unique_ptr<Session> session_;
+    QString reason_;
 };
 
 } // namespace platform

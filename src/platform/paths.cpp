@@ -1,8 +1,10 @@
 #include "paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace platform::paths {
@@ -52,6 +54,13 @@ bool isReadOnlyFile(const QString& path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+int MakeFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return 0;
+    return errno ? errno : EIO;
 }
 
 } // namespace platform::paths

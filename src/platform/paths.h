@@ -27,5 +27,8 @@ bool isFolder(const QString& path);
 // (the analogue of the read-only attribute; never access(2), which tells root
 // that everything is writable). A missing file is not read-only.
 bool isReadOnlyFile(const QString& path);
+// Creates that one folder (its parent must exist). Returns 0, or the system's
+// result code: a folder that exists already is a failure (EEXIST).
+int MakeFolder(const QString& path);
 
 } // namespace platform::paths

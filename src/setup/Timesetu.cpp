@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
@@ -130,6 +131,14 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     }
     connect(BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
     connect(BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
+    // Once the server is set, the server settings dialog no longer opens by
+    // itself: the System tab opens it on request.
+    GroupBoxKonfigurasjon->installEventFilter(this);
+    GroupBoxKonfigurasjon->setToolTip(QStringLiteral("Dobbelklikk eller Ctrl+Shift+F: oppsett av FTP-serveren"));
+    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), GroupBoxKonfigurasjon->parentWidget());
+    serverSettings->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(serverSettings, &QShortcut::activated, this,
+            [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
 
     bindFirmaAvdelingArbeid();
     bindRegnskapFakturaUtskrift();
@@ -210,15 +219,18 @@ void TOppsettDialog::useConfigServerFields()
 void TOppsettDialog::BitBtn9Click()
 {
     useConfigServerFields();
-    ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
     useConfigServerFields();
-    ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
     Les();
+    ftpunit::ShowTransferReport(report);
 }
+
+void TOppsettDialog::GroupBoxKonfigurasjonDblClick() { ftpunit::ShowServerSettings(); }
 
 void TOppsettDialog::StandardSkriverClick()
 {
@@ -324,6 +336,10 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
+        return true;
+    }
+    if (watched == GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
+        platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -85,6 +85,10 @@ public:
     // "Send til server" and "Hent fra server" on the System tab.
     void BitBtn9Click();
     void BitBtn10Click();
+    // The group "Server for konfigurasjon:": a double-click on it (its caption
+    // or free space), or Ctrl+Shift+F on the System tab, opens the FTP server
+    // settings dialog again.
+    void GroupBoxKonfigurasjonDblClick();
 
     void StandardSkriverClick();
     void StandardBrevClick();

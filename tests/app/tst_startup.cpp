@@ -291,6 +291,9 @@ void TestStartup::temporaryFileCleanupStage_data()
     QTest::newRow("and the system's")
         << QStringList() << QByteArray("DeleteTemporaryFiles=1\r\nDeleteSystemTemporaryFiles=1\r\n")
         << QStringList{suite, windows} << true << true;
+    QTest::newRow("the log is emptied before the cleanup")
+        << QStringList() << QByteArray("ClearLogFileOnStartup=1\r\nDeleteTemporaryFiles=1\r\n")
+        << QStringList{"LOGGFIL TØMT (TextFile.ClearLog).", suite} << true << false;
     QTest::newRow("VerboseLogging comes too late for the cleanup")
         << QStringList() << QByteArray("DeleteTemporaryFiles=1\r\nVerboseLogging=1\r\n") << QStringList{suite} << true
         << false;

@@ -275,6 +275,10 @@ void TestHsReg::integers_data()
     QTest::newRow("smallest") << QByteArray("k=-2147483648") << INT32_MIN;
     QTest::newRow("decimal point") << QByteArray("k=1.5") << 0;
     QTest::newRow("missing") << QByteArray("j=1") << 0;
+    // Decimal only: a leading zero means nothing, and C's other notations are text.
+    QTest::newRow("leading zero") << QByteArray("k=010") << 10;
+    QTest::newRow("leading zero, 8") << QByteArray("k=08") << 8;
+    QTest::newRow("hexadecimal") << QByteArray("k=0x10") << 0;
 }
 
 void TestHsReg::integers()
@@ -439,6 +443,8 @@ void TestHsReg::resolveCreatesInsideTheMakerFolderOnly_data()
     QTest::newRow("bin is never created") << "bin" << "" << "@/appdata/Tovaldir/bin/" << false;
     QTest::newRow("BIN is, the test is exact") << "BIN" << "" << "@/appdata/Tovaldir/BIN/" << true;
     QTest::newRow("outside the maker folder") << "backup" << "@/elsewhere/backup" << "@/elsewhere/backup/" << false;
+    QTest::newRow("maker folder in other letters") << "backup" << "@/appdata/TOVALDIR/backup" << "@/appdata/TOVALDIR/backup/"
+                                                   << false;
     QTest::newRow("stored without separator") << "sync" << "@/appdata/Tovaldir/mysync" << "@/appdata/Tovaldir/mysync/" << true;
 }
 
@@ -882,8 +888,9 @@ void TestHsReg::hostsFolder_data()
     QTest::addColumn<QString>("windir");   // "@" stands for the test's root
     QTest::addColumn<bool>("withEtc");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("WINDIR unset") << kUnset << false << "/etc";
-    QTest::newRow("WINDIR empty") << "" << false << "/etc";
+    // The fixture stands in for /etc with a folder of its own.
+    QTest::newRow("WINDIR unset") << kUnset << false << "@/etc";
+    QTest::newRow("WINDIR empty") << "" << false << "@/etc";
     QTest::newRow("with drivers/etc") << "@/win" << true << "@/win/system32/drivers/etc";
     QTest::newRow("without drivers/etc") << "@/win" << false << "@/win";
 }
@@ -899,6 +906,13 @@ void TestHsReg::hostsFolder()
     QDir().mkpath(fx.path(withEtc ? QStringLiteral("win/system32/drivers/etc") : QStringLiteral("win/system32")));
     ScopedEnv env("WINDIR", envValue(windir));
     QCOMPARE(hs_reg::HostsFolder(), expected);
+    QCOMPARE(hs_reg::SystemHostsFolder(), fx.path(QStringLiteral("etc")));
+    // Outside the tests it is the system's own folder.
+    hs_reg::SetSystemHostsFolder({});
+    QCOMPARE(hs_reg::SystemHostsFolder(), QStringLiteral("/etc"));
+    if (windir.isEmpty())
+        QCOMPARE(hs_reg::HostsFolder(), QStringLiteral("/etc"));
+    hs_reg::SetSystemHostsFolder(fx.path(QStringLiteral("etc")));
 }
 
 // ---- Installation tree ----
@@ -1120,6 +1134,8 @@ void TestHsReg::temporaryFiles_data()
     QTest::newRow("spool folder without the word") << true << "" << kUnset << kUnset << "/printers" << QStringList{tmp}
                                                    << QStringList{suite};
     QTest::newRow("tmp key without TMP") << false << "/data" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+    QTest::newRow("tmp key at the data folder") << false << "/appdata/Tovaldir/data" << kUnset << kUnset << ""
+                                                << QStringList() << QStringList{suite};
     QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
     QTest::newRow("tmp key of 7 characters") << false << "/x/tmp" << kUnset << kUnset << "" << QStringList{"/x/tmp"}
                                              << QStringList{suite};
@@ -1138,8 +1154,9 @@ void TestHsReg::temporaryFiles()
     QFETCH(QStringList, cleared);
     QFETCH(QStringList, log);
     Fixture fx;
-    const QStringList folders{"/appdata/Tovaldir/tmp", "/x/tmp", "/xtmp", "/data", "/Users/kari/AppData/Local/Temp",
-                              "/Users/kari/tmp", "/win/temp", "/temp", "/print/spool", "/print/SPOOL", "/printers"};
+    const QStringList folders{"/appdata/Tovaldir/tmp", "/appdata/Tovaldir/data", "/x/tmp", "/xtmp", "/data",
+                              "/Users/kari/AppData/Local/Temp", "/Users/kari/tmp", "/win/temp", "/temp",
+                              "/print/spool", "/print/SPOOL", "/printers"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.path("keep"), "x");

@@ -1,5 +1,6 @@
 // The FTP settings and the transfer window, against a real FTP server on loopback.
 
+#include "JaNei.h"
 #include "ftpunit.h"
 #include "serveroppsett.h"
 
@@ -20,12 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +198,7 @@ private slots:
     void controlCharactersAreRefused_data();
     void controlCharactersAreRefused();
     void windowStaysCurrentDuringATransfer();
+    void windowOpensAtItsDesignedPlace();
 
     void sendConfiguration_data();
     void sendConfiguration();
@@ -203,6 +207,8 @@ private slots:
     void userNameThatIsNoFileName_data();
     void userNameThatIsNoFileName();
     void fetchOnFirstUseWritesTheDefaultsFirst();
+    void fetchIntoTheSystemsFolder_data();
+    void fetchIntoTheSystemsFolder();
 
 private:
     QTemporaryDir certDir_;
@@ -451,12 +457,16 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
 
     ftpunit::HentFilFTP(file);
 
-    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0));
+    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
+    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
+                          << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
     QCOMPARE(ftpunit::LastTransferError(), 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
-    QVERIFY(QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
-    QCOMPARE(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size(), 0);
+    // The empty temporary file does not stay behind.
+    QVERIFY(!QFile::exists(tmp));
+    QVERIFY(!ftpunit::LastTransferResult().done);
+    QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
 }
 
 void TestFtpunit::missingRemoteFile_data()
@@ -556,13 +566,16 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
 void TestFtpunit::downloadBrokenOff_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("server breaks off") << "retrbreak";
-    QTest::newRow("server stops sending") << "retrstall";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("server breaks off") << "retrbreak" << "feil nr. 500, overføringen ble avbrutt før hele filen kom";
+    QTest::newRow("server stops sending") << "retrstall" << "feil nr. 500, tidsavbrudd: serveren svarer ikke";
+    QTest::newRow("server ends early, as if whole") << "retrshort" << "feil nr. 500, filen kom ikke hel fram (mottok 65536 av 204800 byte)";
 }
 
 void TestFtpunit::downloadBrokenOff()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     World w;
     QVERIFY(w.start({fault, {}, {}}));
     w.useServer();
@@ -574,15 +587,18 @@ void TestFtpunit::downloadBrokenOff()
     form.IdFTP1.setStallTimeoutS(2);
     form.HentFil(file);
 
+    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
     expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
                            + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    expected << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp;
     QCOMPARE(w.log(), expected);
     QCOMPARE(ftpunit::LastTransferError(), 500);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
-    // The partial temporary file may stay; it never replaces anything.
-    QVERIFY(QFileInfo(w.local(QStringLiteral("TOVALDIR.tmp"))).size() < 200 * 1024);
+    // The partial temporary file is gone: it never replaces anything, nor fills the disk.
+    QVERIFY(!QFile::exists(tmp));
+    QCOMPARE(ftpunit::LastTransferResult().reason, reason);
 }
 
 void TestFtpunit::emptyOrMissingLocalFile_data()
@@ -638,6 +654,8 @@ void TestFtpunit::failedUploadClosesAndRaises()
     QCOMPARE(w.messages.size(), 1);
     QVERIFY(w.messages[0].startsWith(QStringLiteral("FEIL|")));
     QVERIFY(w.messages[0].contains(QStringLiteral("no/such/folder/TOVALDIR.INI")));
+    // The reason in Norwegian, from the result and the server's reply, not libcurl's English text.
+    QVERIFY2(w.messages[0].endsWith(QStringLiteral(": serveren tok ikke imot filen")), qPrintable(w.messages[0]));
 }
 
 void TestFtpunit::serverThatNeverGreets()
@@ -876,6 +894,23 @@ void TestFtpunit::windowStaysCurrentDuringATransfer()
     QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < data.size(); }));
 }
 
+void TestFtpunit::windowOpensAtItsDesignedPlace()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    TFTPform form;
+    std::optional<QPoint> shownAt;
+    connect(&form.IdFTP1, &platform::FtpClient::connected, [&] {
+        if (form.isVisible())
+            shownAt = form.frameGeometry().topLeft();
+    });
+    form.SendFil(w.ini);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(shownAt);
+    QCOMPARE(*shownAt, QPoint(408, 424));
+}
+
 // ---- The configuration ----
 
 namespace {
@@ -1041,6 +1076,71 @@ void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
     QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
     QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+}
+
+void TestFtpunit::fetchIntoTheSystemsFolder_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered Nei") << false;
+    QTest::newRow("answered Ja") << true;
+}
+
+// Without WINDIR the hosts file is the system's own, in /etc: here the
+// fixture's stand-in for it. Replacing it takes a yes; lmhosts never comes.
+void TestFtpunit::fetchIntoTheSystemsFolder()
+{
+    QFETCH(bool, yes);
+    World w;
+    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
+    const QString etc = hs_reg::SystemHostsFolder();
+    QVERIFY(etc.startsWith(w.root()));
+    QCOMPARE(hs_reg::HostsFolder(), etc);
+    const QString hostsFile = etc + QStringLiteral("/hosts");
+    w.writeFile(hostsFile, "127.0.0.1 localhost\n");
+    QVERIFY(w.start());
+    w.useServer();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys());
+    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\r\n");
+    w.writeFile(w.onServer(QStringLiteral("lmhosts")), "10.0.0.1 SERVER\r\n");
+
+    QStringList questions;
+    bool neiFocused = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget());
+        if (!q || !q->isVisible())
+            return;
+        questions << q->Label1->text();
+        neiFocused = q->focusWidget() == q->NeiKnapp;
+        (yes ? q->JaKnapp : q->NeiKnapp)->click();
+    });
+    answer.start();
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(false, true);
+    answer.stop();
+
+    QCOMPARE(questions, QStringList{QStringLiteral("Erstatte systemfilen %1 med filen fra serveren ?").arg(hostsFile)});
+    QVERIFY(neiFocused);
+    QVERIFY(!QFile::exists(etc + QStringLiteral("/lmhosts")));
+    QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.tmp")));
+    const QStringList fetched = w.server.commands().filter(QStringLiteral("RETR "));
+    QCOMPARE(fetched, yes ? QStringList({"RETR TOVALDIR.INI", "RETR hosts"}) : QStringList{"RETR TOVALDIR.INI"});
+    if (yes) {
+        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("10.9.9.9 fetched\r\n"));
+        QCOMPARE(Fixture::readFile(etc + QStringLiteral("/hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+    } else {
+        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("127.0.0.1 localhost\n"));
+        QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.old")));
+    }
+
+    const QString text = ftpunit::TransferReportText(report);
+    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %1.old)").arg(hostsFile)
+                                  : QStringLiteral("  %1: du svarte Nei").arg(hostsFile);
+    QVERIFY2(text.contains(hostsLine + u'\n'), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
+             qPrintable(text));
+    QVERIFY(!report.anyFailed());
 }
 
 QTEST_MAIN(TestFtpunit)

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontInfo>
 #include <QTest>
 
 using testsupport::Fixture;
@@ -132,6 +133,9 @@ void TestServerOppsett::showFillsTheFields()
     QTest::mouseDClick(d.passord, Qt::LeftButton);
     QCOMPARE(d.passord->echoMode(), QLineEdit::Normal);
     QCOMPARE(d.passord->displayText(), QStringLiteral("Hemmelig ø"));
+    // Shown in plain text, the password is drawn in the dialog's font, as the other fields are.
+    QCOMPARE(d.passord->font(), d.navn->font());
+    QCOMPARE(QFontInfo(d.passord->font()).pixelSize(), QFontInfo(d.font()).pixelSize());
     QTest::mouseDClick(d.passord, Qt::LeftButton);
     QCOMPARE(d.passord->echoMode(), QLineEdit::Password);
 }

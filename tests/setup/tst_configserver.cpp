@@ -3,11 +3,14 @@
 
 #include "dialog_world.h"
 #include "ftpunit.h"
+#include "serveroppsett.h"
+#include "log/textfil.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace setuptest;
 using testsupport::FtpServer;
@@ -17,6 +20,9 @@ class TestConfigServer : public QObject {
 private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void roundTripThroughTheDialog();
+    void sendWithOneFailingFile();
+    void serverSettingsOpenAgain_data();
+    void serverSettingsOpenAgain();
 };
 
 void TestConfigServer::roundTripThroughTheDialog()
@@ -59,6 +65,12 @@ void TestConfigServer::roundTripThroughTheDialog()
              QStringList({"STOR conf/TOVALDIR.INI", "STOR conf/KARI.INI", "STOR conf/hosts", "STOR conf/lmhosts"}));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/TOVALDIR.INI")), Fixture::readFile(w.ini));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/KARI.INI")), QByteArray("[STANDARD]\r\nmine=lokalt\r\n"));
+    // One message tells how it went.
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Sendt til 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
+                                         + QStringLiteral("hosts\n  ") + etc
+                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
+    w.fx.messages.clear();
 
     // The server's copies change; an edit in the dialog is not saved.
     w.fx.writeFile(w.fx.path("server/conf/TOVALDIR.INI"),
@@ -82,9 +94,102 @@ void TestConfigServer::roundTripThroughTheDialog()
     // The backup is the file as it was on disk before the fetch: the unsaved
     // edit never reached it.
     QVERIFY(Fixture::readFile(w.fx.path("work/TOVALDIR.old")).contains("Firma_Navn=Lokalt AS\r\n"));
-    QVERIFY(w.fx.messages.isEmpty());
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Hentet fra 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
+                                         + QStringLiteral("hosts\n  ") + etc
+                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The user's own settings file is missing: the others go, and the message
+// says which did not and why.
+void TestConfigServer::sendWithOneFailingFile()
+{
+    World w;
+    FtpServer server(w.fx.path("server"), w.fx.path("commands.log"));
+    QDir().mkpath(w.fx.path("server"));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QDir().mkpath(w.fx.path("log"));
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(w.fx.path("log/"));
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nusername="
+        + FtpServer::kUser.toLatin1() + "\r\npassword="
+        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
+        + QByteArray::number(server.port()) + "\r\n";
+    w.fx.writeFile(w.ini, settings({"ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+
+    TOppsettDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    showPageOf(d.BitBtn9);
+    QTest::mouseClick(d.BitBtn9, Qt::LeftButton);
+
+    QCOMPARE(server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
+    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("FEIL|Sendt til 127.0.0.1:\n  ") + w.ini
+                                         + QStringLiteral("\nIkke sendt:\n  ") + w.fx.path("work/KARI.INI")
+                                         + QStringLiteral(": filen eller mappen finnes ikke\nLoggen: ") + log}));
+    QVERIFY(Fixture::logMessages(log).contains(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")));
+    ftpunit::ResetState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestConfigServer::serverSettingsOpenAgain_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("double-click on the group's caption") << false;
+    QTest::newRow("Ctrl+Shift+F on the System tab") << true;
+}
+
+// The section has a server, so no transfer opens the dialog any more: the
+// System tab does, and what it stores is used from then on.
+void TestConfigServer::serverSettingsOpenAgain()
+{
+    QFETCH(bool, byKey);
+    World w(settings({}) + "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=ftp.example.no\r\nport=21\r\n");
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    showPageOf(d.GroupBoxKonfigurasjon);
+    const QRect groupBefore = d.GroupBoxKonfigurasjon->geometry();
+
+    QString caption, shownServer;
+    int opened = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* s = qobject_cast<TServerOppsettForm*>(QApplication::activeModalWidget());
+        if (!s || !s->isVisible())
+            return;
+        ++opened;
+        caption = s->windowTitle();
+        shownServer = s->server->text();
+        s->server->setText(QStringLiteral("ftp.ny.no"));
+        s->close();
+    });
+    answer.start();
+    if (byKey) {
+        d.eConfigServer->setFocus();
+        QTest::keyClick(d.eConfigServer, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QTest::mouseDClick(d.GroupBoxKonfigurasjon, Qt::LeftButton, {}, QPoint(20, 5));
+    }
+    QTRY_COMPARE(opened, 1);
+    answer.stop();
+
+    QCOMPARE(caption, QStringLiteral("Oppsett FTP-server"));
+    QCOMPARE(shownServer, QStringLiteral("ftp.example.no"));
+    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("server")), QStringLiteral("ftp.ny.no"));
+    hs_reg::ResetIniSection();
+    ftpunit::LoadFTPSettings();
+    QCOMPARE(ftpunit::Connection().serverName, QStringLiteral("ftp.ny.no"));
+    QCOMPARE(d.GroupBoxKonfigurasjon->geometry(), groupBefore);
+    QVERIFY(w.fx.messages.isEmpty());
 }
 
 QTEST_MAIN(TestConfigServer)

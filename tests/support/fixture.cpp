@@ -48,6 +48,9 @@ Fixture::Fixture()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(work());
     ResetProgramState();
+    // No test reaches the machine's own /etc: the system's hosts folder is a
+    // folder of this test's own.
+    hs_reg::SetSystemHostsFolder(path(QStringLiteral("etc")));
     platform::SetMessageHook([this](const QString& caption, const QString& text) {
         messages.append(caption + u'|' + text);
     });

@@ -1,7 +1,8 @@
 #pragma once
 // A temporary world for one test: its own folder, APPDATA pointed into it, the
-// working directory inside it, every unit's state as at program start, and
-// message boxes recorded instead of shown.
+// working directory inside it, every unit's state as at program start, the
+// system's hosts folder (/etc) replaced by root + "/etc", and message boxes
+// recorded instead of shown.
 
 #include <QByteArray>
 #include <QList>

@@ -12,6 +12,7 @@ Faults (--fault):
   sizedrop   SIZE answers 421 and closes the control connection
   retrbreak  a download breaks off after 64 KiB (426)
   retrstall  a download stops moving after 64 KiB and never ends
+  retrshort  a download ends after 64 KiB as if whole (226)
   nogreet    the server accepts connections and never greets
   slow       data connections move at most 256 KiB a second
 With --cert and --key the server offers explicit TLS (AUTH TLS) for control and
@@ -92,6 +93,15 @@ class StallingProducer(BreakingProducer):
         return super().more()
 
 
+class EndingProducer(BreakingProducer):
+    """Hands out the file's first 64 KiB, then ends as if that were all."""
+
+    def more(self):
+        if self.sent >= 65536:
+            return b""
+        return super().more()
+
+
 class RetrStall:
     use_sendfile = False   # the producer, not sendfile(), hands out the data
 
@@ -107,6 +117,15 @@ class RetrBreak:
     def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
         if cmd == "RETR" and isproducer:
             data = BreakingProducer(data)
+        return super().push_dtp_data(data, isproducer, file, cmd)
+
+
+class RetrShort:
+    use_sendfile = False
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        if cmd == "RETR" and isproducer:
+            data = EndingProducer(data)
         return super().push_dtp_data(data, isproducer, file, cmd)
 
 
@@ -135,7 +154,7 @@ def main():
 
     mixins = [Recording]
     mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [RetrBreak],
-               "retrstall": [RetrStall],
+               "retrstall": [RetrStall], "retrshort": [RetrShort],
                "nogreet": [NoGreet]}.get(args.fault, [])
 
     if args.cert:

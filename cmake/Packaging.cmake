@@ -1,0 +1,31 @@
+# make package: a Debian package of what `make install` installs, under /usr.
+# Its library dependencies come from dpkg-shlibdeps (Debian's dpkg-dev).
+
+set(OPPSETT_PACKAGE_MAINTAINER "Tovaldir <post@tovaldir.no>" CACHE STRING
+    "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "oppsett")
+set(CPACK_PACKAGE_VENDOR "Tovaldir")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${OPPSETT_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Bruker oppsett, innstillingene til forretningssystemet")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Bruker oppsett er innstillingsprogrammet til et norsk forretningssystem for\n\
+små firma. Det leser og skriver den felles innstillingsfilen TOVALDIR.INI,\n\
+viser hver innstilling på elleve faner i ett vindu, redigerer standardtekstene\n\
+og sender oppsettet til en konfigurasjonsserver over FTP og henter det derfra.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OPPSETT_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OPPSETT_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The theme the icons go into; the Qt platform plugins come with libqt6gui6.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+
+include(CPack)

@@ -1,0 +1,12 @@
+#pragma once
+// --help and --version: answered before anything else of the program runs.
+
+namespace app {
+
+// When an argument is "--help", "-h", "--version" or "-v" (matched exactly,
+// the first such argument wins), prints the help or the version on standard
+// output and returns the exit status (0, or 1 when the output could not be
+// written). Otherwise returns -1 and prints nothing. Makes no Qt object.
+int AnswerInfoOption(int argc, char* argv[]);
+
+} // namespace app

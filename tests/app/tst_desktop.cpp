@@ -1,0 +1,106 @@
+// The program on the desktop: --help and --version of the real binary, and
+// the application id and window icon every window gets.
+
+#include "identity.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void infoOptions_data();
+    void infoOptions();
+    void applicationIdentity();
+};
+
+void TestDesktop::infoOptions_data()
+{
+    const QString help = QStringLiteral("Bruk: oppsett [--debug] [-install] [-ip ADRESSE] [--user NAVN]\n");
+    const QString version = QStringLiteral("oppsett (Bruker oppsett) " OPPSETT_VERSION "\n");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstLine");
+
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << help;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << help;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
+    // Among the program's own options, and as the value of one: a value is
+    // also compared with the options, so "-v" after --user still asks for the
+    // version. The first of --help and --version wins.
+    QTest::newRow("after --debug -install") << QStringList{"--debug", "-install", "--help"} << help;
+    QTest::newRow("value of --user") << QStringList{"--user", "-v"} << version;
+    QTest::newRow("value of -ip") << QStringList{"-ip", "--help", "--version"} << help;
+    QTest::newRow("version before help") << QStringList{"-v", "-h"} << version;
+    QTest::newRow("beside ignored arguments") << QStringList{"--HELP", "x", "--version"} << version;
+}
+
+// Without any display, with the maker folder and the working directory in an
+// empty temporary folder: the answer on standard output, status 0, nothing
+// on standard error, and no file created (no start-up ran).
+void TestDesktop::infoOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstLine);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("APPDATA"), dir.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(OPPSETT_EXE), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QByteArray err = process.readAllStandardError();
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(err, QByteArray());
+    QCOMPARE(out.left(out.indexOf(u'\n') + 1), firstLine);
+    if (firstLine.startsWith(QStringLiteral("Bruk"))) {
+        for (const char* option : {"--debug", "-install", "-ip ADRESSE", "--user NAVN", "-h, --help", "-v, --version"})
+            QVERIFY2(out.contains(QString::fromLatin1(option)), option);
+    } else {
+        QCOMPARE(out, firstLine);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The desktop entry's name without ".desktop", and the program's icon in
+// every size the icon theme gets, on every window made after.
+void TestDesktop::applicationIdentity()
+{
+    app::SetApplicationIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("no.tovaldir.Oppsett"));
+
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        // A real picture, not an empty one: the tile's corner is transparent
+        // and its middle is not.
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
+
+    QWidget window;
+    QCOMPARE(window.windowIcon().cacheKey(), icon.cacheKey());
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
