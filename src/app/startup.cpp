@@ -94,6 +94,11 @@ CommandLine RunStartup(const QStringList& arguments)
     hs_reg::ResetIniSection();
     hs_reg::LoadIniFile();
 
+    // The folder resolutions of the stages below each write the settings
+    // file; it is written once, when the stages are done (or before the
+    // cleanup deletes anything).
+    const hs_reg::WriteCollector collector;
+
     // 5. The settings folder's own folder key.
     hs_reg::WriteFolderKey(QStringLiteral("etc"), hs_reg::SettingsFolder());
 

@@ -115,6 +115,9 @@ void ClearTemporaryFiles(bool includeSystem)
 {
     textfil::WriteLog(QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer"));
     const QString tmp = tovaldirpath(QStringLiteral("tmp"));
+    // The settings file reaches the disk before anything is deleted: it may
+    // lie in one of the folders cleared here.
+    WriteCollectedNow();
     if (tmp.size() > 3 && tmp.toUpper().contains(QLatin1String("TMP")))
         ClearFolder(tmp);
 

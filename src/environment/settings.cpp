@@ -9,13 +9,41 @@
 
 #include <QFile>
 
+#include <cstdint>
 #include <memory>
+#include <sys/stat.h>
 
 namespace hs_reg {
 
 namespace {
 
 const QString kStandard = QStringLiteral("STANDARD");
+
+// What the file system tells about a file without reading it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp f;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return f;
+        f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        return f;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists && o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
 
 struct State {
     QString settingsPath;
@@ -26,6 +54,13 @@ struct State {
     std::unique_ptr<platform::MemIniFile> store;
     bool unreadable = false;   // the file could not be read: never write it
     bool written = false;      // the store has written the file in this run
+    // The store's revision and the file's stamp when the store was last
+    // loaded from or written to the file: while both are the same, the file
+    // holds what the store holds.
+    std::uint64_t fileRevision = 0;
+    FileStamp fileStamp;
+    int collectors = 0;        // WriteCollectors open
+    bool collected = false;    // a write of SaveIniFileQuietly is waiting
 };
 
 State& state()
@@ -43,19 +78,34 @@ platform::MemIniFile& store()
 
 inline QString cut(const QString& text, int n) { return text.size() > n ? text.left(n) : text; }
 
-// True when the file holds exactly these bytes.
-bool fileHolds(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
-}
-
 void save(State& s)
 {
     store().save(s.settingsPath);
     s.written = true;
+    s.fileRevision = store().revision();
+    s.fileStamp = FileStamp::of(s.settingsPath);
+    // What was collected is on the disk now.
+    s.collected = false;
+}
+
+void saveQuietly(State& s)
+{
+    s.collected = false;
+    if (!s.store || SettingsFileProtected())
+        return;
+    try {
+        // Each folder resolution writes the file. Once this run has written
+        // it, a write that would leave the file as this program last wrote or
+        // read it is left out: a start and the dialog's load resolve some
+        // twenty folders, and every write is a new file synced to the disk.
+        // The store's revision and the file's stamp tell, without reading
+        // the file again.
+        if (s.written && s.store->revision() == s.fileRevision && FileStamp::of(s.settingsPath) == s.fileStamp)
+            return;
+        save(s);
+    } catch (const platform::Error& e) {
+        textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
+    }
 }
 
 } // namespace
@@ -116,6 +166,9 @@ void WriteIniBool(const QString& key, bool value) { WriteIniString(key, value ? 
 void LoadIniFile()
 {
     State& s = state();
+    WriteCollectedNow();
+    // The stamp before the read: a change while it reads shows as a change.
+    const FileStamp stamp = FileStamp::of(s.settingsPath);
     auto ini = std::make_unique<platform::MemIniFile>();
     QString reason;
     if (ini->load(s.settingsPath, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
@@ -126,6 +179,8 @@ void LoadIniFile()
                                   .arg(s.settingsPath, reason));
     }
     s.store = std::move(ini);
+    s.fileRevision = s.store->revision();
+    s.fileStamp = stamp;
 }
 
 void SaveIniFile()
@@ -138,7 +193,11 @@ void SaveIniFile()
     save(s);
 }
 
-void FreeIniFile() { state().store.reset(); }
+void FreeIniFile()
+{
+    WriteCollectedNow();
+    state().store.reset();
+}
 
 void FlushIniFile()
 {
@@ -157,19 +216,27 @@ bool SettingsFileProtected()
 void SaveIniFileQuietly()
 {
     State& s = state();
-    if (!s.store || SettingsFileProtected())
+    if (s.collectors > 0) {
+        s.collected = true;
         return;
-    try {
-        // Each folder resolution writes the file. Once this run has written
-        // it, a write that would leave the file as it is is left out: a start
-        // and the dialog's load resolve some twenty folders, and every write
-        // is a new file synced to the disk.
-        if (s.written && fileHolds(s.settingsPath, s.store->content()))
-            return;
-        save(s);
-    } catch (const platform::Error& e) {
-        textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
     }
+    saveQuietly(s);
+}
+
+WriteCollector::WriteCollector() { ++state().collectors; }
+
+WriteCollector::~WriteCollector()
+{
+    State& s = state();
+    if (--s.collectors == 0 && s.collected)
+        saveQuietly(s);
+}
+
+void WriteCollectedNow()
+{
+    State& s = state();
+    if (s.collected)
+        saveQuietly(s);
 }
 
 void ShutdownIniFile()
@@ -181,6 +248,7 @@ void ShutdownIniFile()
     } catch (...) {
         textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
     }
+    s.collected = false;
     s.store.reset();
 }
 

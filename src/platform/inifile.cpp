@@ -243,6 +243,7 @@ void MemIniFile::clear()
     sectionIndex_ = {};
     buffer_.clear();
     sections_.emplace_back();
+    ++revision_;
 }
 
 MemIniFile::LoadResult MemIniFile::load(const QString& path, QString* reason)
@@ -474,6 +475,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         sectionNumber = int(sections_.size());
         insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
         sections_.push_back(std::move(s));
+        ++revision_;
     }
     Section& s = sections_[sectionNumber];
 
@@ -512,6 +514,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         text.append(nameEnd, v - nameEnd);
         text.append(encodedValue);
         line.text = text;
+        ++revision_;
         return;
     }
 
@@ -522,6 +525,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
     s.lines.insert(s.lines.begin() + at, Line{text, EolCrLf});
+    ++revision_;
     s.lastKeyLine = at;
     insertNew(s.keys, hashName(key), at, absent);
 }

@@ -64,6 +64,11 @@ public:
 
     void clear();
 
+    // A number that changes with every change of the content: a write that
+    // changes a line or adds one, setContent, load, clear. Equal numbers of one
+    // object mean the same content, without comparing it.
+    std::uint64_t revision() const { return revision_; }
+
 private:
     enum : std::uint8_t { EolNone, EolLf, EolCrLf, EolCr };
 
@@ -99,6 +104,7 @@ private:
     QByteArray buffer_;              // the loaded bytes that unchanged lines point into
     std::vector<Section> sections_;  // sections_[0]: the lines before the first section
     NameTable sectionIndex_;         // first occurrence of each section: index into sections_
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace platform
