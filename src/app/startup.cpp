@@ -92,6 +92,9 @@ CommandLine RunStartup(const QStringList& arguments)
     // 4. The settings path, and the store.
     hs_reg::SetSettingsPath(platform::paths::normalise(folder + kSettingsFile));
     hs_reg::ResetIniSection();
+    // A save in place that was cut short is finished first; the log, not yet
+    // chosen, hears of it with the start lines.
+    const QString recovered = hs_reg::RecoverSettingsFile();
     hs_reg::LoadIniFile();
 
     // The folder resolutions of the stages below each write the settings
@@ -126,6 +129,8 @@ CommandLine RunStartup(const QStringList& arguments)
     // 12. Start lines.
     if (textfil::LogSwitch()) {
         textfil::WriteStartLines(platform::ProgramFilePath(), hs_reg::SettingsPath());
+        if (!recovered.isEmpty())
+            textfil::WriteLog(recovered);
         WriteUserLines();
     }
     return cl;

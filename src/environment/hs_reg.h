@@ -38,7 +38,11 @@ void WriteIniBool(const QString& key, bool value);
 // A file that exists but cannot be read gives an empty store and one message;
 // from then on the program never writes that file.
 void LoadIniFile();
-// Write the whole store to the settings path; throws platform::Error.
+// At start, before the store is created: finishes a save of the settings file
+// in place that a kill or crash cut short, from its recovery copy. The log line
+// that says so, or an empty text when there was nothing to finish.
+QString RecoverSettingsFile();
+// Write the store (this run's changes, into the file's latest content) to the settings path; throws platform::Error.
 void SaveIniFile();
 void FreeIniFile();
 // SaveIniFile, FreeIniFile, LoadIniFile. A failed save throws and keeps the store.

@@ -5,45 +5,16 @@
 #include "platform/error.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/sharedfile.h"
 #include "platform/ui.h"
 
-#include <QFile>
-
-#include <cstdint>
 #include <memory>
-#include <sys/stat.h>
 
 namespace hs_reg {
 
 namespace {
 
 const QString kStandard = QStringLiteral("STANDARD");
-
-// What the file system tells about a file without reading it.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileStamp of(const QString& path)
-    {
-        FileStamp f;
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return f;
-        f = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-        return f;
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return exists && o.exists && device == o.device && inode == o.inode && size == o.size
-            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
-            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
 
 struct State {
     QString settingsPath;
@@ -54,11 +25,6 @@ struct State {
     std::unique_ptr<platform::MemIniFile> store;
     bool unreadable = false;   // the file could not be read: never write it
     bool written = false;      // the store has written the file in this run
-    // The store's revision and the file's stamp when the store was last
-    // loaded from or written to the file: while both are the same, the file
-    // holds what the store holds.
-    std::uint64_t fileRevision = 0;
-    FileStamp fileStamp;
     int collectors = 0;        // WriteCollectors open
     bool collected = false;    // a write of SaveIniFileQuietly is waiting
 };
@@ -82,8 +48,6 @@ void save(State& s)
 {
     store().save(s.settingsPath);
     s.written = true;
-    s.fileRevision = store().revision();
-    s.fileStamp = FileStamp::of(s.settingsPath);
     // What was collected is on the disk now.
     s.collected = false;
 }
@@ -95,12 +59,12 @@ void saveQuietly(State& s)
         return;
     try {
         // Each folder resolution writes the file. Once this run has written
-        // it, a write that would leave the file as this program last wrote or
-        // read it is left out: a start and the dialog's load resolve some
-        // twenty folders, and every write is a new file synced to the disk.
-        // The store's revision and the file's stamp tell, without reading
-        // the file again.
-        if (s.written && s.store->revision() == s.fileRevision && FileStamp::of(s.settingsPath) == s.fileStamp)
+        // it, a write with no change of this run's to put in is left out: a
+        // start and the dialog's load resolve some twenty folders, and every
+        // write is a new file synced to the disk. (A save only ever puts this
+        // run's changes into the file, so without any it would write what is
+        // there.)
+        if (s.written && !s.store->hasUnsavedChanges())
             return;
         save(s);
     } catch (const platform::Error& e) {
@@ -167,8 +131,6 @@ void LoadIniFile()
 {
     State& s = state();
     WriteCollectedNow();
-    // The stamp before the read: a change while it reads shows as a change.
-    const FileStamp stamp = FileStamp::of(s.settingsPath);
     auto ini = std::make_unique<platform::MemIniFile>();
     QString reason;
     if (ini->load(s.settingsPath, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
@@ -179,9 +141,9 @@ void LoadIniFile()
                                   .arg(s.settingsPath, reason));
     }
     s.store = std::move(ini);
-    s.fileRevision = s.store->revision();
-    s.fileStamp = stamp;
 }
+
+QString RecoverSettingsFile() { return platform::RecoverInterruptedSave(state().settingsPath); }
 
 void SaveIniFile()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/program.h"
+#include "platform/reasons.h"
 #include "platform/ui.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace textfil {
@@ -47,12 +49,23 @@ int openWith(TextFile& file, const QString& path, int flags)
     file.fd = -1;
     file.path = path;
     const QByteArray name = QFile::encodeName(path);
+    // Only a regular file (or a link to one) is a log: a FIFO, device, socket
+    // or folder in its place is never opened in a way that waits, never
+    // emptied and never written. What is opened is looked at again, since it
+    // may have been put there after the first look.
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : platform::kNotARegularFile;
     int fd;
     do {
-        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
+        fd = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno ? errno : EIO;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return platform::kNotARegularFile;
+    }
     file.fd = fd;
     return 0;
 }

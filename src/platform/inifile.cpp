@@ -4,8 +4,6 @@
 #include "error.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -243,33 +241,23 @@ void MemIniFile::clear()
     sectionIndex_ = {};
     buffer_.clear();
     sections_.emplace_back();
-    ++revision_;
+    stamp_ = {};
+    changes_.clear();
+    changeIndex_.clear();
 }
 
 MemIniFile::LoadResult MemIniFile::load(const QString& path, QString* reason)
 {
     clear();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return LoadResult::Missing;
-    if (info.isDir()) {
-        if (reason)
-            *reason = QStringLiteral("stien er en mappe");
-        return LoadResult::Unreadable;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (reason)
-            *reason = file.errorString();
-        return LoadResult::Unreadable;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (reason)
-            *reason = file.errorString();
-        return LoadResult::Unreadable;
+    QByteArray bytes;
+    FileStamp stamp;
+    switch (ReadSharedFile(path, &bytes, reason, &stamp)) {
+    case ReadStatus::Missing: return LoadResult::Missing;
+    case ReadStatus::Unreadable: return LoadResult::Unreadable;
+    case ReadStatus::Read: break;
     }
     setContent(bytes);
+    stamp_ = stamp;
     return LoadResult::Loaded;
 }
 
@@ -280,6 +268,9 @@ void MemIniFile::setContent(const QByteArray& bytes)
     const char* p = buffer_.constData();
     const char* const end = p + buffer_.size();
     Section* current = &sections_.back();
+    // A UTF-8 byte order mark stays in the first line's text (and so in the
+    // file) but is skipped when the line is read.
+    const char* const bomEnd = buffer_.startsWith("\xEF\xBB\xBF") ? p + 3 : p;
 
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -298,7 +289,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
             eol = lf ? EolLf : EolNone;
         }
         const Line line{QByteArray::fromRawData(p, lineEnd - p), eol};
-        const char* b = p;
+        const char* b = p == buffer_.constData() ? bomEnd : p;
         const char* e = lineEnd;
         p = lineEnd + (eol == EolCrLf ? 2 : eol == EolNone ? 0 : 1);
 
@@ -339,7 +330,10 @@ void MemIniFile::setContent(const QByteArray& bytes)
     }
 }
 
-QByteArray MemIniFile::content() const
+// Calls sink(bytes) for every piece of the file in order: each line's text and
+// its line end.
+template <class Sink>
+void MemIniFile::forEachPiece(Sink&& sink) const
 {
     const Line* last = nullptr;
     for (auto s = sections_.rbegin(); s != sections_.rend() && !last; ++s) {
@@ -348,62 +342,80 @@ QByteArray MemIniFile::content() const
     }
     // A line without a line end is the file's last; when anything follows it
     // now, it gets one.
-    const auto eolBytes = [last](const Line& l) -> qsizetype {
-        switch (l.eol) {
-        case EolLf:
-        case EolCr: return 1;
-        case EolCrLf: return 2;
-        default: return &l == last ? 0 : 2;
-        }
-    };
-    qsizetype total = 0;
-    for (const Section& s : sections_) {
-        for (const Line& l : s.lines)
-            total += l.text.size() + eolBytes(l);
-    }
-    QByteArray out(total, Qt::Uninitialized);
-    char* d = out.data();
     for (const Section& s : sections_) {
         for (const Line& l : s.lines) {
-            std::memcpy(d, l.text.constData(), size_t(l.text.size()));
-            d += l.text.size();
+            sink(QByteArrayView(l.text));
             switch (l.eol) {
-            case EolLf: *d++ = '\n'; break;
-            case EolCr: *d++ = '\r'; break;
+            case EolLf: sink(QByteArrayView("\n", 1)); break;
+            case EolCr: sink(QByteArrayView("\r", 1)); break;
+            case EolCrLf: sink(QByteArrayView("\r\n", 2)); break;
             default:
-                if (eolBytes(l) == 0)
-                    break;
-                *d++ = '\r';
-                *d++ = '\n';
+                if (&l != last)
+                    sink(QByteArrayView("\r\n", 2));
                 break;
             }
         }
     }
+}
+
+QByteArray MemIniFile::content() const
+{
+    qsizetype total = 0;
+    forEachPiece([&](QByteArrayView piece) { total += piece.size(); });
+    QByteArray out(total, Qt::Uninitialized);
+    char* d = out.data();
+    forEachPiece([&](QByteArrayView piece) {
+        std::memcpy(d, piece.data(), size_t(piece.size()));
+        d += piece.size();
+    });
     return out;
 }
 
-void MemIniFile::save(const QString& path) const
+void MemIniFile::save(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && info.isFile() && !(info.permissions() & QFileDevice::WriteOwner))
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: filen er skrivebeskyttet").arg(path));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    // Unbuffered: QSaveFile (Qt 6.4) sees a write error only while write()
-    // runs. A buffered file under 16 KB reaches the disk in commit(), which
-    // ignores a failure there and renames the short temporary file over the
-    // old one: a full disk emptied the settings file. flush() is checked for
-    // the same reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = content();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, reason));
+    const SharedFileLock lock(path);
+    // Another program may have written the file since this store last read or
+    // wrote it: then this run's changes go into what it wrote. A file that is
+    // gone, or cannot be read, gets the store's content, as ever; one that is
+    // not a regular file the writer refuses.
+    if (ChangedSince(path, stamp_)) {
+        QByteArray disk;
+        if (ReadSharedFile(path, &disk) == ReadStatus::Read) {
+            MemIniFile merged;
+            merged.setContent(disk);
+            for (const Change& c : changes_) {
+                try {
+                    merged.write(c.section, c.key, c.value);
+                } catch (const Error&) {
+                    // A name the other program's content lacks and a new
+                    // line cannot hold: nothing can store it.
+                }
+            }
+            buffer_ = std::move(merged.buffer_);
+            sections_ = std::move(merged.sections_);
+            sectionIndex_ = std::move(merged.sectionIndex_);
+        }
     }
-    if (!file.commit())
-        throw Error(QStringLiteral("Kan ikke lagre filen %1: %2").arg(path, file.errorString()));
+    SharedFileWriter file(path, SharedFileWriter::Mode::InPlaceWhenNeeded);
+    file.open(true);
+    forEachPiece([&](QByteArrayView piece) { file.write(piece); });
+    stamp_ = file.commit();
+    changes_.clear();
+    changeIndex_.clear();
+}
+
+void MemIniFile::recordChange(QStringView section, QStringView key, QStringView value)
+{
+    QString id = section.toString().toCaseFolded();
+    id.append(QChar(0));
+    id.append(key.toString().toCaseFolded());
+    const auto it = changeIndex_.constFind(id);
+    if (it != changeIndex_.constEnd()) {
+        changes_[std::size_t(*it)].value = value.toString();
+        return;
+    }
+    changeIndex_.insert(id, int(changes_.size()));
+    changes_.push_back(Change{section.toString(), key.toString(), value.toString()});
 }
 
 int MemIniFile::findSectionNumber(QStringView name) const
@@ -475,7 +487,6 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         sectionNumber = int(sections_.size());
         insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
         sections_.push_back(std::move(s));
-        ++revision_;
     }
     Section& s = sections_[sectionNumber];
 
@@ -502,8 +513,11 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         // A line that already reads so stays as it is (a save of every setting
         // rewrites mostly unchanged values).
         const bool sameSpelling = spelledAs(nameBegin, nameEnd - nameBegin, key);
-        if (sameSpelling && QByteArrayView(v, e - v) == QByteArrayView(encodedValue))
+        const bool sameValue = QByteArrayView(v, e - v) == QByteArrayView(encodedValue);
+        if (sameSpelling && sameValue)
             return;
+        if (!sameValue)
+            recordChange(section, key, value);
         QByteArray name(nameBegin, nameEnd - nameBegin);
         if (!sameSpelling && fitsTheFile(key, false))
             name = cp1252::encode(key);
@@ -514,10 +528,10 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         text.append(nameEnd, v - nameEnd);
         text.append(encodedValue);
         line.text = text;
-        ++revision_;
         return;
     }
 
+    recordChange(section, key, value);
     QByteArray text = cp1252::encode(key);
     text.append('=');
     text.append(encodedValue);
@@ -525,7 +539,6 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
     s.lines.insert(s.lines.begin() + at, Line{text, EolCrLf});
-    ++revision_;
     s.lastKeyLine = at;
     insertNew(s.keys, hashName(key), at, absent);
 }

@@ -12,9 +12,19 @@
 // ";" after leading blanks starts a comment line; a key line splits at its first
 // "=", name and value trimmed of blanks and tabs; quotes are part of the value.
 // Names match without regard to case, for all letters. The first of duplicate
-// keys or sections wins, for reads and for writes.
+// keys or sections wins, for reads and for writes. A UTF-8 byte order mark at
+// the start is no part of the first line's text, and is written back.
+//
+// The file is shared with the suite's other programs. The store remembers the
+// values this program has changed since it last loaded or saved the file; when
+// a save finds the file changed on disk, it reads the file again, puts those
+// changes into it (this program's value wins a key both changed) and writes
+// that. Everything else keeps the other program's bytes.
+
+#include "sharedfile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -35,17 +45,30 @@ public:
     MemIniFile& operator=(MemIniFile&&) noexcept = default;
 
     // Reads the whole file. A missing file gives an empty store; a file that
-    // exists and cannot be read gives an empty store, Unreadable and the reason.
+    // exists and cannot be read gives an empty store, Unreadable and the reason
+    // (also anything but a regular file, and a file beyond kMaxSharedFileSize).
     LoadResult load(const QString& path, QString* reason = nullptr);
 
-    // Replaces the whole content with the given bytes.
+    // Replaces the whole content with the given bytes, as if loaded from a
+    // file that does not exist.
     void setContent(const QByteArray& bytes);
     // The file as it would be written.
     QByteArray content() const;
 
-    // Writes the file atomically: the old file stays whole when anything fails.
-    // A file whose owner has no write permission is not written. Throws Error.
-    void save(const QString& path) const;
+    // Writes the file, under a lock that keeps other copies of this program
+    // out. When the file on disk is no longer what this store last loaded or
+    // saved, this run's changes go into its new content (which the store then
+    // holds). The write is atomic, or, where the folder takes no new file, in
+    // place without ever cutting the file (see SharedFileWriter): on a failure
+    // the old file stays whole. Refuses anything but a regular file, and a file
+    // whose owner has no write permission. Throws Error.
+    void save(const QString& path);
+
+    // Whether values have been changed since the last load or save.
+    bool hasUnsavedChanges() const { return !changes_.empty(); }
+    // Whether the file on disk is no longer what this store last loaded or
+    // saved: one stat, as a rule (see ChangedSince).
+    bool changedOnDisk(const QString& path) { return ChangedSince(path, stamp_); }
 
     // False when the key (or its section) is missing.
     bool read(QStringView section, QStringView key, QString* value) const;
@@ -63,11 +86,6 @@ public:
     QStringList keyNames(QStringView section) const;
 
     void clear();
-
-    // A number that changes with every change of the content: a write that
-    // changes a line or adds one, setContent, load, clear. Equal numbers of one
-    // object mean the same content, without comparing it.
-    std::uint64_t revision() const { return revision_; }
 
 private:
     enum : std::uint8_t { EolNone, EolLf, EolCrLf, EolCr };
@@ -97,6 +115,16 @@ private:
         bool indexed = false;      // false for the preamble and for duplicate sections
     };
 
+    // A value this program wrote, to be put into the file's latest content.
+    struct Change {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    template <class Sink>
+    void forEachPiece(Sink&& sink) const;
+    void recordChange(QStringView section, QStringView key, QStringView value);
     const Section* findSection(QStringView name) const;
     int findSectionNumber(QStringView name) const;
     static int findKey(const Section& s, QStringView key);
@@ -104,7 +132,9 @@ private:
     QByteArray buffer_;              // the loaded bytes that unchanged lines point into
     std::vector<Section> sections_;  // sections_[0]: the lines before the first section
     NameTable sectionIndex_;         // first occurrence of each section: index into sections_
-    std::uint64_t revision_ = 0;
+    FileStamp stamp_;                // the file as last loaded or saved
+    std::vector<Change> changes_;    // in the order of their first write
+    QHash<QString, int> changeIndex_;   // folded "section\0key": index into changes_
 };
 
 } // namespace platform

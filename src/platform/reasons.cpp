@@ -41,6 +41,7 @@ QString SystemReason(int errorNumber)
     case ETIMEDOUT: return QStringLiteral("tidsavbrudd");
     case ECONNREFUSED: return QStringLiteral("tilkoblingen ble avvist");
     case ESTALE: return QStringLiteral("nettverksfilen er ikke lenger gyldig");
+    case kNotARegularFile: return QStringLiteral("det er ikke en vanlig fil");
     default: return QStringLiteral("systemfeil nr. %1").arg(errorNumber);
     }
 }

@@ -9,6 +9,11 @@ class QFileDevice;
 
 namespace platform {
 
+// A result code of the program's own, beside the system's error numbers: the
+// path holds something other than a regular file (a FIFO, a device, a socket),
+// which the program does not open as a file.
+constexpr int kNotARegularFile = 1000;
+
 // The reason for a system error number (errno): "det er ikke mer plass på
 // disken" for ENOSPC and so on; an unknown number gives "systemfeil nr. N".
 QString SystemReason(int errorNumber);

@@ -15,13 +15,16 @@ QString TextFromFileBytes(const QByteArray& bytes);
 QByteArray TextToFileBytes(const QString& text);
 
 // Reads the whole file. False, with the reason, when it cannot be read (a
-// missing file included; the caller tests for one first when that is normal).
+// missing file included; the caller tests for one first when that is normal),
+// and for anything but a regular file within kMaxSharedFileSize (see
+// sharedfile.h).
 bool ReadTextFile(const QString& path, QString* text, QString* reason = nullptr);
 
 // Writes the whole text, creating the file or replacing its content. The write
 // is atomic: when anything fails the old file stays as it was and no partly
 // written file is left. A file whose owner has no write permission is not
-// written. Throws Error with a text naming the file and the reason.
+// written, and neither is anything but a regular file. Throws Error with a text
+// naming the file and the reason.
 void WriteTextFile(const QString& path, const QString& text);
 
 } // namespace platform

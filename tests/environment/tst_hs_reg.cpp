@@ -50,6 +50,14 @@ struct Store : Fixture {
     QString ini;
 };
 
+// Every save makes a new file (a temporary file renamed over the old one), so
+// the file's inode tells whether a resolution wrote it.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 const QString kTcpip = QStringLiteral("System\\CurrentControlSet\\Services\\Tcpip\\Parameters");
 const QString kInterfaces = kTcpip + QStringLiteral("\\Interfaces");
 const QString kComputer = QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName");
@@ -317,14 +325,18 @@ void TestHsReg::accessorsWithoutAStoreFail()
 void TestHsReg::flushRewritesAndReloads()
 {
     Store s("[STANDARD]\r\nk=v\r\n");
-    // Another program changes the file; a flush without changes still writes
-    // the store, and then reads the file again.
+    // Another program changes the file; a flush without changes of this run
+    // still writes the file, keeps the other program's value, and then reads
+    // the file again.
     s.writeFile(s.ini, "[STANDARD]\r\nk=changed\r\n");
+    const ino_t before = inodeOf(s.ini);
     hs_reg::SetIniSection(QStringLiteral("X"));
     hs_reg::FlushIniFile();
-    QCOMPARE(Fixture::readFile(s.ini), QByteArray("[STANDARD]\r\nk=v\r\n"));
+    QVERIFY(inodeOf(s.ini) != before);
+    QCOMPARE(Fixture::readFile(s.ini), QByteArray("[STANDARD]\r\nk=changed\r\n"));
     QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("X"));
     hs_reg::ResetIniSection();
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("k")), QStringLiteral("changed"));
     s.writeFile(s.ini, "[STANDARD]\r\nk=later\r\n");
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
@@ -461,18 +473,17 @@ void TestHsReg::resolveWritesTheFileAndKeepsTheSection()
     QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("MINE"));
     const QByteArray first = Fixture::readFile(s.ini);
     QVERIFY(first.contains("[FOLDERS]\r\ndata_folder=" + QFile::encodeName(s.maker()) + "data/\r\n"));
-    // Every resolution writes the file, also when nothing changed.
-    s.writeFile(s.ini, "");
+    // A resolution that changes nothing leaves what another program wrote since.
+    s.writeFile(s.ini, "[ANNET]\r\n");
     hs_reg::tovaldirpath(QStringLiteral("data"));
-    QCOMPARE(Fixture::readFile(s.ini), first);
-}
-
-// Every save makes a new file (a temporary file renamed over the old one), so
-// the file's inode tells whether a resolution wrote it.
-ino_t inodeOf(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    QCOMPARE(Fixture::readFile(s.ini), QByteArray("[ANNET]\r\n"));
+    // One that changes its key writes that key into the other program's content.
+    QDir().mkpath(s.path("andre"));
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    hs_reg::WriteIniString(QStringLiteral("data_folder"), s.path("andre/"));
+    hs_reg::SetIniSection(QStringLiteral("MINE"));
+    hs_reg::tovaldirpath(QStringLiteral("data"));
+    QCOMPARE(Fixture::readFile(s.ini), "[ANNET]\r\n[FOLDERS]\r\ndata_folder=" + QFile::encodeName(s.path("andre/")) + "\r\n");
 }
 
 void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
@@ -498,34 +509,27 @@ void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
     QVERIFY(second != first);
     const QByteArray withBackup = Fixture::readFile(s.ini);
     QVERIFY(withBackup.endsWith("backup_folder=" + QFile::encodeName(s.maker()) + "backup/\r\n"));
-    // Another program's change, in place: the file's size and times tell
-    // that it no longer holds what the store wrote, and the store's content
-    // is written over it, as every resolution does.
+    // Another program's change of the same length, in place: a resolution that
+    // changes nothing leaves it, and a save keeps it (this run changed
+    // nothing there), though stat alone cannot tell the file changed.
     {
         QByteArray other = withBackup;
-        other.replace("Dravelund", "Dravelund AS");
+        other.replace("Dravelund", "Ravelunde");
         QFile f(s.ini);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(other), other.size());
     }
     QCOMPARE(inodeOf(s.ini), second);
+    QByteArray other = withBackup;
+    other.replace("Dravelund", "Ravelunde");
     hs_reg::tovaldirpath(QStringLiteral("data"));
-    QCOMPARE(Fixture::readFile(s.ini), withBackup);
+    QCOMPARE(inodeOf(s.ini), second);
+    QCOMPARE(Fixture::readFile(s.ini), other);
     // An explicit save always writes.
-    const ino_t afterOther = inodeOf(s.ini);
     hs_reg::SaveIniFile();
-    QVERIFY(inodeOf(s.ini) != afterOther);
-    QCOMPARE(Fixture::readFile(s.ini), withBackup);
-    // A value written back as it already reads changes nothing either; a new
-    // spelling of a key's name is a change.
-    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Dravelund"));
-    const ino_t third = inodeOf(s.ini);
-    hs_reg::tovaldirpath(QStringLiteral("data"));
-    QCOMPARE(inodeOf(s.ini), third);
-    hs_reg::WriteIniString(QStringLiteral("FIRMA_NAVN"), QStringLiteral("Dravelund"));
-    hs_reg::tovaldirpath(QStringLiteral("data"));
-    QVERIFY(inodeOf(s.ini) != third);
-    QVERIFY(Fixture::readFile(s.ini).startsWith("[STANDARD]\r\nFIRMA_NAVN=Dravelund\r\n"));
+    QVERIFY(inodeOf(s.ini) != second);
+    QCOMPARE(Fixture::readFile(s.ini), other);
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Ravelunde"));
 }
 
 // The resolutions of one piece of work in a collector: the file is written

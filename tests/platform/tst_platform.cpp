@@ -482,13 +482,18 @@ void TestPlatform::saveIntoFullFileSystem_data()
     QTest::addColumn<int>("oldKeys");
     QTest::addColumn<int>("newKeys");
     QTest::addColumn<bool>("fillUp");   // fill the rest of the file system first
+    QTest::addColumn<bool>("saved");    // in place, for want of an inode for a new file
     // tmpfs counts whole pages: 64 KB are 16 of them.
-    QTest::newRow("no room for the new content") << "size=64k" << 1 << 600 << false;
-    QTest::newRow("room for the new content, not beside the old") << "size=64k" << 180 << 200 << false;
-    QTest::newRow("no inode for the temporary file") << "size=64k,nr_inodes=2" << 1 << 2 << false;
+    QTest::newRow("no room for the new content") << "size=64k" << 1 << 600 << false << false;
+    QTest::newRow("room for the new content, not beside the old") << "size=64k" << 180 << 200 << false << false;
+    // No new file at all: the save goes in place, and the old content comes
+    // back when the new one does not fit.
+    QTest::newRow("no inode for a temporary file: saved in place") << "size=64k,nr_inodes=2" << 1 << 2 << false << true;
+    QTest::newRow("no inode, and no room in place") << "size=64k,nr_inodes=2" << 1 << 600 << false << false;
+    QTest::newRow("no inode, a shorter content in place") << "size=64k,nr_inodes=2" << 250 << 3 << false << true;
     // A small file is written in one piece when the save ends, not while it is
     // written: this one once came back empty.
-    QTest::newRow("a small file on a full file system") << "size=64k" << 1 << 2 << true;
+    QTest::newRow("a small file on a full file system") << "size=64k" << 1 << 2 << true << false;
 }
 
 void TestPlatform::saveIntoFullFileSystem()
@@ -497,6 +502,7 @@ void TestPlatform::saveIntoFullFileSystem()
     QFETCH(int, oldKeys);
     QFETCH(int, newKeys);
     QFETCH(bool, fillUp);
+    QFETCH(bool, saved);
     if (!testsupport::RunningAsRoot())
         QSKIP("a small tmpfs needs root: the saves into a full file system are not tried");
     testsupport::Fixture fx;
@@ -529,15 +535,22 @@ void TestPlatform::saveIntoFullFileSystem()
     } catch (const platform::Error& e) {
         message = e.message();
     }
+    QStringList left = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    left.sort();
+    files.sort();
+    QCOMPARE(left, files);
+    // No recovery copy stays behind: the file is whole, old or new.
+    QCOMPARE(QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (saved) {
+        QCOMPARE(message, QString());
+        QCOMPARE(fx.readFile(path), ini.content());
+        return;
+    }
     // The error names the file and the system's reason; the old file is whole,
     // and no temporary file is left beside it.
     QVERIFY2(message.startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")), qPrintable(message));
     QVERIFY2(message.size() > QStringLiteral("Kan ikke lagre filen ").size() + path.size() + 2, qPrintable(message));
     QCOMPARE(fx.readFile(path), old);
-    QStringList left = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-    left.sort();
-    files.sort();
-    QCOMPARE(left, files);
 }
 
 namespace {

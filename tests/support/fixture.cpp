@@ -30,6 +30,15 @@ Fixture::Fixture()
     QDir().mkpath(appdata());
     QDir().mkpath(work());
     qputenv("APPDATA", QFile::encodeName(appdata()));
+    // The user's state and runtime folders (recovery copies of in-place saves,
+    // locks of folders that take none) lie inside the test's folder too.
+    for (const char* name : {"XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        savedXdg_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, QFile::encodeName(path(QString::fromLatin1(name).toLower())));
+    }
+    QDir().mkpath(path(QStringLiteral("xdg_runtime_dir")));
+    QFile::setPermissions(path(QStringLiteral("xdg_runtime_dir")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(work());
     ResetProgramState();
     platform::SetMessageHook([this](const QString& caption, const QString& text) {
@@ -42,6 +51,12 @@ Fixture::~Fixture()
     platform::SetMessageHook({});
     ResetProgramState();
     QDir::setCurrent(oldCwd_);
+    for (const SavedVariable& v : savedXdg_) {
+        if (v.had)
+            qputenv(v.name, v.value);
+        else
+            qunsetenv(v.name);
+    }
     if (hadAppdata_)
         qputenv("APPDATA", oldAppdata_);
     else

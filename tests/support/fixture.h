@@ -4,6 +4,7 @@
 // message boxes recorded instead of shown.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,12 @@ private:
     QString oldCwd_;
     QByteArray oldAppdata_;
     bool hadAppdata_;
+    struct SavedVariable {
+        const char* name;
+        bool had;
+        QByteArray value;
+    };
+    QList<SavedVariable> savedXdg_;
 };
 
 // A tmpfs mounted on a folder for the length of one test, and unmounted when
