@@ -1,13 +1,34 @@
 #include "startup.h"
 
 #include "Timesetu.h"
+#include "platform/translations.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <cstring>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    app::RunStartup(QApplication::arguments().mid(1));
+    // The program's own options come from the process's arguments as given.
+    // Qt sees only the program's path and "-platform" with its value (the
+    // platform plugin, which the QT_* environment variables choose as well):
+    // no other Qt option (-style, -reverse, -stylesheet ...) takes effect, and
+    // none is taken away from the command line first.
+    QStringList arguments;
+    std::vector<char*> qtArgv{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        arguments << QFile::decodeName(argv[i]);
+        if (std::strcmp(argv[i], "-platform") == 0 && i + 1 < argc)
+            qtArgv.insert(qtArgv.end(), {argv[i], argv[i + 1]});
+    }
+    int qtArgc = int(qtArgv.size());
+    qtArgv.push_back(nullptr);
+
+    QApplication application(qtArgc, qtArgv.data());
+    platform::LoadTranslations();
+    app::RunStartup(arguments);
 
     // The application's title. Not the display name: Qt would append that to
     // every window's caption, and the setup dialog's caption is its own.

@@ -4,6 +4,7 @@
 #include "log/textfil.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,6 +114,14 @@ CommandLine RunStartup(const QStringList& arguments)
 
     // 8. The log file (resolving the log folder writes the settings file).
     textfil::LogFileName(hs_reg::LogFolder());
+
+    // Folders the settings file cannot hold (or no home folder at all): said
+    // once, now that a log file is chosen.
+    const QString problems = hs_reg::FolderProblems();
+    if (!problems.isEmpty()) {
+        platform::ShowMessage(QStringLiteral("FEIL"), problems);
+        textfil::WriteLog(QStringLiteral("FEIL: ") + problems);
+    }
 
     // 9. Emptying the log.
     if (hs_reg::ReadIniBool(QStringLiteral("ClearLogFileOnStartup")))

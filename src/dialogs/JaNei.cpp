@@ -32,6 +32,34 @@ TJaNeiForm::TJaNeiForm(QWidget* parent)
     connect(NeiKnapp, &QPushButton::clicked, this, &TJaNeiForm::NeiKnappClick);
 }
 
+void TJaNeiForm::SetQuestion(const QString& question)
+{
+    Label1->setText(question);
+    setAccessibleName(question);
+    setAccessibleDescription(question);
+    neededOuter_ = QFontMetrics(font()).horizontalAdvance(question) + 50;
+    winId();
+    applyWidth();
+}
+
+void TJaNeiForm::applyWidth()
+{
+    const int frame = frameGeometry().width() - width();
+    const int grow = neededOuter_ - (width() + frame);
+    if (grow <= 0)
+        return;
+    setFixedWidth(width() + grow);
+    // Shown already: stay centred where it was put.
+    if (isVisible())
+        move(x() - grow / 2, y());
+}
+
+void TJaNeiForm::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    applyWidth();
+}
+
 void TJaNeiForm::FormShow()
 {
     if (Svar)
@@ -55,6 +83,7 @@ void TJaNeiForm::NeiKnappClick()
 void TJaNeiForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    applyWidth();
     if (!event->spontaneous())
         FormShow();
 }
@@ -93,15 +122,7 @@ bool SporJaNei(const QString& question, bool preselected)
     platform::SetDefaultCursor();
 
     JaNeiForm->Svar = preselected;
-    JaNeiForm->Label1->setText(question);
-
-    // Widen the window for a long question, never make it narrower. The outer
-    // width counts the frame, which the platform knows once the window exists.
-    JaNeiForm->winId();
-    const int needed = QFontMetrics(JaNeiForm->font()).horizontalAdvance(question) + 50;
-    const int outer = JaNeiForm->frameGeometry().width();
-    if (needed > outer)
-        JaNeiForm->setFixedWidth(JaNeiForm->width() + needed - outer);
+    JaNeiForm->SetQuestion(question);
 
     JaNeiForm->exec();
 

@@ -16,6 +16,12 @@ public:
     // On entry the preselected answer, on exit the answer given (true = Ja).
     bool Svar = true;
 
+    // The question: the label's text, and the window's accessible name and
+    // description, so a screen reader says it with the window. A question
+    // wider than the window widens it to the question's width plus 50 pixels,
+    // counting the frame; it never becomes narrower.
+    void SetQuestion(const QString& question);
+
     void FormShow();
     void JaKnappClick();
     void NeiKnappClick();
@@ -24,6 +30,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    // Widens the window to the outer width asked for, with the frame as far as
+    // it is known; again once the platform has framed the window.
+    void applyWidth();
+    int neededOuter_ = 0;
 };
 
 namespace JaNei {

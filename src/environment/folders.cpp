@@ -1,6 +1,7 @@
 #include "hs_reg.h"
 
 #include "log/textfil.h"
+#include "platform/cp1252.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/ui.h"
@@ -30,28 +31,101 @@ private:
     QString saved_;
 };
 
-} // namespace
+// The longest folder path the suite keeps under the maker folder.
+const QString kLongestTreeFolder = QStringLiteral("export/html/varer/");
 
-QString MakerFolder()
+// The folder the maker folder lies in, and whether it is the user's own.
+QString makerBase(bool* homeFound = nullptr)
 {
+    if (homeFound)
+        *homeFound = true;
     QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
+    if (!base.isEmpty()) {
+        // A relative APPDATA is taken from the working directory, once and
+        // for all: no key ever holds a path that depends on where a program
+        // of the suite was started.
+        if (QDir::isRelativePath(base))
+            base = QDir::cleanPath(QDir::current().absoluteFilePath(base));
+    } else {
+        // A relative XDG_DATA_HOME is no data folder at all (as the XDG rules say).
         base = qEnvironmentVariable("XDG_DATA_HOME");
+        if (QDir::isRelativePath(base))
+            base.clear();
+    }
     if (base.isEmpty()) {
         QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = QDir::homePath();
+        if (home.isEmpty() || QDir::isRelativePath(home))
+            home = platform::AccountHomeFolder();
+        if (home.isEmpty() || QDir::isRelativePath(home)) {
+            // No home folder anywhere: the working directory stands in for
+            // it (start-up says so), never the root of the file system.
+            if (homeFound)
+                *homeFound = false;
+            home = QDir::currentPath();
+        }
         base = home + QStringLiteral("/.local/share");
     }
-    if (base.endsWith(platform::paths::kSep))
+    while (base.size() > 1 && base.endsWith(platform::paths::kSep))
         base.chop(1);
-    return base + QStringLiteral("/Tovaldir/");
+    if (base == QStringLiteral("/"))
+        base.clear();
+    return base;
+}
+
+// Why the settings file cannot hold this folder's path (and the paths of the
+// folders under it, up to `longestBelow`), or empty when it can.
+QString whyNotStorable(const QString& folder, const QString& longestBelow)
+{
+    if (!platform::cp1252::canEncode(folder))
+        return QStringLiteral("Stien %1 har tegn som innstillingsfilen (tegntabell 1252) ikke kan lagre.").arg(folder);
+    if (folder.size() + longestBelow.size() > kMaxText)
+        return QStringLiteral("Stien %1 blir for lang for innstillingsfilen: stiene i den blir lengre enn %2 tegn.")
+            .arg(folder, QString::number(kMaxText));
+    return {};
+}
+
+} // namespace
+
+QString MakerFolder() { return makerBase() + QStringLiteral("/Tovaldir/"); }
+
+bool FolderPathStorable(const QString& path)
+{
+    return path.size() <= kMaxText && platform::cp1252::canEncode(path);
+}
+
+QString FolderProblems()
+{
+    QStringList problems;
+    bool homeFound = true;
+    makerBase(&homeFound);
+    const QString maker = MakerFolder();
+    if (!homeFound)
+        problems << QStringLiteral("Fant ingen hjemmemappe for brukeren (APPDATA, XDG_DATA_HOME og HOME er ikke satt, "
+                                   "og brukerdatabasen har ingen): mappene legges i %1.")
+                        .arg(maker);
+    const QString makerWhy = whyNotStorable(maker, kLongestTreeFolder);
+    if (!makerWhy.isEmpty())
+        problems << makerWhy;
+    const QString settings = SettingsFolder();
+    if (!settings.isEmpty() && !settings.startsWith(maker)) {
+        const QString settingsWhy = whyNotStorable(settings, QString());
+        if (!settingsWhy.isEmpty())
+            problems << settingsWhy;
+    }
+    if (problems.size() > (homeFound ? 0 : 1))
+        problems << QStringLiteral("Programmet bruker mappene der de er, men lagrer ikke mappenøklene deres i "
+                                   "innstillingsfilen.");
+    return problems.join(u'\n');
 }
 
 void WriteFolderKey(const QString& name, const QString& path)
 {
     FoldersSection folders;
-    WriteIniString(keyOf(cut(name)), platform::paths::withTrailingSeparator(cut(path)));
+    // A path the file cannot hold exactly is never stored cut or with "?" in
+    // it: the key is stored empty, which every program of the suite reads as
+    // the folder's default place.
+    const QString full = platform::paths::withTrailingSeparator(path);
+    WriteIniString(keyOf(cut(name)), FolderPathStorable(full) ? full : QString());
 }
 
 QString tovaldirpath(const QString& folderName)
@@ -66,8 +140,20 @@ QString tovaldirpath(const QString& folderName)
         FoldersSection folders;
         path = ReadIniString(keyOf(name));
     }
+    const QString defaultPath = maker + platform::paths::folderNameToPath(name) + platform::paths::kSep;
+    // A stored path as long as the limit may have been cut there: it is never used.
+    if (path.size() >= kMaxText && path != defaultPath) {
+        textfil::WriteLog(QStringLiteral("FEIL: mappenøkkelen %1 er %2 tegn lang og kan være kuttet; den blir ikke brukt: %3")
+                              .arg(keyOf(name), QString::number(path.size()), path));
+        path.clear();
+    }
+    // The default path with "?" for what the file could not hold, as older
+    // runs stored it, is the default path.
+    if (path != defaultPath && !platform::cp1252::canEncode(defaultPath)
+        && platform::cp1252::encode(path) == platform::cp1252::encode(defaultPath))
+        path.clear();
     if (path.isEmpty())
-        path = maker + platform::paths::folderNameToPath(name) + platform::paths::kSep;
+        path = defaultPath;
 
     if (!platform::paths::isFolder(path) && name != QLatin1String("bin") && path.contains(maker)) {
         textfil::WriteLog(QStringLiteral("hs_reg.tovaldirpath(") + name + QStringLiteral("): Lager mappen ") + path);
@@ -76,7 +162,8 @@ QString tovaldirpath(const QString& folderName)
     path = platform::paths::withTrailingSeparator(path);
     WriteFolderKey(name, path);
     SaveIniFileQuietly();
-    return cut(path);
+    // The whole path, also when the key could not hold it.
+    return path;
 }
 
 QString LogFolder()

@@ -84,10 +84,25 @@ void ShutdownIniFile();
 int TextToInt(const QString& text, int fallback);
 
 // ---- Folder keys ----
-// APPDATA + "/Tovaldir/"; with APPDATA unset, the user's data folder
-// ($XDG_DATA_HOME, else $HOME/.local/share) in its place. Ends in a separator.
+// APPDATA + "/Tovaldir/" (a relative APPDATA taken from the working
+// directory); with APPDATA unset, the user's data folder ($XDG_DATA_HOME, else
+// $HOME/.local/share, else the home folder of the password database) in its
+// place. Ends in a separator.
 QString MakerFolder();
+// True when the settings file can hold the folder path exactly: at most 255
+// characters, all of them in code page 1252.
+bool FolderPathStorable(const QString& path);
+// What start-up tells the user about the maker folder and the settings folder:
+// no home folder found, or a path the settings file cannot hold (so their keys
+// are not stored). One line per problem; empty when there is none.
+QString FolderProblems();
+// The folder's full path. A key the file holds with "?" in place of characters
+// it cannot hold, or cut at the limit of 255 characters, is not used: the
+// default path is. The path returned is never cut.
 QString tovaldirpath(const QString& name);
+// Stores the path with one trailing separator; a path the file cannot hold
+// exactly (FolderPathStorable) is stored as an empty key, which reads as the
+// folder's default place.
 void WriteFolderKey(const QString& name, const QString& path);
 QString LogFolder();
 
@@ -134,13 +149,18 @@ void InstallFolderTree();
 
 // ---- Temporary-file cleanup ----
 void ClearTemporaryFiles(bool includeSystem);
-// Deletes everything inside the folder and keeps the folder itself. Skips an
-// empty path, one shorter than 7 characters (with its trailing separator) and
-// a missing folder. A symbolic link is deleted as an entry; what it points to
-// is never touched.
+// Deletes everything inside the folder and keeps the folder itself. The folder
+// is first resolved to its real path (no ".", "..", links); skipped are an
+// empty path, a missing folder and a real path shorter than 7 characters (with
+// its trailing separator). Refused with one "FEIL: " line: the root, /tmp,
+// /var/tmp, the home folder, the maker folder, the settings folder and every
+// folder above one of them. A symbolic link is deleted as an entry; what it
+// points to is never touched; a file system mounted inside is left as it is
+// (one "FEIL: " line). Works without recursion, with a bounded number of
+// open folders, at any depth.
 void ClearFolder(const QString& path);
-// The recursive step: clears folder (ending in a separator) and removes it
-// unless it is topFolder.
+// The deletion itself: clears folder (ending in a separator) and removes it
+// unless it is topFolder. No checks: ClearFolder makes them.
 void DeleteFolderTree(const QString& folder, const QString& topFolder);
 
 // Back to the state at program start (tests).

@@ -66,7 +66,12 @@ void HentFilFTP(const QString& path);
 // The configuration, in the order its files travel: the settings file; the
 // user's own settings file (settings folder + user name + ".INI") when asked;
 // the hosts and lmhosts files when asked.
+// The user's file is left out when the user name cannot name a file in the
+// settings folder (UserFileNameProblem).
 QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
+// Why a user name cannot be the name of the user's own settings file (it holds
+// "/", "\\", ".." or a control character such as NUL, CR or LF); empty when it can.
+QString UserFileNameProblem(const QString& name);
 // "Send til server": each file in a transfer of its own. An error raised by an
 // upload itself ends the operation at that file.
 void SendConfiguration(bool withUserFile, bool withHosts);

@@ -26,6 +26,7 @@ struct State {
     int errorCount = 0;
     int warningCount = 0;
     int lastIOResult = 0;
+    bool logLineCut = false;   // the log's last line was written only in part
 };
 
 State& state()
@@ -97,7 +98,7 @@ int OpenForAppend(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, O_WRONLY | O_APPEND));
     if (result != 0)
-        platform::ShowMessage(kCaption, QStringLiteral("Feil under åpning av %1  (%2)").arg(path).arg(result));
+        platform::ShowMessage(kCaption, QStringLiteral("Feil under åpning av %1  (%2)").arg(path, QString::number(result)));
     return result;
 }
 
@@ -105,12 +106,14 @@ int OpenForRewrite(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, O_WRONLY | O_CREAT | O_TRUNC));
     if (result != 0)
-        platform::ShowMessage(kCaption, QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path).arg(result));
+        platform::ShowMessage(kCaption, QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path, QString::number(result)));
     return result;
 }
 
 int WriteTextLine(TextFile& file, const QString& line)
 {
+    file.lineCut = false;
+    file.wroteAny = false;
     if (file.fd < 0)
         return record(EBADF);
     QByteArray bytes = platform::cp1252::encode(line);
@@ -122,10 +125,12 @@ int WriteTextLine(TextFile& file, const QString& line)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            file.lineCut = left < bytes.size();
             return record(errno);
         }
         p += n;
         left -= n;
+        file.wroteAny = file.wroteAny || n > 0;
     }
     return record(0);
 }
@@ -145,7 +150,11 @@ int CloseTextFile(TextFile& file)
     return result;
 }
 
-int AppendTextLine(const QString& path, const QString& line)
+namespace {
+
+// AppendTextLine, telling whether the file now ends inside a line: the line
+// was written in part, or (when nothing of it was written) as it ended before.
+int appendLine(const QString& path, const QString& line, bool* lineCut)
 {
     TextFile file;
     if (QFileInfo::exists(path))
@@ -153,7 +162,28 @@ int AppendTextLine(const QString& path, const QString& line)
     else
         OpenForRewrite(file, path);
     WriteTextLine(file, line);
+    if (file.wroteAny)
+        *lineCut = file.lineCut;
     return CloseTextFile(file);
+}
+
+// The message as one line: every control character a blank.
+QString oneLine(const QString& message)
+{
+    QString out = message;
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return out;
+}
+
+} // namespace
+
+int AppendTextLine(const QString& path, const QString& line)
+{
+    bool lineCut = false;
+    return appendLine(path, line, &lineCut);
 }
 
 QString LogFileName(const QString& logFolder)
@@ -182,8 +212,11 @@ void WriteLog(const QString& message)
     if (!s.logSwitch)
         return;
     // Before a log file is chosen a line reaches no file (and shows no message).
-    if (!s.logFile.isEmpty())
-        AppendTextLine(s.logFile, LogTimeStamp() + u' ' + message);
+    if (!s.logFile.isEmpty()) {
+        // What a failed write left of the line before is ended first.
+        const QString line = (s.logLineCut ? QStringLiteral("\r\n") : QString()) + LogTimeStamp() + u' ' + oneLine(message);
+        appendLine(s.logFile, line, &s.logLineCut);
+    }
     if (message.startsWith(QLatin1String("ERROR:")) || message.startsWith(QLatin1String("FEIL:")))
         ++s.errorCount;
     if (message.startsWith(QLatin1String("WARNING:")) || message.startsWith(QLatin1String("ADVARSEL:")))
@@ -197,6 +230,7 @@ void ClearLog()
     // When the file cannot be created its message has been shown; there is
     // nothing to write or close, and start-up goes on.
     if (OpenForRewrite(file, s.logFile) == 0) {
+        s.logLineCut = false;
         WriteTextLine(file, LogTimeStamp() + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog)."));
         CloseTextFile(file);
     }
@@ -227,8 +261,7 @@ void WriteExitLines(const QString& settingsPath, bool readOnly)
     else
         WriteLog(QStringLiteral("Oppdaterer ") + settingsPath);
     WriteLog(QStringLiteral("AVSLUTTER PROGRAM. %1 feilmeldinger og %2 advarsler")
-                 .arg(state().errorCount)
-                 .arg(state().warningCount));
+                 .arg(QString::number(state().errorCount), QString::number(state().warningCount)));
 }
 
 void ResetState() { state() = State{}; }

@@ -15,6 +15,8 @@ namespace textfil {
 struct TextFile {
     int fd = -1;
     QString path;
+    bool lineCut = false;   // the last WriteTextLine failed after part of its line
+    bool wroteAny = false;  // the last WriteTextLine wrote at least one byte
 };
 
 // Each text-file operation records its result (0, or the system's error number)
@@ -31,6 +33,9 @@ int LastIOResult();
 QString LogFileName(const QString& logFolder);
 QString LogFile();
 
+// One line: a control character in the message (CR, LF, tab and the rest)
+// becomes a blank, so no text can make a line of its own. After a line that
+// could be written only in part, the next one starts on a line of its own.
 void WriteLog(const QString& message);
 void ClearLog();
 

@@ -28,3 +28,18 @@ QFont FormFont(const QString& family, int pixels, bool bold)
 }
 
 } // namespace platform
+
+namespace platform {
+
+QString FamilyName(const QFont& font)
+{
+    QString family = font.family().trimmed();
+    if (family.endsWith(u']')) {
+        const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0)
+            family = family.left(open).trimmed();
+    }
+    return family;
+}
+
+} // namespace platform

@@ -12,3 +12,11 @@ namespace platform {
 QFont FormFont(const QString& family, int pixels, bool bold = false);
 
 } // namespace platform
+
+namespace platform {
+
+// A font's family name without the foundry that the system adds in brackets
+// when two foundries install a family of the same name.
+QString FamilyName(const QFont& font);
+
+} // namespace platform

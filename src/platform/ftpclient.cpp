@@ -239,7 +239,7 @@ void FtpClient::checkRemoteName(const QString& remoteName) const
 
 void FtpClient::fail(const QString& what, int code, const QString& detail)
 {
-    throw Error(QStringLiteral("%1: %2 (%3)").arg(what, detail.trimmed()).arg(code));
+    throw Error(QStringLiteral("%1: %2 (%3)").arg(what, detail.trimmed(), QString::number(code)));
 }
 
 // Every call starts from libcurl's defaults with the session's settings:
@@ -434,9 +434,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
         fail(QStringLiteral("Kan ikke laste ned %1").arg(remoteName), int(rc), detail);
     if (expectedSize >= 0 && received != expectedSize)
         throw Error(QStringLiteral("Kan ikke laste ned %1: mottok %2 av %3 byte")
-                        .arg(remoteName)
-                        .arg(received)
-                        .arg(expectedSize));
+                        .arg(remoteName, QString::number(received), QString::number(expectedSize)));
 }
 
 void FtpClient::disconnectFromServer()

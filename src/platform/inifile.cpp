@@ -2,10 +2,12 @@
 
 #include "cp1252.h"
 #include "error.h"
+#include "reasons.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {

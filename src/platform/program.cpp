@@ -29,15 +29,22 @@ QString ProgramFilePath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString AccountName()
+namespace {
+// One field of the process's own entry in the password database.
+QString accountField(char* passwd::*field)
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size_t(size > 16384 ? size : 16384));
     passwd entry;
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name)
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !(found->*field))
         return {};
-    return QString::fromLocal8Bit(found->pw_name);
+    return QString::fromLocal8Bit(found->*field);
 }
+} // namespace
+
+QString AccountName() { return accountField(&passwd::pw_name); }
+
+QString AccountHomeFolder() { return accountField(&passwd::pw_dir); }
 
 } // namespace platform

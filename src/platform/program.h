@@ -14,4 +14,8 @@ void SetProgramFilePath(const QString& path);
 // no name for it.
 QString AccountName();
 
+// The home folder of that account as the password database records it; empty
+// when the database has no entry (or no folder) for it.
+QString AccountHomeFolder();
+
 } // namespace platform

@@ -59,7 +59,7 @@ bool sameFile(const FileStamp& a, const struct stat& st)
 QString kindReason(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("stien er en mappe");
+        return SystemReason(EISDIR);
     if (S_ISFIFO(mode))
         return QStringLiteral("det er ikke en vanlig fil, men en FIFO (en rørledning)");
     if (S_ISCHR(mode) || S_ISBLK(mode))

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -40,6 +42,35 @@ OpenFilePickerHook& openFilePickerHook()
     static OpenFilePickerHook hook;
     return hook;
 }
+
+// The file picker's list under a programs-only filter: folders, to go on
+// through, and the files the user may run. Other filters show what their
+// patterns let through.
+class ProgramsOnlyModel : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setProgramsOnly(bool on)
+    {
+        if (on == programsOnly_)
+            return;
+        programsOnly_ = on;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!programsOnly_ || !files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || (info.isFile() && info.isExecutable());
+    }
+
+private:
+    bool programsOnly_ = false;
+};
 
 QString filterText(const FileFilter& filter) { return filter.name + QStringLiteral(" (") + filter.patterns + u')'; }
 
@@ -150,16 +181,16 @@ bool PickOpenFile(OpenFilePicker& picker)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(picker.defaultSuffix);
     QStringList names;
     for (const FileFilter& filter : picker.filters)
         names << filterText(filter);
     dialog.setNameFilters(names);
-    const QDir::Filters allFiles = dialog.filter();
+    auto* programs = new ProgramsOnlyModel(&dialog);
+    dialog.setProxyModel(programs);
     auto applyFilter = [&](const QString& chosen) {
         const qsizetype i = names.indexOf(chosen);
-        const bool programs = i >= 0 && picker.filters[i].programsOnly;
-        dialog.setFilter(programs ? (allFiles | QDir::Executable) : allFiles);
+        programs->setProgramsOnly(i >= 0 && picker.filters[i].programsOnly);
+        dialog.setDefaultSuffix(i >= 0 && picker.filters[i].takesDefaultSuffix ? picker.defaultSuffix : QString());
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, applyFilter);
     if (picker.filterIndex >= 0 && picker.filterIndex < names.size()) {

@@ -48,7 +48,8 @@ void SetFolderPickerHook(FolderPickerHook hook);
 struct FileFilter {
     QString name;               // as the list shows it
     QString patterns;           // file-name patterns, separated by blanks
-    bool programsOnly = false;  // besides the patterns: only files the user may run
+    bool programsOnly = false;  // besides the patterns: only folders and the files the user may run
+    bool takesDefaultSuffix = false;  // a typed name without extension gets the picker's default suffix
 };
 
 // An open-file picker with what it keeps from one use to the next.
@@ -56,7 +57,7 @@ struct OpenFilePicker {
     QList<FileFilter> filters;
     int filterIndex = 0;        // the filter it opens with; after OK, the one chosen
     QString fileName;           // the file it opens at; after OK, the chosen file's full path
-    QString defaultSuffix;      // added to a typed file name that has none
+    QString defaultSuffix;      // added to a typed file name that has none, under a filter that takes it
 };
 
 // The modal open-file picker. True when the user confirms a file: the chosen

@@ -2,6 +2,8 @@
 
 #include "cp1252.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +23,27 @@ QWidget* Cp1252ItemDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     if (auto* edit = qobject_cast<QLineEdit*>(editor))
         edit->setValidator(new Cp1252Validator(edit));
     return editor;
+}
+
+bool Cp1252ItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        auto* editor = qobject_cast<QWidget*>(object);
+        QAbstractItemView* view = nullptr;
+        for (QWidget* w = editor ? editor->parentWidget() : nullptr; w && !view; w = w->parentWidget())
+            view = qobject_cast<QAbstractItemView*>(w);
+        if (tab && view && !view->tabKeyNavigation() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            // The view has the focus again; the same key moves it on from there.
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(view, &again);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void Cp1252PlainTextEdit::keyPressEvent(QKeyEvent* event)

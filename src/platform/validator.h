@@ -16,11 +16,16 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-// Cell editors of an item view that take only code page 1252.
+// Cell editors of an item view that take only code page 1252. In a view
+// without tab key navigation, Tab and Shift+Tab in an editor keep its text,
+// close it and move the focus on out of the view, as Tab on the view itself does.
 class Cp1252ItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
 };
 
 // A multi-line plain-text memo that takes only code page 1252: a key, an input

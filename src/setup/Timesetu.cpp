@@ -5,10 +5,12 @@
 #include "JaNei.h"
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
+#include "platform/edits.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
 #include "platform/validator.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -91,10 +93,11 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
         Grid->setItem(row, 0, new QTableWidgetItem);
 
     OpenDialog.filters = {
-        {QStringLiteral("Hyper Text Markup Language"), QStringLiteral("*.HTM*"), false},
+        // The default extension "HTM" is for pages only, not for programs.
+        {QStringLiteral("Hyper Text Markup Language"), QStringLiteral("*.HTM*"), false, true},
         // Every file: "*", since "*.*" would leave out names without a dot here.
         {QStringLiteral("Alle filter"), QStringLiteral("*"), false},
-        // Programs carry no extension here: the files the user may run.
+        // Programs carry no extension here: folders and the files the user may run.
         {QStringLiteral("Programfiler"), QStringLiteral("*"), true},
     };
     OpenDialog.filterIndex = 0;
@@ -145,6 +148,10 @@ void TOppsettDialog::Les()
 
 void TOppsettDialog::Skriv()
 {
+    // What is still being typed counts: an open grid cell, a spin edit's text.
+    platform::CommitOpenEditor(Grid);
+    for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
+        spin->interpretText();
     for (const binding::Group& group : skrivGroups)
         binding::Save(group);
     hs_reg::FlushIniFile();
@@ -234,7 +241,9 @@ void TOppsettDialog::FontHeaderDblClick()
     if (!platform::PickFont(chosen, FontDialog1.options))
         return;
     FontDialog1.font = chosen;
-    const QString name = chosen.family();
+    // The family only: a family that two foundries install is named with its
+    // foundry ("Nimbus Sans [urw]"), which the suite's programs cannot use.
+    const QString name = platform::FamilyName(chosen);
     // The name is stored in code page 1252; one it cannot hold is not put in the field.
     if (!platform::cp1252::canEncode(name)) {
         platform::ShowMessage(QStringLiteral("FEIL"),

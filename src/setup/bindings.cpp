@@ -1,6 +1,7 @@
 #include "bindings.h"
 
 #include "environment/hs_reg.h"
+#include "platform/edits.h"
 #include "platform/paths.h"
 #include "platform/textfiles.h"
 #include "platform/validator.h"
@@ -102,13 +103,19 @@ Binding text(QComboBox* combo, const QString& key)
     Q_ASSERT(combo->isEditable());
     refuseUnencodable(combo->lineEdit());
     return {QStringLiteral("text"), combo, key,
-            [combo, key] { combo->setEditText(convert::text(hs_reg::ReadIniString(key))); },
+            [combo, key] {
+                // The list highlights the item that is the loaded text, none when no item is.
+                const QString text = convert::text(hs_reg::ReadIniString(key));
+                combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+                combo->setEditText(text);
+            },
             [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); }};
 }
 
 Binding time(QLineEdit* field, const QString& key)
 {
     Q_ASSERT(!field->inputMask().isEmpty());
+    platform::StartEmptyMaskAtBeginning(field);
     return {QStringLiteral("text"), field, key,
             [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
             [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); }};
@@ -270,6 +277,12 @@ void Load(const Group& group)
             continue;
         const QSignalBlocker blocker(b.control);
         b.load();
+        // A text longer than its field shows its start.
+        QLineEdit* edit = qobject_cast<QLineEdit*>(b.control);
+        if (auto* combo = qobject_cast<QComboBox*>(b.control))
+            edit = combo->lineEdit();
+        if (edit)
+            edit->setCursorPosition(0);
     }
 }
 

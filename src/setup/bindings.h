@@ -90,7 +90,8 @@ QString memoText(const QPlainTextEdit* memo);
 // refuses characters code page 1252 cannot hold.
 Binding text(QLineEdit* edit, const QString& key);
 Binding text(QComboBox* editableCombo, const QString& key);
-// A text binding on a time field: a line edit with the mask "09:99;_".
+// A text binding on a time field: a line edit with the mask "09:99;_". A click
+// into the field while it is empty puts the cursor at its start.
 Binding time(QLineEdit* timeField, const QString& key);
 Binding integer(QSpinBox* spin, const QString& key);
 Binding numberText(QLineEdit* edit, const QString& key, int fallback);
@@ -134,7 +135,8 @@ std::vector<QRadioButton*> radioItems(QGroupBox* radioGroup);
 Group InKeyOrder(const Group& rows, const QStringList& keys);
 
 // Runs the load action of every binding of the group, in order, with the
-// control's signals blocked; bindings without one are passed over.
+// control's signals blocked; bindings without one are passed over. A loaded
+// text field shows the start of its text.
 void Load(const Group& group);
 // Runs the save action of every binding of the group, in order. An error
 // raised by one stops the walk there.

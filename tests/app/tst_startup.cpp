@@ -3,6 +3,7 @@
 #include "Timesetu.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
+#include "platform/cp1252.h"
 #include "platform/inifile.h"
 #include "platform/printers.h"
 #include "platform/program.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -80,6 +82,9 @@ private slots:
     void textFileThatCannotBeWrittenDuringTheRun_data();
     void textFileThatCannotBeWrittenDuringTheRun();
     void realProgramStarts();
+    void codePageFoldersFromStartToShutdown();
+    void realProgramKeepsItsLinesAndFolders_data();
+    void realProgramKeepsItsLinesAndFolders();
 
 private:
     std::optional<ScopedRegistry> registry_;
@@ -657,6 +662,133 @@ void TestStartup::realProgramStarts()
                               + hs_reg::ReadDomainName() + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("export/html/varer")).isDir());
     QVERIFY(Fixture::readFile(ini).contains("bin_folder=" + QFile::encodeName(QFileInfo(exe).path()) + "/\r\n"));
+}
+
+// A maker folder whose name code page 1252 cannot hold: the user is told once,
+// the program works in the real folders, and no key holds a path with "?".
+void TestStartup::codePageFoldersFromStartToShutdown()
+{
+    Fixture fx;
+    const QString appdata = fx.path("Łukasz");
+    ScopedEnv env("APPDATA", appdata);
+    const QString maker = appdata + QStringLiteral("/Tovaldir/");
+    fx.writeFile(maker + QStringLiteral("etc/TOVALDIR.INI"),
+                 "[STANDARD]\r\nLogToFile=1\r\nDeleteTemporaryFiles=1\r\n[FOLDERS]\r\n");
+    fx.writeFile(maker + QStringLiteral("tmp/keep"), "x");
+
+    app::RunStartup({QStringLiteral("-install")});
+    QCOMPARE(hs_reg::SettingsPath(), maker + QStringLiteral("etc/TOVALDIR.INI"));
+    app::Shutdown();
+
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith(QStringLiteral("FEIL|Stien ") + maker), qPrintable(fx.messages[0]));
+    const QByteArray ini = Fixture::readFile(maker + QStringLiteral("etc/TOVALDIR.INI"));
+    QVERIFY2(!ini.contains('?'), ini.constData());
+    QVERIFY(ini.contains("\r\ntmp_folder=\r\n"));
+    QVERIFY(ini.contains("\r\nlog_folder=\r\n"));
+    QVERIFY(QFileInfo(maker + QStringLiteral("export/html/varer")).isDir());
+    QCOMPARE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("?")), QStringList());
+    QVERIFY(QFileInfo::exists(maker + QStringLiteral("tmp/keep")));
+    const QStringList lines = Fixture::logMessages(maker + QStringLiteral("log/oppsett.log"));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^FEIL: Stien "))).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("FEIL: tømmer ikke mappen ")).size(), 1);
+    // The log is a code page 1252 file too: there, and only there, the "Ł" is a "?".
+    const QString inLog = platform::cp1252::decode(platform::cp1252::encode(maker));
+    QVERIFY(lines.contains(QStringLiteral("INIFIL: ") + inLog + QStringLiteral("etc/TOVALDIR.INI")));
+}
+
+void TestStartup::realProgramKeepsItsLinesAndFolders_data()
+{
+    // "@R" stands for the test's folder. A line of "lines" is expected in the
+    // log; none of "never" may be there; "kept" files must survive.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("privateVarTmp");   // a folder of the test mounted on /var/tmp
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("a user name with CR LF")
+        << QStringList{"--debug", "--user", "evil\r\n01.01.2027 00:00:00 FEIL: forged"} << QByteArray() << false
+        << QStringList{"BRUKER: EVIL  01.01.2027 00:00:00 FEIL: FORGED"} << QStringList();
+    QTest::newRow("an address with CR LF")
+        << QStringList{"--debug", "-ip", "1.2\r\nFEIL: x"} << QByteArray() << false
+        << QStringList{"LOGIN: ola  node: @N IP:1.2  FEIL: x"} << QStringList();
+    QTest::newRow("Qt's options are ordinary arguments")
+        << QStringList{"--debug", "--user", "-style", "fusion", "-reverse"} << QByteArray() << false
+        << QStringList{"BRUKER: -STYLE"} << QStringList();
+    QTest::newRow("the home folder through ..")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=@R/home/tmpuser/TMP/..\r\n")
+        << false << QStringList{"FEIL: tømmer ikke mappen @R/home/tmpuser/: den er hjemmemappen (@R/home/tmpuser)"}
+        << QStringList{"@R/home/tmpuser/f", "@R/home/tmpuser/TMP/f"};
+    QTest::newRow("/var/tmp/./")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/var/tmp/./\r\n")
+        << true << QStringList{"FEIL: tømmer ikke mappen /var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"}
+        << QStringList{"@R/vartmp/f"};
+    QTest::newRow("a temporary file named with a line break")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << false
+        << QStringList{"Sletter @R/appdata/Tovaldir/tmp/a FEIL: b"} << QStringList();
+}
+
+void TestStartup::realProgramKeepsItsLinesAndFolders()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, privateVarTmp);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, kept);
+    Fixture fx;
+    registry_.reset();   // this machine's own answers
+    auto expand = [&](QString text) {
+        return text.replace(QStringLiteral("@R"), fx.root())
+            .replace(QStringLiteral("@N"), hs_reg::ReadComputerName() + u'.' + hs_reg::ReadDomainName());
+    };
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n" + settings.replace("@R", QFile::encodeName(fx.root())));
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    for (const char* f : {"home/tmpuser/f", "home/tmpuser/TMP/f", "vartmp/f"})
+        fx.writeFile(fx.path(QLatin1String(f)), "x");
+    fx.writeFile(fx.maker() + QStringLiteral("tmp/a\nFEIL: b"), "x");
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("APPDATA"), fx.appdata());
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("ola"));
+    env.insert(QStringLiteral("HOME"), fx.path("home/tmpuser"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(fx.work());
+    if (privateVarTmp) {
+        // In a mount namespace of its own, /var/tmp is the test's folder.
+        program.start(QStringLiteral("unshare"),
+                      QStringList{"--mount", "--propagation", "private", "sh", "-c",
+                                  "mount --bind \"$0\" /var/tmp && exec \"$@\"", fx.path("vartmp"), OPPSETT_EXE}
+                          + args);
+    } else {
+        program.start(QStringLiteral(OPPSETT_EXE), args);
+    }
+    QVERIFY(program.waitForStarted());
+    const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
+    const bool started = QTest::qWaitFor(
+        [&] {
+            return !Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^LOGIN: "))).isEmpty()
+                || program.state() == QProcess::NotRunning;
+        },
+        20000);
+    const bool ended = program.state() == QProcess::NotRunning;
+    program.kill();
+    program.waitForFinished();
+    if (privateVarTmp && ended)
+        QSKIP(qPrintable(QStringLiteral("no mount namespace of its own here: ")
+                         + QString::fromLocal8Bit(program.readAllStandardError()).trimmed()));
+    QVERIFY(started && !ended);
+
+    const QStringList logged = Fixture::logMessages(logFile);
+    for (const QString& line : lines)
+        QVERIFY2(logged.contains(expand(line)), qPrintable(expand(line) + "\nin\n" + logged.join(u'\n')));
+    // No value made a line of its own.
+    for (const QString& line : logged)
+        QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("^(FEIL: (forged|x|b)|01\\.01\\.2027)"))), qPrintable(line));
+    for (const QString& file : kept)
+        QVERIFY2(QFileInfo::exists(expand(file)), qPrintable(expand(file)));
 }
 
 QTEST_MAIN(TestStartup)

@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,6 +209,10 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+    void folderKeysTheFileCannotHold_data();
+    void folderKeysTheFileCannotHold();
+    void makerFolderTheFileCannotHold();
+    void keyCutAtTheLimitIsNotUsed();
     void selectFolder_data();
     void selectFolder();
     void programTextPath_data();
@@ -236,6 +241,9 @@ private slots:
     void undeletableFileIsReported();
     void temporaryFiles_data();
     void temporaryFiles();
+    void cleanupNeverLeavesItsFolder_data();
+    void cleanupNeverLeavesItsFolder();
+    void deepTreeWithFewResources();
 };
 
 void TestHsReg::booleans_data()
@@ -692,9 +700,95 @@ void TestHsReg::makerFolderWithoutAppdata()
     qunsetenv("XDG_DATA_HOME");
     qputenv("HOME", "/home/kari");
     QCOMPARE(hs_reg::MakerFolder(), QStringLiteral("/home/kari/.local/share/Tovaldir/"));
+    // No HOME: the home folder of the password database, never the root.
+    qunsetenv("HOME");
+    QCOMPARE(hs_reg::MakerFolder(), platform::AccountHomeFolder() + QStringLiteral("/.local/share/Tovaldir/"));
+    QVERIFY(!platform::AccountHomeFolder().isEmpty());
+    QCOMPARE(hs_reg::FolderProblems(), QString());
+    // A relative XDG_DATA_HOME counts as none.
+    qputenv("HOME", "/home/kari");
+    qputenv("XDG_DATA_HOME", "data");
+    QCOMPARE(hs_reg::MakerFolder(), QStringLiteral("/home/kari/.local/share/Tovaldir/"));
+    // A relative APPDATA is taken from the working directory.
+    qputenv("APPDATA", "./rel/../app");
+    QCOMPARE(hs_reg::MakerFolder(), fx.work() + QStringLiteral("/app/Tovaldir/"));
     qputenv("HOME", home);
     if (!xdg.isEmpty())
         qputenv("XDG_DATA_HOME", xdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+void TestHsReg::folderKeysTheFileCannotHold_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("code page 1252") << "/home/Bjørn/x" << true;
+    QTest::newRow("a letter outside it") << "/home/Łukasz/x" << false;
+    QTest::newRow("a character beyond the BMP") << QStringLiteral("/home/x") + QString::fromUcs4(U"\U0001F600") << false;
+    QTest::newRow("255 characters") << u'/' + QString(253, u'a') << true;   // with the separator
+    QTest::newRow("256 characters") << u'/' + QString(254, u'a') << false;
+}
+
+void TestHsReg::folderKeysTheFileCannotHold()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, stored);
+    Store s("[FOLDERS]\r\ndata_folder=/old/\r\n");
+    hs_reg::WriteFolderKey(QStringLiteral("data"), path);
+    hs_reg::SaveIniFile();
+    hs_reg::FlushIniFile();
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    // Stored exactly, or stored empty: never cut, never with "?".
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("data_folder")), stored ? path + u'/' : QString());
+    hs_reg::ResetIniSection();
+    QVERIFY(!Fixture::readFile(s.ini).contains('?'));
+}
+
+void TestHsReg::makerFolderTheFileCannotHold()
+{
+    Store s("[FOLDERS]\r\n");
+    const QString appdata = s.path("Łukasz");
+    testsupport::ScopedEnv env("APPDATA", appdata);
+    const QString maker = appdata + QStringLiteral("/Tovaldir/");
+    // What an older run stored: the path with "?" in place of the "Ł".
+    hs_reg::WriteFolderKey(QStringLiteral("log"), s.path("?ukasz/Tovaldir/log/"));
+    textfil::SetLogSwitch(true);
+
+    const QString log = hs_reg::LogFolder();
+
+    QCOMPARE(log, maker + QStringLiteral("log/"));
+    QVERIFY(QFileInfo(log).isDir());
+    QVERIFY(!QFileInfo::exists(s.path("?ukasz")));
+    QVERIFY(Fixture::readFile(s.ini).contains("\r\nlog_folder=\r\n"));
+    QVERIFY(!Fixture::readFile(s.ini).contains('?'));
+    QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("tmp")), maker + QStringLiteral("tmp/"));
+    const QString problems = hs_reg::FolderProblems();
+    QVERIFY2(problems.contains(maker) && problems.contains(QStringLiteral("tegntabell 1252")), qPrintable(problems));
+
+    // The cleanup does not touch a folder whose key the file cannot hold.
+    s.writeFile(maker + QStringLiteral("tmp/keep"), "x");
+    const QString logFile = textfil::LogFileName(log);
+    hs_reg::ClearTemporaryFiles(false);
+    QVERIFY(QFileInfo::exists(maker + QStringLiteral("tmp/keep")));
+    const QStringList lines = Fixture::logMessages(logFile);
+    QCOMPARE(lines.filter(QStringLiteral("FEIL: tømmer ikke mappen ")).size(), 1);
+}
+
+void TestHsReg::keyCutAtTheLimitIsNotUsed()
+{
+    Store s;
+    const QString cutPath = s.path("x/") + QString(255 - s.path("x/").size(), u'y');
+    QCOMPARE(cutPath.size(), 255);
+    QDir().mkpath(cutPath);
+    // As an older run stored it: cut in the middle of a folder's name.
+    s.writeFile(s.ini, "[FOLDERS]\r\nbackup_folder=" + QFile::encodeName(cutPath) + "\r\n");
+    hs_reg::LoadIniFile();
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("backup")), s.maker() + QStringLiteral("backup/"));
+    QCOMPARE(Fixture::logMessages(logFile).filter(QStringLiteral("FEIL: mappenøkkelen backup_folder er 255 tegn")).size(), 1);
 }
 
 // ---- Machine and user identification ----
@@ -1192,6 +1286,173 @@ void TestHsReg::temporaryFiles()
     }
     QVERIFY(QFileInfo::exists(fx.path("keep")));
     QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
+}
+
+void TestHsReg::cleanupNeverLeavesItsFolder_data()
+{
+    // Runs in a child process whose root is the test's folder, in a mount
+    // namespace of its own. "@M" stands for the maker folder; "@L" for a maker
+    // folder of exactly 255 characters, whose "tmp" folder the settings file
+    // cannot hold.
+    QTest::addColumn<QString>("appdata");
+    QTest::addColumn<QString>("tmpKey");   // "" for the default
+    QTest::addColumn<QString>("mount");    // "", "bind" or "tmpfs" inside the tmp folder
+    QTest::addColumn<QStringList>("cleared");
+    QTest::addColumn<QStringList>("log");
+    const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
+    const QString refused = QStringLiteral("FEIL: tømmer ikke mappen ");
+    const QString app = QStringLiteral("/apptmp");
+    QString longApp = QStringLiteral("/tmplong/");
+    longApp += QString(255 - longApp.size() - 10, u'a');   // + "/Tovaldir/" = 255
+    const QStringList tmp{"@Mtmp"};
+    QTest::newRow("the default folder") << app << "" << "" << tmp << QStringList{suite};
+    QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << QStringList()
+                             << QStringList{suite, refused + "/tmp/: den er systemets mappe for midlertidige filer (/tmp)"};
+    QTest::newRow("/var//tmp") << app << "/var//tmp" << "" << QStringList()
+                               << QStringList{suite, refused + "/var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"};
+    QTest::newRow("home through ..") << app << "/home/tmpuser/TMP/.." << "" << QStringList()
+                                     << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
+    QTest::newRow("home from elsewhere") << app << "/tmp/../home/tmpuser/" << "" << QStringList()
+                                         << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
+    QTest::newRow("the maker folder") << app << "@M" << "" << QStringList()
+                                      << QStringList{suite, refused + "@M: den er Tovaldir-mappen (/apptmp/Tovaldir)"};
+    QTest::newRow("above the maker folder") << app << "@Mtmp/../.." << "" << QStringList()
+                                            << QStringList{suite, refused + "/apptmp/: den ligger over Tovaldir-mappen (/apptmp/Tovaldir)"};
+    QTest::newRow("the settings folder") << app << "/settingstmp" << "" << QStringList()
+                                         << QStringList{suite, refused + "/settingstmp/: den er innstillingsmappen (/settingstmp)"};
+    QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << QStringList() << QStringList{suite};
+    QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << QStringList()
+                                               << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
+    const QString tooLong = QStringLiteral("FEIL: tømmer ikke mappen @Ltmp/: stien er for lang for innstillingsfilen eller "
+                                           "har tegn den ikke kan lagre, og kan være feil");
+    QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << QStringList() << QStringList{suite, tooLong};
+    QTest::newRow("a key cut at 255 by an older run")
+        << longApp << "@L" << "" << QStringList()
+        << QStringList{suite, "FEIL: mappenøkkelen tmp_folder er 255 tegn lang og kan være kuttet; den blir ikke brukt: @L", tooLong};
+    const QString mounted = QStringLiteral("FEIL: kan ikke slette mappen @Mtmp/mnt/: et annet filsystem er montert der, og "
+                                           "det blir ikke tømt");
+    QTest::newRow("a bind mount inside") << app << "" << "bind" << tmp << QStringList{suite, mounted};
+    QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << tmp << QStringList{suite, mounted};
+}
+
+void TestHsReg::cleanupNeverLeavesItsFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("the cleanup is tried inside a changed root, which needs root");
+    QFETCH(QString, appdata);
+    QFETCH(QString, tmpKey);
+    QFETCH(QString, mount);
+    QFETCH(QStringList, cleared);
+    QFETCH(QStringList, log);
+    const QString maker = appdata + QStringLiteral("/Tovaldir/");
+    auto expand = [&](QString text) {
+        text.replace(QStringLiteral("@M"), maker);
+        text.replace(QStringLiteral("@L"), maker);
+        return text;
+    };
+    tmpKey = expand(tmpKey);
+    for (QString& c : cleared)
+        c = expand(c);
+    for (QString& l : log)
+        l = expand(l);
+    Fixture fx;
+    // Every folder holds a file "f"; all but the cleared ones keep it.
+    const QStringList folders{maker + "tmp", maker + "tmp/sub", maker, maker + "etc", "/tmp", "/var/tmp",
+                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos"};
+    for (const QString& f : folders)
+        fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
+    fx.writeFile(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI"), "[STANDARD]\r\n");
+    QDir().mkpath(fx.root() + maker + QStringLiteral("tmp/mnt"));
+    QVERIFY(QFile::link(QStringLiteral("/photos"), fx.root() + maker + QStringLiteral("tmplink")));
+    QVERIFY(QFile::link(QStringLiteral("../../home/tmpuser"), fx.root() + maker + QStringLiteral("tmphome")));
+
+    const int rc = inChroot(fx.root(), [&] {
+        const QByteArray mnt = QFile::encodeName(maker + QStringLiteral("tmp/mnt"));
+        if (mount == QLatin1String("bind") && ::mount("/photos", mnt.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return 98;
+        if (mount == QLatin1String("tmpfs")) {
+            if (::mount("tmpfs", mnt.constData(), "tmpfs", 0, "size=64k") != 0)
+                return 98;
+            QFile inside(QFile::decodeName(mnt) + QStringLiteral("/f"));
+            if (!inside.open(QIODevice::WriteOnly) || inside.write("x") != 1)
+                return 97;
+        }
+        qputenv("APPDATA", appdata.toLocal8Bit());
+        qputenv("HOME", "/home/tmpuser");
+        platform::SetProgramFilePath(QStringLiteral("/bin/oppsett"));
+        hs_reg::SetSettingsPath(QStringLiteral("/settingstmp/TOVALDIR.INI"));
+        hs_reg::LoadIniFile();
+        if (!tmpKey.isEmpty())
+            hs_reg::WriteFolderKey(QStringLiteral("tmp"), tmpKey);
+        textfil::SetLogSwitch(true);
+        textfil::LogFileName(QStringLiteral("/"));
+        hs_reg::ClearTemporaryFiles(false);
+        // What is mounted inside is left with its contents.
+        if (!mount.isEmpty() && !QFile::exists(QFile::decodeName(mnt) + QStringLiteral("/f")))
+            return 96;
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QVERIFY2(rc != 98, "cannot mount inside the changed root");
+    QCOMPARE(rc, 0);
+
+    for (const QString& f : folders) {
+        const bool gone = cleared.contains(f) || (f.startsWith(maker + "tmp/") && cleared.contains(maker + "tmp"));
+        QVERIFY2(QFileInfo::exists(fx.root() + f + QStringLiteral("/f")) != gone, qPrintable(f));
+    }
+    QVERIFY(QFileInfo::exists(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI")));
+    QVERIFY(QFileInfo(fx.root() + maker + QStringLiteral("tmplink")).isSymLink());
+    QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
+}
+
+void TestHsReg::deepTreeWithFewResources()
+{
+    // A tree 20,000 folders deep, with a few files on the way, is emptied by a
+    // process that may hold only a few dozen files open and has a small stack.
+    Fixture fx;
+    const QString top = fx.path("tmp/");
+    fx.writeFile(fx.path("keep"), "x");
+    QDir().mkpath(top);
+    constexpr int kDepth = 20000;
+    {
+        int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        for (int level = 0; level < kDepth && fd >= 0; ++level) {
+            if (level % 5000 == 0) {
+                const int f = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0444);
+                QVERIFY(f >= 0);
+                ::close(f);
+            }
+            QCOMPARE(::mkdirat(fd, "d", 0777), 0);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(fx.root() + u'/');
+
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        const rlimit files{64, 64};
+        const rlimit stack{1 << 20, 1 << 20};
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0 || ::setrlimit(RLIMIT_STACK, &stack) != 0)
+            ::_exit(99);
+        hs_reg::ClearFolder(top);
+        ::_exit(everythingIn(top).isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY2(WIFEXITED(status), "the cleanup ended abnormally");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(QFileInfo(top).isDir());
+    QVERIFY(QFileInfo::exists(fx.path("keep")));
+    QCOMPARE(Fixture::logMessages(logFile), QStringList());
 }
 
 void TestHsReg::selectFolder_data()

@@ -200,6 +200,8 @@ private slots:
     void sendConfiguration();
     void fetchConfiguration_data();
     void fetchConfiguration();
+    void userNameThatIsNoFileName_data();
+    void userNameThatIsNoFileName();
     void fetchOnFirstUseWritesTheDefaultsFirst();
 
 private:
@@ -925,6 +927,49 @@ void TestFtpunit::sendConfiguration()
     QCOMPARE(QFile::exists(w.onServer(QStringLiteral("KARI.INI"))), withUser);
     if (withHosts)
         QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("lmhosts"))), QByteArray("10.0.0.1 SERVER\n"));
+}
+
+void TestFtpunit::userNameThatIsNoFileName_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("up and out") << "../../decoy" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
+    QTest::newRow("into a folder") << "sub/x" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
+    QTest::newRow("a Windows separator") << "..\\decoy" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
+    QTest::newRow("two dots") << ".." << "det har \"..\"";
+    QTest::newRow("CR LF") << "evil\r\nx" << "det har kontrolltegn";
+    QTest::newRow("NUL") << QStringLiteral("nul") + QChar(0) + QStringLiteral("x") << "det har kontrolltegn";
+}
+
+void TestFtpunit::userNameThatIsNoFileName()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, why);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::SetUserOption(user);
+    const QString upper = user.toUpper();
+    // What the name would reach, beside and above the settings folder.
+    w.writeFile(w.path("DECOY.INI"), "decoy");
+    w.writeFile(w.local(QStringLiteral("SUB/X.INI")), "sub");
+
+    ftpunit::SendConfiguration(true, false);
+    ftpunit::FetchConfiguration(true, false);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
+    QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")), QStringList{"RETR TOVALDIR.INI"});
+    QCOMPARE(Fixture::readFile(w.path("DECOY.INI")), QByteArray("decoy"));
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("SUB/X.INI"))), QByteArray("sub"));
+    QString shown = upper;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    const QString text = QStringLiteral("brukernavnet \"%1\" kan ikke brukes som filnavn, fordi %2.").arg(shown, why);
+    QCOMPARE(w.messages, QStringList({QStringLiteral("FEIL|Brukeroppsettet blir ikke sendt: ") + text,
+                                      QStringLiteral("FEIL|Brukeroppsettet blir ikke hentet: ") + text}));
+    const QStringList errors = w.log().filter(QStringLiteral("FEIL: Brukeroppsettet"));
+    QCOMPARE(errors.size(), 2);
 }
 
 void TestFtpunit::fetchConfiguration_data()

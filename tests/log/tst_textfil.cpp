@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
+
 using testsupport::Fixture;
 
 class TestTextfil : public QObject {
@@ -21,6 +23,10 @@ private slots:
     void severityWords();
     void lineFormat();
     void appendsNeverTruncates();
+    void controlCharactersBecomeBlanks_data();
+    void controlCharactersBecomeBlanks();
+    void lineAfterAPartialWriteStartsItsOwn();
+    void percentSignsInPathsStay();
     void linesBeforeALogFileReachNothing();
     void logFileName_data();
     void logFileName();
@@ -100,6 +106,89 @@ void TestTextfil::appendsNeverTruncates()
     QVERIFY(Fixture::readFile(log).startsWith("old line\r\n"));
     QCOMPARE(Fixture::logMessages(log).mid(1), QStringList({"a", "b"}));
     QVERIFY(fx.messages.isEmpty());
+}
+
+void TestTextfil::controlCharactersBecomeBlanks_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("CR LF and a forged line")
+        << QStringLiteral("BRUKER: EVIL\r\n01.01.2027 00:00:00 FEIL: forged")
+        << QStringLiteral("BRUKER: EVIL  01.01.2027 00:00:00 FEIL: forged");
+    QTest::newRow("a lone LF") << QStringLiteral("Sletter /t/a\nb") << QStringLiteral("Sletter /t/a b");
+    QTest::newRow("a lone CR") << QStringLiteral("LOGIN: x IP:1.2\r3") << QStringLiteral("LOGIN: x IP:1.2 3");
+    QTest::newRow("tab, NUL, ESC, DEL") << QStringLiteral("a\tb") + QChar(0) + QStringLiteral("c\x1b[2Jd\x7f")
+                                        << QStringLiteral("a b c [2Jd ");
+    QTest::newRow("NEL and the Unicode line separators")
+        << QStringLiteral("a") + QChar(0x85) + QStringLiteral("b") + QChar(0x2028) + QStringLiteral("c") + QChar(0x2029)
+        << QStringLiteral("a b c ");
+    QTest::newRow("letters of the code page stay") << QStringLiteral("Sykelønn € – «ja»") << QStringLiteral("Sykelønn € – «ja»");
+}
+
+void TestTextfil::controlCharactersBecomeBlanks()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+    Fixture fx;
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(fx.root() + u'/');
+    textfil::WriteLog(message);
+    textfil::WriteLog(QStringLiteral("next"));
+    const QByteArray bytes = Fixture::readFile(log);
+    QCOMPARE(bytes.count('\n'), 2);
+    QCOMPARE(bytes.count('\r'), 2);
+    QCOMPARE(Fixture::logMessages(log), QStringList({logged, QStringLiteral("next")}));
+    QCOMPARE(textfil::ErrorCount(), 0);   // the forged "FEIL:" counts nothing
+}
+
+void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
+{
+    Fixture fx;
+    testsupport::MountedTmpfs disk(fx.path("disk"), QStringLiteral("size=64k"));
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1): the full disk is not tried").arg(disk.error())));
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(fx.path("disk/"));
+    textfil::WriteLog(QStringLiteral("first"));
+    // Fill the disk: only the rest of the log's last page is left, too
+    // little for the next line.
+    const QString filler = fx.path("disk/filler");
+    {
+        QFile f(filler);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (f.write(block) == block.size()) {
+        }
+        while (f.write("x", 1) == 1) {
+        }
+    }
+    const QByteArray before = Fixture::readFile(log);
+    textfil::WriteLog(QStringLiteral("long ") + QString(8192, u'x'));
+    const QByteArray cut = Fixture::readFile(log);
+    QVERIFY2(cut.size() > before.size() && !cut.endsWith('\n'), cut.constData());
+    // A line that cannot be written at all changes nothing.
+    textfil::WriteLog(QStringLiteral("nothing of this fits"));
+    QCOMPARE(Fixture::readFile(log), cut);
+    QFile::remove(filler);
+    textfil::WriteLog(QStringLiteral("after"));
+    const QStringList lines = Fixture::logMessages(log);
+    QCOMPARE(lines.first(), QStringLiteral("first"));
+    QCOMPARE(lines.last(), QStringLiteral("after"));
+    QVERIFY(Fixture::readFile(log).endsWith(" after\r\n"));
+    // The cut line is ended on its own: "after" is not glued to it.
+    QCOMPARE(lines.size(), 3);
+}
+
+void TestTextfil::percentSignsInPathsStay()
+{
+    Fixture fx;
+    const QString path = fx.path("%1 and %2/missing.log");
+    textfil::TextFile file;
+    QCOMPARE(textfil::OpenForAppend(file, path), ENOENT);
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under åpning av ") + path + QStringLiteral("  (2)")});
+    fx.messages.clear();
+    QCOMPARE(textfil::OpenForRewrite(file, path), ENOENT);
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: ") + path + QStringLiteral("  (2)")});
 }
 
 void TestTextfil::linesBeforeALogFileReachNothing()

@@ -549,7 +549,8 @@ void TestPlatform::saveIntoFullFileSystem()
     // The error names the file and the system's reason; the old file is whole,
     // and no temporary file is left beside it.
     QVERIFY2(message.startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")), qPrintable(message));
-    QVERIFY2(message.size() > QStringLiteral("Kan ikke lagre filen ").size() + path.size() + 2, qPrintable(message));
+    QCOMPARE(message.mid(QStringLiteral("Kan ikke lagre filen ").size() + path.size() + 2),
+             QStringLiteral("det er ikke mer plass på disken"));
     QCOMPARE(fx.readFile(path), old);
 }
 
@@ -676,14 +677,16 @@ void TestPlatform::textFileReadFailures()
 void TestPlatform::textFileWriteFailuresLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("folder missing") << "folder missing";
-    QTest::newRow("a folder in the file's place") << "folder in place";
-    QTest::newRow("read-only file") << "read-only";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "folder missing" << "filen eller mappen finnes ikke";
+    QTest::newRow("a folder in the file's place") << "folder in place" << "er en mappe";
+    QTest::newRow("read-only file") << "read-only" << "filen er skrivebeskyttet";
 }
 
 void TestPlatform::textFileWriteFailuresLeaveTheOldFile()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     testsupport::Fixture fx;
     QString path = fx.path("etc/FIRMA.TXP");
     const QByteArray old("gammel\r\ntekst");
@@ -699,8 +702,8 @@ void TestPlatform::textFileWriteFailuresLeaveTheOldFile()
         platform::WriteTextFile(path, QStringLiteral("ny\ntekst"));
         QFAIL("the write succeeded");
     } catch (const platform::Error& e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")),
-                 qPrintable(e.message()));
+        // The reason in Norwegian.
+        QCOMPARE(e.message(), QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ") + reason);
     }
     if (fault == u"read-only")
         QCOMPARE(fx.readFile(path), old);

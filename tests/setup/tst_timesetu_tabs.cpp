@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 
@@ -598,6 +599,11 @@ void TestTimesetuTabs::realPickers()
     World w;
     const QString page = w.fx.path("www/side.htm");
     w.fx.writeFile(page, "<html></html>");
+    // Beside the page: a program the user may run and a folder.
+    const QString program = w.fx.path("www/verktøy");
+    w.fx.writeFile(program, "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkpath(w.fx.path("www/bilder")));
     TOppsettDialog d;
     d.show();
     QObject guard;
@@ -606,7 +612,7 @@ void TestTimesetuTabs::realPickers()
         QStringList filters;
         QString selectedFilter;
         QString suffix;
-        bool programsOnly = false;
+        QStringList listed;   // what the list shows once it has read its folder
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         bool dirsOnly = false;
     };
@@ -617,8 +623,20 @@ void TestTimesetuTabs::realPickers()
             auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!picker)
                 return;
+            QStringList listed;
+            auto* list = picker->findChild<QListView*>(QStringLiteral("listView"));
+            if (list && picker->fileMode() != QFileDialog::Directory) {
+                auto read = [&] {
+                    listed.clear();
+                    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                        listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
+                    listed.sort();
+                    return !listed.isEmpty();
+                };
+                QTest::qWaitFor(read);
+            }
             seen << Seen{picker->windowTitle(), picker->nameFilters(), picker->selectedNameFilter(),
-                         picker->defaultSuffix(), bool(picker->filter() & QDir::Executable), picker->fileMode(),
+                         picker->defaultSuffix(), listed, picker->fileMode(),
                          picker->testOption(QFileDialog::ShowDirsOnly)};
             if (choose.isEmpty()) {
                 picker->reject();
@@ -641,19 +659,20 @@ void TestTimesetuTabs::realPickers()
     QCOMPARE(seen[0].filters, filters);
     QCOMPARE(seen[0].selectedFilter, filters[0]);
     QCOMPARE(seen[0].suffix, QStringLiteral("HTM"));
-    QVERIFY(!seen[0].programsOnly);
     QCOMPARE(seen[0].mode, QFileDialog::ExistingFile);
     QCOMPARE(d.intranett->text(), page);
     QCOMPARE(d.OpenDialog.filterIndex, 1);
     QCOMPARE(d.OpenDialog.fileName, page);
 
-    // The program pickers show only files the user may run.
-    inspect();
+    // The program pickers show folders and the files the user may run, and a
+    // program's name typed without extension is taken as it is.
+    inspect(QStringLiteral("verktøy"), filters[2]);
     press(d.SpeedButton9);
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[1].selectedFilter, filters[2]);
-    QVERIFY(seen[1].programsOnly);
-    QCOMPARE(d.Tekstbehandler->text(), QString());
+    QCOMPARE(seen[1].suffix, QString());
+    QCOMPARE(seen[1].listed, QStringList({"bilder", "verktøy"}));
+    QCOMPARE(d.Tekstbehandler->text(), program);
 
     // The folder picker: only folders, the prompt as its caption; a cancel keeps the field.
     const QString before = d.kopimappe->text();

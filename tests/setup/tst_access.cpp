@@ -1,0 +1,381 @@
+// The windows for users of a keyboard and a screen reader: every input has a
+// name that tells it apart on its page, the keyboard reaches every control and
+// leaves every memo and the grid, and what is being typed when a save starts
+// is saved.
+
+#include "dialog_world.h"
+
+#include "JaNei.h"
+#include "ftpunit.h"
+#include "serveroppsett.h"
+#include "platform/fonts.h"
+#include "platform/translations.h"
+#include "platform/ui.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+
+#include <memory>
+#include <QHeaderView>
+#include <QMap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+using namespace setuptest;
+
+namespace {
+
+QString accessibleName(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// The controls a user fills in or presses; the parts of complex controls
+// (a spin box's edit, a view's scroll bars and headers, a tab bar) are not.
+bool isInput(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p))
+            return false;
+    }
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)
+        || qobject_cast<QAbstractButton*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
+}
+
+// The page a control is on: the innermost tab page holding it, else its window.
+QWidget* pageOf(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<QStackedWidget*>(p->parentWidget()))
+            return p;
+        if (p->isWindow())
+            return p;
+    }
+    return w->window();
+}
+
+// Every input of the window has a name of its own on its page.
+void checkNames(QWidget* window)
+{
+    QMap<QWidget*, QMap<QString, QString>> pages;   // page -> name -> the control that has it
+    int inputs = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!isInput(w))
+            continue;
+        ++inputs;
+        const QString name = accessibleName(w).trimmed();
+        QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("%1 has no name").arg(w->objectName())));
+        auto& names = pages[pageOf(w)];
+        QVERIFY2(!names.contains(name), qPrintable(QStringLiteral("%1 and %2 are both named \"%3\"")
+                                                       .arg(names.value(name), w->objectName(), name)));
+        names.insert(name, w->objectName());
+    }
+    QVERIFY(inputs > 0);
+}
+
+} // namespace
+
+class TestAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void everyWindowNamesItsInputs();
+    void questionIsAnnounced();
+    void keyboardWalk();
+    void tabLeavesMemosAndGrid();
+    void openGridEditorSavedByAltK();
+    void spinEditTakesTypingPastRange();
+    void emptyTimeFieldTypesFromItsStart();
+    void loadedTextsShowAsStored();
+    void headerFontStoredByFamily();
+    void qtTextsInBokmal();
+};
+
+void TestAccess::everyWindowNamesItsInputs()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    checkNames(&d);
+    if (QTest::currentTestFailed())
+        return;
+    // Some names, as the eye reads them.
+    QCOMPARE(accessibleName(d.topp), QStringLiteral("topp:"));
+    QCOMPARE(accessibleName(d.personbil), QStringLiteral("personbil"));
+    QCOMPARE(accessibleName(d.eConfigPassord), QStringLiteral("Passord:"));
+    QCOMPARE(accessibleName(d.dop), QStringLiteral("Dokumenter, Åpne"));
+    QCOMPARE(accessibleName(d.avdeling3), QStringLiteral("Avdeling 3"));
+    QCOMPARE(accessibleName(d.SdtTekst), QStringLiteral("Tekst for henting av vare"));
+
+    TServerOppsettForm server;
+    server.show();
+    checkNames(&server);
+    QCOMPARE(accessibleName(server.passord), QStringLiteral("Passord:"));
+
+    TFTPform transfer;
+    QCOMPARE(accessibleName(transfer.ProgressBar1), QStringLiteral("Fremdrift"));
+
+    TJaNeiForm question;
+    question.SetQuestion(QStringLiteral("Lagre endringene ?"));
+    checkNames(&question);
+}
+
+void TestAccess::questionIsAnnounced()
+{
+    const QString text = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
+    QString name, description;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* form = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(form);
+        name = a->text(QAccessible::Name);
+        description = a->text(QAccessible::Description);
+        form->NeiKnapp->click();
+    });
+    QVERIFY(!JaNei::SporJaNei(text, true));
+    QCOMPARE(name, text);
+    QCOMPARE(description, text);
+}
+
+// Tab from the first control of each page reaches every control of the page
+// that takes focus by Tab, and comes back round without being held anywhere.
+void TestAccess::keyboardWalk()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QList<QWidget*> pages;
+    for (int i = 0; i < d.PageControl1->count(); ++i)
+        pages << d.PageControl1->widget(i);
+    for (int i = 0; i < d.PageControl2->count(); ++i)
+        pages << d.PageControl2->widget(i);
+    for (QWidget* page : pages) {
+        if (auto* inner = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); inner == d.PageControl2)
+            d.PageControl1->setCurrentWidget(d.TabSheet6);
+        qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())->setCurrentWidget(page);
+        QSet<QWidget*> wanted;
+        for (QWidget* c : page->findChildren<QWidget*>())
+            if (isInput(c) && c->isVisibleTo(page) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) && !qobject_cast<QRadioButton*>(c))
+                wanted << c;
+        QVERIFY(!wanted.isEmpty());
+        d.OKBtn->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int press = 0; press < 200 && QApplication::focusWidget() != nullptr; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            for (QWidget* c = f; c; c = c->parentWidget())
+                if (wanted.contains(c))
+                    reached << c;
+            if (f == d.OKBtn)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.OKBtn));
+        QStringList missed;
+        for (QWidget* c : wanted)
+            if (!reached.contains(c))
+                missed << c->objectName();
+        QVERIFY2(missed.isEmpty(), qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
+    }
+}
+
+void TestAccess::tabLeavesMemosAndGrid()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.PageControl1->setCurrentWidget(d.TabSheet6);
+    for (QPlainTextEdit* memo : {d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst}) {
+        d.PageControl2->setCurrentWidget(memo->parentWidget());
+        memo->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(memo, QStringLiteral("ab"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != memo, qPrintable(memo->objectName()));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab"));
+        // Shift+Tab goes back into it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+    }
+
+    d.PageControl1->setCurrentWidget(d.TabSheet15);
+    // Tab on the grid, and Tab in an open cell editor, which keeps its text.
+    d.Grid->setFocus(Qt::MouseFocusReason);
+    d.Grid->setCurrentCell(3, 0);
+    QTest::keyClick(d.Grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != d.Grid);
+    d.Grid->setFocus(Qt::MouseFocusReason);
+    d.Grid->editItem(d.Grid->item(3, 0));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != d.Grid && d.Grid->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("VARER3"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    QVERIFY(after && after != d.Grid && !d.Grid->isAncestorOf(after));
+    QCOMPARE(d.Grid->item(3, 0)->text(), QStringLiteral("VARER3"));
+}
+
+void TestAccess::openGridEditorSavedByAltK()
+{
+    World w(settings({"Arbeid_ArbeidstidStart=07:30"}));
+    auto* d = new TOppsettDialog;
+    QPointer<TOppsettDialog> guard(d);
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    d->PageControl1->setCurrentWidget(d->TabSheet15);
+    d->Grid->setFocus(Qt::MouseFocusReason);
+    d->Grid->setCurrentCell(2, 0);
+    d->Grid->editItem(d->Grid->item(2, 0));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && d->Grid->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("LAGER2"));
+    QTest::keyClick(editor, Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(!d->isVisible());
+    QCOMPARE(w.onDisk("Varer_databaseTekst_2"), QStringLiteral("LAGER2"));
+    delete guard.data();
+}
+
+void TestAccess::spinEditTakesTypingPastRange()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.PageControl1->setCurrentWidget(d.TabSheet4);
+    QCOMPARE(d.PauseLengd1->maximum(), 60);
+    // Typed past the top: the field shows what was typed, and the top when left.
+    d.PauseLengd1->setFocus(Qt::TabFocusReason);
+    d.PauseLengd1->selectAll();
+    QTest::keyClicks(d.PauseLengd1, QStringLiteral("75"));
+    QCOMPARE(d.PauseLengd1->findChild<QLineEdit*>()->text(), QStringLiteral("75"));
+    QTest::keyClick(d.PauseLengd1, Qt::Key_Tab);
+    QCOMPARE(d.PauseLengd1->value(), 60);
+    QCOMPARE(d.PauseLengd1->text(), QStringLiteral("60"));
+    // A value in range stays as typed; a save while typing takes the typed value.
+    d.PauseLengd2->setFocus(Qt::TabFocusReason);
+    d.PauseLengd2->selectAll();
+    QTest::keyClicks(d.PauseLengd2, QStringLiteral("99"));
+    QTest::keyClick(d.BitBtn1, Qt::Key_Space);
+    QTRY_COMPARE(w.onDisk("Arbeid_PauseLengd2"), QStringLiteral("60"));
+    d.PauseLengd3->setFocus(Qt::TabFocusReason);
+    d.PauseLengd3->selectAll();
+    QTest::keyClicks(d.PauseLengd3, QStringLiteral("45"));
+    QTest::keyClick(d.PauseLengd3, Qt::Key_Tab);
+    QCOMPARE(d.PauseLengd3->value(), 45);
+}
+
+void TestAccess::emptyTimeFieldTypesFromItsStart()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.PageControl1->setCurrentWidget(d.TabSheet4);
+    QCOMPARE(d.ArbeidStart->displayText(), QStringLiteral("__:__"));
+    // A click into the middle of the empty field.
+    QTest::mouseClick(d.ArbeidStart, Qt::LeftButton, {}, QPoint(d.ArbeidStart->width() * 2 / 3, d.ArbeidStart->height() / 2));
+    QTest::keyClicks(d.ArbeidStart, QStringLiteral("1230"));
+    QCOMPARE(d.ArbeidStart->displayText(), QStringLiteral("12:30"));
+    // In a field that holds a time, the click places the cursor where it is.
+    QTest::mouseClick(d.ArbeidStart, Qt::LeftButton, {}, QPoint(d.ArbeidStart->width() - 3, d.ArbeidStart->height() / 2));
+    QCOMPARE(d.ArbeidStart->cursorPosition(), 5);
+}
+
+// A stored text selects the list item it names, and a long one shows its start.
+void TestAccess::loadedTextsShowAsStored()
+{
+    const QString longName = QStringLiteral("Dravelund Consulting og Systemutvikling Aksjeselskap, avdeling Nord-Norge");
+    World w(settings({"FakturaDager=30 dager", "Firma_Navn=" + longName, "Skriver_HeaderFont=Finnes ikke"}));
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("30 dager"));
+    QCOMPARE(d.FakturaDager->currentIndex(), d.FakturaDager->findText(QStringLiteral("30 dager")));
+    // One Down goes on from the loaded item.
+    d.PageControl1->setCurrentWidget(d.TabSheet14);
+    d.FakturaDager->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.FakturaDager, Qt::Key_Down);
+    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("60 dager"));
+    // A text that is no item selects none and stays as stored.
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Finnes ikke"));
+    QCOMPARE(d.FontHeader->currentIndex(), -1);
+    QVERIFY(QFontMetrics(d.bNavn->font()).horizontalAdvance(longName) > d.bNavn->width());
+    QCOMPARE(d.bNavn->cursorPosition(), 0);
+}
+
+void TestAccess::headerFontStoredByFamily()
+{
+    World w;
+    TOppsettDialog d;
+    d.show();
+    platform::SetFontPickerHook([](QFont& font, const platform::FontPickerOptions&) {
+        font.setFamily(QStringLiteral("Nimbus Sans [urw]"));
+        return true;
+    });
+    QTest::mouseDClick(d.FontHeader->lineEdit(), Qt::LeftButton);
+    platform::SetFontPickerHook({});
+    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Nimbus Sans"));
+    QCOMPARE(platform::FamilyName(QFont(QStringLiteral("DejaVu Sans"))), QStringLiteral("DejaVu Sans"));
+}
+
+// Qt's texts come from the program's Bokmål translation, and what it lacks
+// from Qt's Nynorsk.
+void TestAccess::qtTextsInBokmal()
+{
+    QVERIFY(platform::LoadTranslations({QStringLiteral(OPPSETT_TRANSLATIONS)}));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Åpne"));   // Nynorsk: "Opna"
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Vel farge"));
+
+    // A text field's context menu.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text().section(u'\t', 0, 0);   // without the shortcut
+    QVERIFY2(entries.contains(QStringLiteral("&Kopier")) && entries.contains(QStringLiteral("Merk alt")), qPrintable(entries.join(u'|')));
+
+    // The file picker as the setup dialog opens it.
+    World w;
+    QString lookIn, types, accept, title;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        if (auto* label = picker->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        if (auto* label = picker->findChild<QLabel*>(QStringLiteral("fileTypeLabel")))
+            types = label->text();
+        if (auto* box = picker->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            accept = box->button(QDialogButtonBox::Cancel)->text() + u'|' + box->buttons().first()->text();
+        picker->reject();
+    });
+    platform::OpenFilePicker picker;
+    picker.filters = {{QStringLiteral("Alle filter"), QStringLiteral("*"), false}};
+    QVERIFY(!platform::PickOpenFile(picker));
+    QCOMPARE(lookIn, QStringLiteral("Søk i:"));
+    QCOMPARE(types, QStringLiteral("Filer av typen:"));
+    QVERIFY2(accept.contains(QStringLiteral("Avbryt")) && accept.contains(QStringLiteral("&Åpne")), qPrintable(accept));
+}
+
+QTEST_MAIN(TestAccess)
+#include "tst_access.moc"
