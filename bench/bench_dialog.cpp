@@ -120,14 +120,14 @@ private:
 
 // --child startup | form: one start of the program, in the world the parent
 // made (working directory, APPDATA, TEMP).
-int startChild(int argc, char** argv, bool withStartup)
+int startChild(int argc, char** argv, bool withStartup, bool install = true)
 {
     const double mainStart = bench::monotonicNow();
     QApplication application(argc, argv);
     refuseMessages();
     const double applicationAt = bench::monotonicNow();
     if (withStartup)
-        app::RunStartup({QStringLiteral("-install")});
+        app::RunStartup(install ? QStringList{QStringLiteral("-install")} : QStringList{});
     const double stagesAt = bench::monotonicNow();
     QApplication::setApplicationName(QStringLiteral("Bruker oppsett"));
     double shownAt = 0, builtAt = 0, showAt = 0, paintAt = 0;
@@ -159,6 +159,18 @@ int startChild(int argc, char** argv, bool withStartup)
     std::printf("STEPS application %.6f stages %.6f built %.6f show %.6f painted %.6f shown %.6f\n",
                 applicationAt - mainStart, stagesAt - applicationAt, builtAt - stagesAt, showAt - builtAt,
                 paintAt - showAt, shownAt - paintAt);
+    return 0;
+}
+
+// --child layout: the setup dialog's size and the captions of its tabs, for
+// the reference of the first-paint figure.
+int layoutChild(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    BareDialog dialog;
+    std::printf("SIZE %d %d\n", dialog.width(), dialog.height());
+    for (int i = 0; i < dialog.PageControl1->count(); ++i)
+        std::printf("TAB %s\n", dialog.PageControl1->tabText(i).toLocal8Bit().constData());
     return 0;
 }
 
@@ -431,6 +443,147 @@ SaveAll saveAll(const std::string& self, const World& w, int rounds)
             (long long)bench::field(r.out, "BYTES")};
 }
 
+
+// ---- First start with a large settings file ----
+
+// The settings file without its FOLDERS section: what a first start finds.
+QByteArray withoutFolders(const QByteArray& ini)
+{
+    QByteArray out;
+    bool skipping = false;
+    for (const QByteArray& line : ini.split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (t.startsWith('['))
+            skipping = t.startsWith("[FOLDERS]");
+        if (!skipping)
+            out += line + '\n';
+    }
+    out.chop(1);
+    return out;
+}
+
+// Sections of another program's settings behind the dialog's, up to `bytes`.
+QByteArray padded(QByteArray ini, qsizetype bytes)
+{
+    for (int section = 0; ini.size() < bytes; ++section) {
+        ini += "[Lager-" + QByteArray::number(section) + "]\r\n";
+        for (int key = 0; key < 100; ++key)
+            ini += "Vare_" + QByteArray::number(key) + "=Hylle " + QByteArray::number(section) + ", plass "
+                + QByteArray::number(key) + ", merket for telling\r\n";
+    }
+    return ini;
+}
+
+struct LargeStarts {
+    double first = 0, steady = 0, ratio = 0;
+    long long bytes = 0;
+};
+
+// A first start (no folder tree, no FOLDERS section: the stages and the
+// dialog's load store every folder) against a steady start of the same
+// settings file, both without -install, in turns.
+LargeStarts largeFileStarts(const std::string& self, const World& w, int rounds)
+{
+    const QString ini = w.work() + QStringLiteral("/TOVALDIR.INI");
+    const QByteArray first = padded(withoutFolders(readAll(ini)), 5 << 20);
+    const auto startFirst = [&] {
+        QDir(w.maker()).removeRecursively();
+        writeFile(ini, first);
+        litter(w);
+        return child(self, w, {"start"});
+    };
+    // What a first start leaves is what every later start finds.
+    if (startFirst().status != 0)
+        die(QStringLiteral("the first start with the large file failed"));
+    const QByteArray steady = readAll(ini);
+    if (!steady.contains("[FOLDERS]") || steady.size() < first.size())
+        die(QStringLiteral("the first start did not store the folders"));
+    std::vector<double> tFirst, tSteady, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        double a = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isFirst = (turn + r) % 2 == 0;
+            bench::Run run;
+            if (isFirst) {
+                run = startFirst();
+            } else {
+                writeFile(ini, steady);
+                litter(w);
+                run = child(self, w, {"start"});
+            }
+            const double shown = bench::field(run.out, "SHOWN");
+            if (run.status != 0 || std::isnan(shown) || bench::field(run.out, "LOADED") != 1)
+                die(QStringLiteral("a start with the large file failed: %1").arg(QString::fromStdString(run.out)));
+            (isFirst ? a : b) = shown - run.started;
+        }
+        tFirst.push_back(a);
+        tSteady.push_back(b);
+        ratio.push_back(a / b);
+    }
+    return {bench::median(tFirst), bench::median(tSteady), bench::median(ratio), (long long)first.size()};
+}
+
+// ---- First paint of the real program ----
+
+struct Paints {
+    double program = 0, reference = 0, ratio = 0;
+    long long bytes = 0;
+};
+
+// The real program (no arguments, the world's settings file in its working
+// directory) from its fork to the first paint of its dialog, against the
+// minimal program showing an empty dialog of the same size with as many tabs.
+Paints firstPaints(const std::string& self, const World& w, int rounds)
+{
+    const bench::Run layout = child(self, w, {"layout"});
+    std::vector<std::string> reference{PAINT_REFERENCE_EXE};
+    {
+        const std::size_t at = layout.out.find("SIZE ");
+        int width = 0, height = 0;
+        if (layout.status != 0 || at == std::string::npos
+            || std::sscanf(layout.out.c_str() + at, "SIZE %d %d", &width, &height) != 2)
+            die(QStringLiteral("no layout of the dialog"));
+        reference.push_back(std::to_string(width));
+        reference.push_back(std::to_string(height));
+        reference.push_back(kCaption.toStdString());
+        for (std::size_t t = 0; (t = layout.out.find("\nTAB ", t)) != std::string::npos; ++t)
+            reference.push_back(layout.out.substr(t + 5, layout.out.find('\n', t + 1) - t - 5));
+    }
+    std::vector<std::string> env = w.env();
+    env.push_back(std::string("QT_PLUGIN_PATH=") + FIRSTPAINT_PLUGINS);
+    env.push_back("QT_QPA_GENERIC_PLUGINS=firstpaint");
+    const QString ini = w.work() + QStringLiteral("/TOVALDIR.INI");
+    const QByteArray settings = readAll(ini);
+    std::vector<double> tProgram, tReference, ratio;
+    const auto once = [&](bool program) {
+        if (program)
+            writeFile(ini, settings);
+        const bench::Run r = bench::runProcess(program ? std::vector<std::string>{OPPSETT_EXE} : reference,
+                                               w.work().toStdString(), env);
+        const double painted = bench::field(r.out, "PAINTED");
+        if (r.status != 0 || std::isnan(painted))
+            die(QStringLiteral("no first paint (%1): %2").arg(program ? "program" : "reference",
+                                                             QString::fromStdString(r.out)));
+        return painted - r.started;
+    };
+    once(true);   // warm-up
+    once(false);
+    for (int r = 0; r < rounds; ++r) {
+        double a = 0, b = 0;
+        if (r % 2 == 0) {
+            a = once(true);
+            b = once(false);
+        } else {
+            b = once(false);
+            a = once(true);
+        }
+        tProgram.push_back(a);
+        tReference.push_back(b);
+        ratio.push_back(a / b);
+    }
+    return {bench::median(tProgram), bench::median(tReference), bench::median(ratio), (long long)settings.size()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -439,6 +592,10 @@ int main(int argc, char** argv)
         const std::string mode = argv[2];
         if (mode == "startup" || mode == "form")
             return startChild(argc, argv, mode == "startup");
+        if (mode == "start")
+            return startChild(argc, argv, true, false);
+        if (mode == "layout")
+            return layoutChild(argc, argv);
         if (mode == "groups")
             return groupsChild(argc, argv);
         if (mode == "world")
@@ -524,11 +681,37 @@ int main(int argc, char** argv)
         std::printf("  %-8s %8d %8lld %9.2f ms %9.2f ms %9.2fx\n", p.name, p.result.keys, p.result.bytes,
                     p.result.skriv * 1e3, p.result.reference * 1e3, p.result.ratio);
 
+    std::fflush(stdout);
+
+    // ---- First start with a 5 MB settings file ----
+    QTemporaryDir largeDir(QStringLiteral("/var/tmp/bench_dialog-XXXXXX"));
+    if (!largeDir.isValid())
+        die(QStringLiteral("no temporary folder on the disk"));
+    const World large = makeWorld(self, largeDir.path());
+    const int largeRounds = runs > 0 ? runs : 15;
+    const LargeStarts big = largeFileStarts(self, large, largeRounds);
+    std::printf("\nFirst start with a large settings file (%lld bytes): no folder tree and no FOLDERS section,\n"
+                "against a steady start of the same file; process start to the dialog shown, %d rounds\n\n"
+                "  first start %.1f ms, steady start %.1f ms, ratio %.2fx\n",
+                big.bytes, largeRounds, big.first * 1e3, big.steady * 1e3, big.ratio);
+    std::fflush(stdout);
+
+    // ---- First paint of the real program ----
+    const int paintRounds = runs > 0 ? runs : 41;
+    const Paints paint = firstPaints(self, disk, paintRounds);
+    std::printf("\nFirst paint: the program's executable (a %lld-byte settings file), process start to the first\n"
+                "paint of its dialog, against a minimal Qt Widgets program showing an empty dialog of the\n"
+                "same size with as many tabs; %d rounds\n\n  program %.1f ms, minimal program %.1f ms, ratio %.2fx\n",
+                paint.bytes, paintRounds, paint.program * 1e3, paint.reference * 1e3, paint.ratio);
+
     std::printf("\nFigures:\n");
-    bool all = bench::figure("start-up to the dialog shown", "the form alone, same binary", startRatio, 1.25);
+    bool all = bench::figure("start-up to the dialog shown", "the form alone, same binary", startRatio, 1.20);
     for (const Where& p : places) {
         const std::string what = std::string("Skriv with the flush (") + p.name + ")";
         all = bench::figure(what.c_str(), "the six files, one atomic write each", p.result.ratio, 2.0) && all;
     }
+    all = bench::figure("first start, 5 MB settings file", "a steady start, the same file", big.ratio, 1.5) && all;
+    all = bench::figure("the program to its first paint", "an empty 11-tab dialog, minimal program", paint.ratio, 1.6)
+        && all;
     return all ? 0 : 1;
 }

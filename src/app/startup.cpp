@@ -98,6 +98,11 @@ CommandLine RunStartup(const QStringList& arguments)
     const QString recovered = hs_reg::RecoverSettingsFile();
     hs_reg::LoadIniFile();
 
+    // The folder resolutions of the stages below each write the settings
+    // file; it is written once, when the stages are done (or before the
+    // cleanup deletes anything).
+    const hs_reg::WriteCollector collector;
+
     // 5. The settings folder's own folder key.
     hs_reg::WriteFolderKey(QStringLiteral("etc"), hs_reg::SettingsFolder());
 

@@ -431,6 +431,9 @@ void ClearTemporaryFiles(bool includeSystem)
 {
     textfil::WriteLog(QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer"));
     const QString tmp = tovaldirpath(QStringLiteral("tmp"));
+    // The settings file reaches the disk before anything is deleted: it may
+    // lie in one of the folders cleared here.
+    WriteCollectedNow();
     // A path the settings file cannot hold exactly (or one at its limit of 255
     // characters, which may have been cut there) is never the folder meant.
     if (tmp.size() >= kMaxText || !FolderPathStorable(tmp)) {

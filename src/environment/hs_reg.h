@@ -51,8 +51,25 @@ bool IniFileLoaded();
 
 // The writes that folder resolution makes on the side: skipped for a settings
 // file that is read-only (or could not be read); any other failure becomes one
-// "FEIL: " log line. Never throws.
+// "FEIL: " log line. Never throws. Inside a WriteCollector it only notes that
+// the file is to be written.
 void SaveIniFileQuietly();
+
+// Collects the writes of SaveIniFileQuietly for the length of one piece of work
+// (the start-up stages, one load of the setup dialog): the file is written once,
+// when the outermost collector ends, with the content the last of the writes
+// would have left. Anything that reads the settings file from disk or replaces
+// the store (LoadIniFile, FreeIniFile, SaveIniFile, shutdown) writes what is
+// collected first; so does WriteCollectedNow.
+class WriteCollector {
+public:
+    WriteCollector();
+    ~WriteCollector();
+    WriteCollector(const WriteCollector&) = delete;
+    WriteCollector& operator=(const WriteCollector&) = delete;
+};
+// Writes what the collectors hold now (nothing when nothing is waiting).
+void WriteCollectedNow();
 
 // True when the program does not write the settings file: it is read-only, or
 // it could not be read when the store was created.

@@ -25,6 +25,8 @@ struct State {
     std::unique_ptr<platform::MemIniFile> store;
     bool unreadable = false;   // the file could not be read: never write it
     bool written = false;      // the store has written the file in this run
+    int collectors = 0;        // WriteCollectors open
+    bool collected = false;    // a write of SaveIniFileQuietly is waiting
 };
 
 State& state()
@@ -46,6 +48,28 @@ void save(State& s)
 {
     store().save(s.settingsPath);
     s.written = true;
+    // What was collected is on the disk now.
+    s.collected = false;
+}
+
+void saveQuietly(State& s)
+{
+    s.collected = false;
+    if (!s.store || SettingsFileProtected())
+        return;
+    try {
+        // Each folder resolution writes the file. Once this run has written
+        // it, a write with no change of this run's to put in is left out: a
+        // start and the dialog's load resolve some twenty folders, and every
+        // write is a new file synced to the disk. (A save only ever puts this
+        // run's changes into the file, so without any it would write what is
+        // there.)
+        if (s.written && !s.store->hasUnsavedChanges())
+            return;
+        save(s);
+    } catch (const platform::Error& e) {
+        textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
+    }
 }
 
 } // namespace
@@ -106,6 +130,7 @@ void WriteIniBool(const QString& key, bool value) { WriteIniString(key, value ? 
 void LoadIniFile()
 {
     State& s = state();
+    WriteCollectedNow();
     auto ini = std::make_unique<platform::MemIniFile>();
     QString reason;
     if (ini->load(s.settingsPath, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
@@ -130,7 +155,11 @@ void SaveIniFile()
     save(s);
 }
 
-void FreeIniFile() { state().store.reset(); }
+void FreeIniFile()
+{
+    WriteCollectedNow();
+    state().store.reset();
+}
 
 void FlushIniFile()
 {
@@ -149,21 +178,27 @@ bool SettingsFileProtected()
 void SaveIniFileQuietly()
 {
     State& s = state();
-    if (!s.store || SettingsFileProtected())
+    if (s.collectors > 0) {
+        s.collected = true;
         return;
-    try {
-        // Each folder resolution writes the file. Once this run has written
-        // it, a write with no change of this run's to put in is left out: a
-        // start and the dialog's load resolve some twenty folders, and every
-        // write is a new file synced to the disk. (A save only ever puts this
-        // run's changes into the file, so without any it would write what is
-        // there.)
-        if (s.written && !s.store->hasUnsavedChanges())
-            return;
-        save(s);
-    } catch (const platform::Error& e) {
-        textfil::WriteLog(QStringLiteral("FEIL: ") + e.message());
     }
+    saveQuietly(s);
+}
+
+WriteCollector::WriteCollector() { ++state().collectors; }
+
+WriteCollector::~WriteCollector()
+{
+    State& s = state();
+    if (--s.collectors == 0 && s.collected)
+        saveQuietly(s);
+}
+
+void WriteCollectedNow()
+{
+    State& s = state();
+    if (s.collected)
+        saveQuietly(s);
 }
 
 void ShutdownIniFile()
@@ -175,6 +210,7 @@ void ShutdownIniFile()
     } catch (...) {
         textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
     }
+    s.collected = false;
     s.store.reset();
 }
 

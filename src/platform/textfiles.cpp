@@ -3,6 +3,8 @@
 #include "cp1252.h"
 #include "sharedfile.h"
 
+#include <cerrno>
+
 namespace platform {
 
 QString TextFromFileBytes(const QByteArray& bytes)

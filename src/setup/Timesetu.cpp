@@ -148,6 +148,9 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
 
 void TOppsettDialog::Les()
 {
+    // Every folder field's load resolves its folder, which writes the
+    // settings file: written once, when the load is done.
+    const hs_reg::WriteCollector collector;
     for (const binding::Group& group : lesGroups)
         binding::Load(group);
 }

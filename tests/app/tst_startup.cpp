@@ -10,6 +10,7 @@
 #include "platform/sharedfile.h"
 #include "startup.h"
 #include "support/environment.h"
+#include "support/filewrites.h"
 #include "support/fixture.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ private slots:
     void settingsFileInTheWorkingDirectoryWins();
     void settingsFileInTheMakerFolder();
     void everyStartWritesTheSettingsFile();
+    void oneWriteForTheStartAndEachLoad();
     void switches_data();
     void switches();
     void clearLogOnStartup_data();
@@ -171,6 +173,52 @@ void TestStartup::everyStartWritesTheSettingsFile()
     QVERIFY(after.contains("\r\n[FOLDERS]\r\netc_folder=" + QFile::encodeName(fx.maker()) + "etc/\r\n"));
     QVERIFY(after.contains("log_folder=" + QFile::encodeName(fx.maker()) + "log/\r\n"));
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("log")).isDir());
+}
+
+// However many folders the stages and the dialog's load resolve, the start
+// writes the settings file once and each load at most once, and what they
+// leave is what a write per resolution would leave.
+void TestStartup::oneWriteForTheStartAndEachLoad()
+{
+    platform::SetPrinterListHook([] { return QStringList{QStringLiteral("Lister")}; });
+    const auto noPrinters = qScopeGuard([] { platform::SetPrinterListHook({}); });
+    Fixture fx;
+    const QString etc = fx.maker() + QStringLiteral("etc");
+    const QString ini = etc + QStringLiteral("/TOVALDIR.INI");
+    QByteArray content("; mine\r\n[STANDARD]\r\nLogToFile=1\r\nDeleteTemporaryFiles=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    for (int i = 0; i < 200; ++i)
+        content += "Varer_databaseTekst_" + QByteArray::number(i) + "=tekst " + QByteArray::number(i) + "\r\n";
+    fx.writeFile(ini, content);
+    testsupport::FileWrites writes(etc, QStringLiteral("TOVALDIR.INI"));
+    QVERIFY(writes.watching());
+    writes.take();
+
+    // A first start: the installation tree runs, the cleanup too.
+    for (const bool first : {true, false}) {
+        app::RunStartup({});
+        QCOMPARE(writes.take(), 1);
+        const QByteArray started = Fixture::readFile(ini);
+        QVERIFY(started.startsWith(content));
+        for (const char* name : {"etc", "bin", "data", "tmp", "log"})
+            QVERIFY2(started.contains(QByteArray("\r\n") + name + "_folder="), name);
+        {
+            TOppsettDialog dialog;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            // The first load stores the dialog's folders (one of them is not
+            // in the tree); a later one finds them stored.
+            QCOMPARE(writes.take(), first ? 1 : 0);
+            QVERIFY(Fixture::readFile(ini).contains("\r\nintranett_folder=" + QFile::encodeName(fx.maker())
+                                                    + "intranett/\r\n"));
+            dialog.BitBtn3Click();   // "Hent": the load again
+            QCOMPARE(writes.take(), 0);
+            dialog.done(0);
+        }
+        app::Shutdown();
+        QCOMPARE(writes.take(), 1);
+        testsupport::ResetProgramState();
+    }
+    QCOMPARE(fx.messages, QStringList());
 }
 
 void TestStartup::switches_data()

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "support/environment.h"
+#include "support/filewrites.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -200,6 +201,10 @@ private slots:
     void resolveCreatesInsideTheMakerFolderOnly();
     void resolveWritesTheFileAndKeepsTheSection();
     void resolveLeavesOutAWriteThatChangesNothing();
+    void collectedResolutionsWriteOnce_data();
+    void collectedResolutionsWriteOnce();
+    void collectedWritesComeBeforeTheFileIsReadAgain_data();
+    void collectedWritesComeBeforeTheFileIsReadAgain();
     void folderWritesNeverEndTheProgram();
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
@@ -539,6 +544,109 @@ void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
     QVERIFY(inodeOf(s.ini) != second);
     QCOMPARE(Fixture::readFile(s.ini), other);
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Ravelunde"));
+}
+
+// The resolutions of one piece of work in a collector: the file is written
+// once, when the outermost collector ends, with the bytes the resolutions one
+// by one would have left.
+void TestHsReg::collectedResolutionsWriteOnce_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("no file yet") << QByteArray() << false;
+    QTest::newRow("a file of the suite")
+        << QByteArray("; fra Tovaldir\n[STANDARD]\nFirma_Navn=Dravelund\n[FOLDERS]\ndata_folder=/ute/data\n") << true;
+}
+
+void TestHsReg::collectedResolutionsWriteOnce()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, create);
+    const auto resolve = [] {
+        hs_reg::WriteFolderKey(QStringLiteral("etc"), hs_reg::SettingsFolder());
+        hs_reg::tovaldirpath(QStringLiteral("data"));
+        hs_reg::tovaldirpath(QStringLiteral("backup"));
+        hs_reg::LogFolder();
+        hs_reg::tovaldirpath(QStringLiteral("export\\html\\varer"));
+    };
+    Store s(content, create);
+    testsupport::FileWrites writes(s.path("etc"), QStringLiteral("TOVALDIR.INI"));
+    QVERIFY(writes.watching());
+    // One by one, as the resolutions write without a collector.
+    resolve();
+    QVERIFY(writes.take() >= 2);
+    const QByteArray oneByOne = Fixture::readFile(s.ini);
+    // The same run again from the start, now collected.
+    hs_reg::ResetState();
+    if (create)
+        s.writeFile(s.ini, content);
+    else
+        QVERIFY(QFile::remove(s.ini));
+    writes.take();
+    hs_reg::SetSettingsPath(s.ini);
+    hs_reg::LoadIniFile();
+    {
+        const hs_reg::WriteCollector outer;
+        {
+            const hs_reg::WriteCollector inner;
+            resolve();
+        }
+        QCOMPARE(writes.take(), 0);
+        hs_reg::tovaldirpath(QStringLiteral("data"));
+        QCOMPARE(writes.take(), 0);
+        QCOMPARE(QFileInfo::exists(s.ini), create);
+        if (create)
+            QCOMPARE(Fixture::readFile(s.ini), content);
+    }
+    QCOMPARE(writes.take(), 1);
+    QCOMPARE(Fixture::readFile(s.ini), oneByOne);
+    // The run has written the file: a collector whose resolutions change
+    // nothing writes nothing.
+    {
+        const hs_reg::WriteCollector again;
+        resolve();
+    }
+    QCOMPARE(writes.take(), 0);
+}
+
+// What reads the file from disk or lets the store go writes what is collected
+// first, so no resolution's key is lost; the collector then has nothing left.
+void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("LoadIniFile") << 0;
+    QTest::newRow("FreeIniFile") << 1;
+    QTest::newRow("FlushIniFile") << 2;
+    QTest::newRow("WriteCollectedNow") << 3;
+    QTest::newRow("ShutdownIniFile") << 4;
+}
+
+void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain()
+{
+    QFETCH(int, step);
+    Store s("[STANDARD]\r\n");
+    testsupport::FileWrites writes(s.path("etc"), QStringLiteral("TOVALDIR.INI"));
+    const QByteArray key = "data_folder=" + QFile::encodeName(s.maker()) + "data/\r\n";
+    {
+        const hs_reg::WriteCollector collector;
+        hs_reg::tovaldirpath(QStringLiteral("data"));
+        QCOMPARE(writes.take(), 0);
+        switch (step) {
+        case 0: hs_reg::LoadIniFile(); break;
+        case 1: hs_reg::FreeIniFile(); break;
+        case 2: hs_reg::FlushIniFile(); break;
+        case 3: hs_reg::WriteCollectedNow(); break;
+        case 4: hs_reg::ShutdownIniFile(); break;
+        }
+        QCOMPARE(writes.take(), 1);
+        QVERIFY(Fixture::readFile(s.ini).endsWith(key));
+        if (hs_reg::IniFileLoaded()) {
+            hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+            QCOMPARE(hs_reg::ReadIniString(QStringLiteral("data_folder")), s.maker() + QStringLiteral("data/"));
+            hs_reg::ResetIniSection();
+        }
+    }
+    QCOMPARE(writes.take(), 0);
 }
 
 void TestHsReg::folderWritesNeverEndTheProgram()
