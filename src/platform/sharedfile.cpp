@@ -303,42 +303,63 @@ bool isOwnTemporaryName(const QString& entry, const QString& base)
 
 } // namespace
 
-// Eight bytes at a time, each word mixed in by a multiply and a rotation; the
-// bytes of a word split between two pieces wait for the rest.
-void ContentChecksum::mix(std::uint64_t word)
+// Thirty-two bytes at a time: four lanes, each mixing in one word of the block
+// by a multiply and a rotation. The lanes do not wait for each other, so the
+// processor works on them side by side; the bytes of a block split between two
+// pieces wait for the rest.
+namespace {
+inline std::uint64_t mixWord(std::uint64_t h, std::uint64_t word)
 {
-    h_ = (h_ ^ word) * 0x9E3779B97F4A7C15ull;
-    h_ = (h_ << 29) | (h_ >> 35);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return (h << 29) | (h >> 35);
+}
+} // namespace
+
+void ContentChecksum::mixBlock(const unsigned char* block)
+{
+    std::uint64_t w[4];
+    std::memcpy(w, block, sizeof w);
+    for (int lane = 0; lane < 4; ++lane)
+        h_[lane] = mixWord(h_[lane], w[lane]);
 }
 
 void ContentChecksum::add(const char* data, qsizetype n)
 {
     total_ += std::uint64_t(n);
-    while (n > 0 && pendingCount_ > 0) {
-        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
-        --n;
-        if (pendingCount_ == 8) {
-            std::uint64_t w;
-            std::memcpy(&w, pending_, 8);
-            mix(w);
-            pendingCount_ = 0;
-        }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (pendingCount_ > 0) {
+        const int take = int(std::min<qsizetype>(n, kBlock - pendingCount_));
+        std::memcpy(pending_ + pendingCount_, bytes, size_t(take));
+        pendingCount_ += take;
+        bytes += take;
+        n -= take;
+        if (pendingCount_ < kBlock)
+            return;
+        mixBlock(pending_);
+        pendingCount_ = 0;
     }
-    for (; n >= 8; data += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data, 8);
-        mix(w);
+    std::uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3];
+    for (; n >= kBlock; bytes += kBlock, n -= kBlock) {
+        std::uint64_t w[4];
+        std::memcpy(w, bytes, sizeof w);
+        h0 = mixWord(h0, w[0]);
+        h1 = mixWord(h1, w[1]);
+        h2 = mixWord(h2, w[2]);
+        h3 = mixWord(h3, w[3]);
     }
-    for (; n > 0; --n)
-        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
+    h_[0] = h0, h_[1] = h1, h_[2] = h2, h_[3] = h3;
+    std::memcpy(pending_, bytes, size_t(n));
+    pendingCount_ = int(n);
 }
 
 std::uint64_t ContentChecksum::value() const
 {
-    std::uint64_t h = h_;
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, pending_, size_t(pendingCount_));
-    h = (h ^ tail ^ (total_ << 3)) * 0xFF51AFD7ED558CCDull;
+    std::uint64_t tail[4] = {0, 0, 0, 0};
+    std::memcpy(tail, pending_, size_t(pendingCount_));
+    std::uint64_t h = total_ << 3;
+    for (int lane = 0; lane < 4; ++lane)
+        h = mixWord(h ^ mixWord(h_[lane], tail[lane]), std::uint64_t(lane + 1));
+    h *= 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 33);
 }
 
