@@ -1213,6 +1213,10 @@ void TestPlatform::systemRegistryAnswersFromTheMachine()
     sortedNames.sort();
     expected.sort();
     QCOMPARE(sortedNames, expected);
+    // However the key is spelt.
+    platform::RegistryKey spelt;
+    QVERIFY(spelt.OpenKeyReadOnly(parameters.toLower() + QStringLiteral("\\\\INTERFACES\\")));
+    QCOMPARE(spelt.SubkeyNames(), names);
     for (const QString& name : names) {
         QStringList v4;
         for (const QNetworkAddressEntry& e : QNetworkInterface::interfaceFromName(name).addressEntries()) {
