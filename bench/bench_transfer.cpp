@@ -28,7 +28,6 @@
 #include "environment/hs_reg.h"
 #include "ftpunit.h"
 #include "log/textfil.h"
-#include "platform/curlondemand.h"
 #include "platform/ui.h"
 
 #include <QApplication>
@@ -94,15 +93,11 @@ int transferChild(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[4]);
 
     // As in the program, whose main window is shown when a transfer starts:
-    // the window system, the style and the fonts are ready, and the transfer
-    // library is being opened, as the setup dialog starts it once shown. A
-    // transfer that comes before it is open waits for the rest, so that part
-    // is in the figure.
+    // the window system, the style and the fonts are ready.
     {
         QDialog mainWindow;
         QLabel label(QStringLiteral("Oppsett"), &mainWindow);
         mainWindow.show();
-        platform::PreloadTransferLibrary();
         QApplication::processEvents();
     }
     const long before = bench::statusKb("VmRSS:");

@@ -14,16 +14,12 @@
 // handle constructors return null, which the FTP client reports as a client
 // that cannot be started; the reason goes to standard error.
 
-#include "curlondemand.h"
-
 #include <curl/curl.h>
 
 #include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -55,12 +51,6 @@ F curlFunction(const char* name)
     static const auto real = curlFunction<type>(name)
 
 } // namespace
-
-void platform::PreloadTransferLibrary()
-{
-    static std::once_flag started;
-    std::call_once(started, [] { std::thread([] { curlLibrary(); }).detach(); });
-}
 
 extern "C" {
 

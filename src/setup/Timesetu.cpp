@@ -5,7 +5,6 @@
 #include "JaNei.h"
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
-#include "platform/curlondemand.h"
 #include "platform/edits.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
@@ -23,7 +22,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -340,9 +338,6 @@ void TOppsettDialog::showEvent(QShowEvent* event)
     if (!shownBefore_) {
         shownBefore_ = true;
         OKBtn->setFocus(Qt::OtherFocusReason);
-        // The transfer library is opened while the user looks at the dialog,
-        // after its first paint, so that "Send" and "Hent" do not wait for it.
-        QTimer::singleShot(0, this, [] { platform::PreloadTransferLibrary(); });
     }
     platform::Guarded([&] { FormShow(); });
 }
