@@ -59,10 +59,11 @@ struct Protected {
     platform::FolderPlace place;
     QString what;   // "the root", "the home folder" ... as the refusal names it
     QString path;
-    bool above;     // a folder above the named one
+    bool above;
+    bool root;      // the root of the file system     // a folder above the named one
 };
 
-void protect(QList<Protected>& list, const QString& path, const QString& what)
+void protect(QList<Protected>& list, const QString& path, const QString& what, bool root = false)
 {
     if (path.isEmpty())
         return;
@@ -77,7 +78,7 @@ void protect(QList<Protected>& list, const QString& path, const QString& what)
         for (QString p = form; !p.isEmpty(); p = platform::paths::parentFolder(p)) {
             platform::FolderPlace place;
             if (platform::FolderPlaceOf(p, &place))
-                list.append({place, what, form, above});
+                list.append({place, what, form, above, root});
             above = true;
         }
     }
@@ -86,11 +87,11 @@ void protect(QList<Protected>& list, const QString& path, const QString& what)
 QList<Protected> protectedFolders()
 {
     QList<Protected> list;
-    for (const platform::paths::SystemFolder& system : platform::paths::SystemFolders())
+    for (const platform::paths::SystemFolder& system : platform::paths::SystemFolders()) {
+        const bool root = system.kind == platform::paths::SystemFolder::Kind::Root;
         protect(list, system.path,
-                system.kind == platform::paths::SystemFolder::Kind::Root
-                    ? QStringLiteral("rotmappen")
-                    : QStringLiteral("systemets mappe for midlertidige filer"));
+                root ? QStringLiteral("rotmappen") : QStringLiteral("systemets mappe for midlertidige filer"), root);
+    }
     protect(list, qEnvironmentVariable("HOME"), QStringLiteral("hjemmemappen"));
     protect(list, platform::AccountHomeFolder(), QStringLiteral("hjemmemappen"));
     protect(list, MakerFolder(), QStringLiteral("Tovaldir-mappen"));
@@ -106,8 +107,7 @@ QString refusal(const platform::FolderPlace& place)
             continue;
         if (p.above)
             return QStringLiteral("den ligger over %1 (%2)").arg(p.what, p.path);
-        return p.path == QStringLiteral("/") ? QStringLiteral("den er %1").arg(p.what)
-                                             : QStringLiteral("den er %1 (%2)").arg(p.what, p.path);
+        return p.root ? QStringLiteral("den er %1").arg(p.what) : QStringLiteral("den er %1 (%2)").arg(p.what, p.path);
     }
     return {};
 }
@@ -187,7 +187,7 @@ void ClearTemporaryFiles(bool includeSystem)
         ClearFolder(realTemp);
         const QString windir = qEnvironmentVariable("WINDIR");
         if (!windir.isEmpty())
-            ClearFolder(platform::paths::withTrailingSeparator(windir) + QStringLiteral("temp/"));
+            ClearFolder(platform::paths::withTrailingSeparator(windir) + QStringLiteral("temp") + platform::paths::kSep);
     }
     const QString spool = resolveForCheck(ReadSpoolFolder());
     if (spool.toUpper().contains(QLatin1String("SPOOL"))) {

@@ -51,7 +51,7 @@ QString makerBase(bool* homeFound = nullptr)
     }
     while (base.size() > 1 && base.endsWith(platform::paths::kSep))
         base.chop(1);
-    if (base == QStringLiteral("/"))
+    if (platform::paths::isRoot(base))
         base.clear();
     return base;
 }
@@ -70,7 +70,10 @@ QString whyNotStorable(const QString& folder, const QString& longestBelow)
 
 } // namespace
 
-QString MakerFolder() { return makerBase() + QStringLiteral("/Tovaldir/"); }
+QString MakerFolder()
+{
+    return makerBase() + platform::paths::kSep + QStringLiteral("Tovaldir") + platform::paths::kSep;
+}
 
 bool FolderPathStorable(const QString& path)
 {
@@ -154,7 +157,7 @@ QString LogFolder()
 {
     const QString path = tovaldirpath(QStringLiteral("log"));
     if (!platform::paths::isFolder(path)) {
-        WriteFolderKey(QStringLiteral("log"), MakerFolder() + QStringLiteral("log/"));
+        WriteFolderKey(QStringLiteral("log"), MakerFolder() + QStringLiteral("log") + platform::paths::kSep);
         QDir().mkpath(tovaldirpath(QStringLiteral("log")));
     }
     return tovaldirpath(QStringLiteral("log"));

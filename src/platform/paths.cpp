@@ -97,9 +97,11 @@ QList<SystemFolder> SystemFolders()
     };
 }
 
+bool isRoot(const QString& path) { return path == QStringLiteral("/"); }
+
 QString parentFolder(const QString& cleanPath)
 {
-    if (cleanPath == QStringLiteral("/") || cleanPath.isEmpty())
+    if (isRoot(cleanPath) || cleanPath.isEmpty())
         return {};
     const qsizetype slash = cleanPath.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : cleanPath.left(slash);

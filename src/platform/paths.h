@@ -50,6 +50,9 @@ struct SystemFolder {
 };
 QList<SystemFolder> SystemFolders();
 
+// Whether the path is the root of the file system.
+bool isRoot(const QString& path);
+
 // The folder above a clean absolute path ("/a/b" gives "/a", "/a" gives "/");
 // empty for the root.
 QString parentFolder(const QString& cleanPath);
