@@ -24,6 +24,9 @@
 #include <QThread>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <random>
 #include <cerrno>
 #include <curl/curl.h>
@@ -1043,7 +1046,14 @@ void TestPlatform::guardShowsTheErrorText()
     testsupport::Fixture fx;
     platform::Guarded([] { throw platform::Error(QStringLiteral("Kan ikke lagre filen x: borte")); });
     platform::Guarded([] {});
-    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Kan ikke lagre filen x: borte")});
+    platform::Guarded([] { throw std::bad_alloc(); });
+    platform::Guarded([] { throw std::system_error(ENOSPC, std::generic_category()); });
+    platform::Guarded([] { throw std::out_of_range("vector::at"); });
+    QCOMPARE(fx.messages,
+             (QStringList{QStringLiteral("FEIL|Kan ikke lagre filen x: borte"),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt: ikke nok minne"),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt: ") + platform::SystemReason(ENOSPC),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt av en uventet feil i programmet (vector::at)")}));
 }
 
 void TestPlatform::pathHelpers()
