@@ -59,8 +59,8 @@ struct Protected {
     platform::FolderPlace place;
     QString what;   // "the root", "the home folder" ... as the refusal names it
     QString path;
-    bool above;
-    bool root;      // the root of the file system     // a folder above the named one
+    bool above;     // a folder above the named one
+    bool root;      // the root of the file system
 };
 
 void protect(QList<Protected>& list, const QString& path, const QString& what, bool root = false)

@@ -1,10 +1,10 @@
 #include "paths.h"
 
+#include "program.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include "program.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -77,8 +77,8 @@ QString UserDataFolder(bool* homeFound)
     if (home.isEmpty() || QDir::isRelativePath(home))
         home = AccountHomeFolder();
     if (home.isEmpty() || QDir::isRelativePath(home)) {
-        // No home folder anywhere: the working directory stands in for it,
-        // never the root of the file system.
+        // No home folder anywhere: the working directory stands in for it
+        // (start-up says so), never the root of the file system.
         if (homeFound)
             *homeFound = false;
         home = QDir::currentPath();
