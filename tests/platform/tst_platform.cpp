@@ -512,7 +512,7 @@ void TestPlatform::twoCopiesSaveAtOnce()
     for (auto [child, prefix] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
         child->start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("own"), path, QLatin1String(prefix),
                                                      QString::number(rounds)});
-        QVERIFY(child->waitForStarted());
+        QVERIFY2(child->waitForStarted(-1), qPrintable(child->errorString()));
     }
     for (QProcess* child : {&a, &b}) {
         QVERIFY(child->waitForFinished(60000));
@@ -799,7 +799,9 @@ void TestPlatform::saveSurvivesSigkill()
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys), QString::number(lengthB)});
-        QVERIFY(child.waitForStarted());
+        // No time limit of its own for the start (ctest's holds): a loaded
+        // machine or a sanitizer build can take long to start a process.
+        QVERIFY2(child.waitForStarted(-1), qPrintable(child.errorString()));
         // Wait for a save to begin once one has ended (its time known), then
         // kill within about as long as that one took.
         qint64 lastMicros = 0;
