@@ -25,7 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OPPSETT_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The theme the icons go into; the Qt platform plugins come with libqt6gui6.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+# The libraries come from dpkg-shlibdeps. The Qt platform plugins (xcb,
+# wayland, offscreen) are loaded at run time, so no library names them:
+# libqt6gui6 only recommends them, and the program cannot open a window
+# without one. Qt's own Nynorsk texts are the fallback of the program's
+# Bokmål ones; the theme is where the icons go.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, qt6-translations-l10n")
 
 include(CPack)
