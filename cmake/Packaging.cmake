@@ -25,10 +25,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OPPSETT_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at run time (src/platform/curlondemand.cpp), so
-# dpkg-shlibdeps does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.68)")
-# The theme the icons go into; the Qt platform plugins come with libqt6gui6.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+# The libraries come from dpkg-shlibdeps. The Qt platform plugins (xcb,
+# wayland, offscreen) are loaded at run time, so no library names them:
+# libqt6gui6 only recommends them, and the program cannot open a window
+# without one. libcurl too is opened at run time, when the first transfer
+# starts (src/platform/curlondemand.cpp). Qt's own Nynorsk texts are the
+# fallback of the program's Bokmål ones; the theme is where the icons go.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4 (>= 7.68)")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, qt6-translations-l10n")
 
 include(CPack)

@@ -47,27 +47,11 @@ QString makerBase(bool* homeFound = nullptr)
         if (QDir::isRelativePath(base))
             base = QDir::cleanPath(QDir::current().absoluteFilePath(base));
     } else {
-        // A relative XDG_DATA_HOME is no data folder at all (as the XDG rules say).
-        base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (QDir::isRelativePath(base))
-            base.clear();
-    }
-    if (base.isEmpty()) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || QDir::isRelativePath(home))
-            home = platform::AccountHomeFolder();
-        if (home.isEmpty() || QDir::isRelativePath(home)) {
-            // No home folder anywhere: the working directory stands in for
-            // it (start-up says so), never the root of the file system.
-            if (homeFound)
-                *homeFound = false;
-            home = QDir::currentPath();
-        }
-        base = home + QStringLiteral("/.local/share");
+        base = platform::paths::UserDataFolder(homeFound);
     }
     while (base.size() > 1 && base.endsWith(platform::paths::kSep))
         base.chop(1);
-    if (base == QStringLiteral("/"))
+    if (platform::paths::isRoot(base))
         base.clear();
     return base;
 }
@@ -86,7 +70,10 @@ QString whyNotStorable(const QString& folder, const QString& longestBelow)
 
 } // namespace
 
-QString MakerFolder() { return makerBase() + QStringLiteral("/Tovaldir/"); }
+QString MakerFolder()
+{
+    return makerBase() + platform::paths::kSep + QStringLiteral("Tovaldir") + platform::paths::kSep;
+}
 
 bool FolderPathStorable(const QString& path)
 {
@@ -170,7 +157,7 @@ QString LogFolder()
 {
     const QString path = tovaldirpath(QStringLiteral("log"));
     if (!platform::paths::isFolder(path)) {
-        WriteFolderKey(QStringLiteral("log"), MakerFolder() + QStringLiteral("log/"));
+        WriteFolderKey(QStringLiteral("log"), MakerFolder() + QStringLiteral("log") + platform::paths::kSep);
         QDir().mkpath(tovaldirpath(QStringLiteral("log")));
     }
     return tovaldirpath(QStringLiteral("log"));

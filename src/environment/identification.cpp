@@ -122,7 +122,7 @@ QString ReadSpoolFolder() { return readString(kPrintersKey, QStringLiteral("Defa
 namespace {
 QString& systemHostsFolder()
 {
-    static QString folder = QStringLiteral("/etc");
+    static QString folder = platform::paths::SystemHostsFolder();
     return folder;
 }
 } // namespace
@@ -131,7 +131,7 @@ QString SystemHostsFolder() { return systemHostsFolder(); }
 
 void SetSystemHostsFolder(const QString& folder)
 {
-    systemHostsFolder() = folder.isEmpty() ? QStringLiteral("/etc") : folder;
+    systemHostsFolder() = folder.isEmpty() ? platform::paths::SystemHostsFolder() : folder;
 }
 
 QString HostsFolder()

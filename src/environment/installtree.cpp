@@ -48,7 +48,7 @@ QString ProgramFolder()
 void InstallFolderTree()
 {
     const QString bin = ProgramFolder();
-    WriteFolderKey(QStringLiteral("doc"), platform::paths::normalise(bin + QStringLiteral("../doc")));
+    WriteFolderKey(QStringLiteral("doc"), platform::paths::normalise(bin + QStringLiteral("..") + platform::paths::kSep + QStringLiteral("doc")));
     const QString maker = MakerFolder();
     if (!platform::paths::isFolder(maker))
         QDir().mkpath(maker);

@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/program.h"
+#include "platform/rawfile.h"
 #include "platform/reasons.h"
 #include "platform/ui.h"
 
@@ -11,9 +12,6 @@
 #include <QLocale>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace textfil {
 
@@ -43,32 +41,10 @@ int record(int result)
 
 const QString kCaption = QStringLiteral("FEIL");
 
-int openWith(TextFile& file, const QString& path, int flags)
+int openWith(TextFile& file, const QString& path, platform::RawFile::Mode mode)
 {
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = -1;
     file.path = path;
-    const QByteArray name = QFile::encodeName(path);
-    // Only a regular file (or a link to one) is a log: a FIFO, device, socket
-    // or folder in its place is never opened in a way that waits, never
-    // emptied and never written. What is opened is looked at again, since it
-    // may have been put there after the first look.
-    struct stat st;
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : platform::kNotARegularFile;
-    int fd;
-    do {
-        fd = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno ? errno : EIO;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return platform::kNotARegularFile;
-    }
-    file.fd = fd;
-    return 0;
+    return file.raw.open(path, mode);
 }
 
 // The time format with seconds and without the time-zone name.
@@ -96,7 +72,7 @@ int LastIOResult() { return state().lastIOResult; }
 
 int OpenForAppend(TextFile& file, const QString& path)
 {
-    const int result = record(openWith(file, path, O_WRONLY | O_APPEND));
+    const int result = record(openWith(file, path, platform::RawFile::Mode::Append));
     if (result != 0)
         platform::ShowMessage(kCaption, QStringLiteral("Feil under åpning av %1  (%2)").arg(path, QString::number(result)));
     return result;
@@ -104,7 +80,7 @@ int OpenForAppend(TextFile& file, const QString& path)
 
 int OpenForRewrite(TextFile& file, const QString& path)
 {
-    const int result = record(openWith(file, path, O_WRONLY | O_CREAT | O_TRUNC));
+    const int result = record(openWith(file, path, platform::RawFile::Mode::Rewrite));
     if (result != 0)
         platform::ShowMessage(kCaption, QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path, QString::number(result)));
     return result;
@@ -114,36 +90,20 @@ int WriteTextLine(TextFile& file, const QString& line)
 {
     file.lineCut = false;
     file.wroteAny = false;
-    if (file.fd < 0)
+    if (!file.raw.isOpen())
         return record(EBADF);
     QByteArray bytes = platform::cp1252::encode(line);
     bytes.append("\r\n", 2);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file.fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            file.lineCut = left < bytes.size();
-            return record(errno);
-        }
-        p += n;
-        left -= n;
-        file.wroteAny = file.wroteAny || n > 0;
-    }
-    return record(0);
+    qsizetype written = 0;
+    const int result = file.raw.write(bytes, &written);
+    file.wroteAny = written > 0;
+    file.lineCut = result != 0 && written > 0;
+    return record(result);
 }
 
 int CloseTextFile(TextFile& file)
 {
-    int result = 0;
-    if (file.fd < 0) {
-        result = EBADF;
-    } else if (::close(file.fd) != 0 && errno != EINTR) {
-        result = errno;
-    }
-    file.fd = -1;
+    const int result = file.raw.close();
     record(result);
     if (result != 0)
         platform::ShowMessage(kCaption, QStringLiteral("Feil under lukking av fil"));

@@ -7,13 +7,15 @@
 // This unit owns the log switch, the verbose switch and the counts; what it
 // needs of the environment (the log folder, the settings path) is passed in.
 
+#include "platform/rawfile.h"
+
 #include <QString>
 
 namespace textfil {
 
 // A text file opened by OpenForAppend or OpenForRewrite.
 struct TextFile {
-    int fd = -1;
+    platform::RawFile raw;
     QString path;
     bool lineCut = false;   // the last WriteTextLine failed after part of its line
     bool wroteAny = false;  // the last WriteTextLine wrote at least one byte

@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 #include "error.h"
+#include "rawfile.h"
 #include "reasons.h"
 
 #include <QCoreApplication>
@@ -430,12 +431,11 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
     checkRemoteName(remoteName);
     if (!curl_ || !connected_)
         fail({}, QStringLiteral("ikke koblet til serveren"));
-    // Opened before the transfer: an empty remote file never reaches the write callback.
+    // Opened before the transfer: an empty remote file never reaches the write
+    // callback. Always a new file: nothing the name leads to is written.
     QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const int saved = errno;
-        fail(QStringLiteral("Kan ikke skrive %1").arg(localPath), FileReason(file, saved));
-    }
+    if (const int error = CreateFreshFile(file, localPath); error != 0)
+        fail(QStringLiteral("Kan ikke skrive %1").arg(localPath), FileReason(file, error));
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);

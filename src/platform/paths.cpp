@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "program.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +63,48 @@ int MakeFolder(const QString& path)
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
         return 0;
     return errno ? errno : EIO;
+}
+
+QString UserDataFolder(bool* homeFound)
+{
+    if (homeFound)
+        *homeFound = true;
+    // A relative XDG_DATA_HOME is no data folder at all (as the XDG rules say).
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && !QDir::isRelativePath(xdg))
+        return xdg;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || QDir::isRelativePath(home))
+        home = AccountHomeFolder();
+    if (home.isEmpty() || QDir::isRelativePath(home)) {
+        // No home folder anywhere: the working directory stands in for it
+        // (start-up says so), never the root of the file system.
+        if (homeFound)
+            *homeFound = false;
+        home = QDir::currentPath();
+    }
+    return home + QStringLiteral("/.local/share");
+}
+
+QString SystemHostsFolder() { return QStringLiteral("/etc"); }
+
+QList<SystemFolder> SystemFolders()
+{
+    return {
+        {QStringLiteral("/"), SystemFolder::Kind::Root},
+        {QStringLiteral("/tmp"), SystemFolder::Kind::Temporary},
+        {QStringLiteral("/var/tmp"), SystemFolder::Kind::Temporary},
+    };
+}
+
+bool isRoot(const QString& path) { return path == QStringLiteral("/"); }
+
+QString parentFolder(const QString& cleanPath)
+{
+    if (isRoot(cleanPath) || cleanPath.isEmpty())
+        return {};
+    const qsizetype slash = cleanPath.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : cleanPath.left(slash);
 }
 
 } // namespace platform::paths

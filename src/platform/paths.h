@@ -4,6 +4,7 @@
 // key names (they are shared with the suite's Windows programs) and turn them
 // into separators only when they become a path.
 
+#include <QList>
 #include <QString>
 
 namespace platform::paths {
@@ -30,5 +31,30 @@ bool isReadOnlyFile(const QString& path);
 // Creates that one folder (its parent must exist). Returns 0, or the system's
 // result code: a folder that exists already is a failure (EEXIST).
 int MakeFolder(const QString& path);
+
+// The user's data folder when the suite's APPDATA is not set: XDG_DATA_HOME
+// when it is an absolute path, else ".local/share" in the home folder (HOME,
+// else the account's home folder). Without any home folder the working
+// directory stands in for it and `homeFound` (when given) is set to false.
+QString UserDataFolder(bool* homeFound = nullptr);
+
+// The folder of the system's own hosts file.
+QString SystemHostsFolder();
+
+// The system's own folders that no cleanup ever empties: the root of the file
+// system and the shared folders for temporary files.
+struct SystemFolder {
+    enum class Kind { Root, Temporary };
+    QString path;
+    Kind kind;
+};
+QList<SystemFolder> SystemFolders();
+
+// Whether the path is the root of the file system.
+bool isRoot(const QString& path);
+
+// The folder above a clean absolute path ("/a/b" gives "/a", "/a" gives "/");
+// empty for the root.
+QString parentFolder(const QString& cleanPath);
 
 } // namespace platform::paths

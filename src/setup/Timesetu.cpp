@@ -65,6 +65,9 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     setupUi(this);
     setFixedSize(619, 346);
     PageControl1->setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 12));
+    // The password field's style sheet (its "*") gave it a font of its own,
+    // which the pages' font does not replace: it takes that font here.
+    eConfigPassord->setFont(PageControl1->font());
     if (QTabBar* tabs = PageControl1->findChild<QTabBar*>()) {
         auto* narrow = new NarrowTabsStyle;
         narrow->setParent(this);

@@ -177,6 +177,8 @@ private slots:
     void download();
     void downloadNeverLeavesTheFileMissing();
     void emptyRemoteFileChangesNothing();
+    void temporaryFileIsAlwaysNew_data();
+    void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
     void missingRemoteFile();
     void refusedConnection_data();
@@ -467,6 +469,77 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
     QVERIFY(!QFile::exists(tmp));
     QVERIFY(!ftpunit::LastTransferResult().done);
     QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
+}
+
+// Whatever stands at the temporary file's name, the download writes only into
+// a new regular file of its own: a link there (as one planted beside a system
+// file could be) is refused and left alone, and so is what it points to; a
+// stale file is replaced by a new one, so a second name of another file
+// never gets that file written.
+void TestFtpunit::temporaryFileIsAlwaysNew_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("symbolic link to a file") << "symlink" << false;
+    QTest::newRow("symbolic link to nothing yet") << "dangling" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("second name of a file") << "hardlink" << true;
+    QTest::newRow("stale file of an earlier run") << "stale" << true;
+}
+
+void TestFtpunit::temporaryFileIsAlwaysNew()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, fetched);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("hosts"));
+    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
+    const QString decoy = w.local(QStringLiteral("passwd"));
+    const QByteArray before("127.0.0.1 localhost\n");
+    const QByteArray secret("root:x:0:0:root:/root:/bin/bash\n");
+    w.writeFile(file, before);
+    if (planted != QLatin1String("dangling"))
+        w.writeFile(decoy, secret);
+    if (planted == QLatin1String("symlink") || planted == QLatin1String("dangling"))
+        QVERIFY(QFile::link(decoy, tmp));
+    else if (planted == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(decoy).constData(), QFile::encodeName(tmp).constData()), 0);
+    else if (planted == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(tmp));
+    else
+        w.writeFile(tmp, "left from before");
+    const QByteArray remote("10.0.0.1 server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("hosts")), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    if (planted == QLatin1String("dangling"))
+        QVERIFY(!QFileInfo::exists(decoy));
+    else
+        QCOMPARE(Fixture::readFile(decoy), secret);
+    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    if (fetched) {
+        QCOMPARE(Fixture::readFile(file), remote);
+        QVERIFY(!QFileInfo::exists(tmp));
+        QCOMPARE(ftpunit::LastTransferError(), 0);
+        return;
+    }
+    QCOMPARE(Fixture::readFile(file), before);
+    QCOMPARE(ftpunit::LastTransferError(), 500);
+    QCOMPARE(ftpunit::LastTransferResult().reason,
+             planted == QLatin1String("folder") ? QStringLiteral("feil nr. 500, er en mappe")
+                                                : QStringLiteral("feil nr. 500, det er ikke en vanlig fil"));
+    // What was planted stays as it was.
+    const QFileInfo left(tmp);
+    QCOMPARE(left.isSymLink(), planted != QLatin1String("folder"));
+    if (left.isSymLink())
+        QCOMPARE(left.symLinkTarget(), decoy);
+    QStringList expected = downloadLines(file, QStringLiteral("hosts"), remote.size());
+    expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
+                           + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    QCOMPARE(w.log(), expected);
 }
 
 void TestFtpunit::missingRemoteFile_data()

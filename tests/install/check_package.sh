@@ -26,7 +26,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
 names=$(sed 's/ ([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcurl4; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcurl4 qt6-qpa-plugins; do
   grep -qxF -- "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 

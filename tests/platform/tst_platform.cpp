@@ -24,6 +24,9 @@
 #include <QThread>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <random>
 #include <cerrno>
 #include <curl/curl.h>
@@ -563,7 +566,7 @@ void TestPlatform::twoCopiesSaveAtOnce()
     for (auto [child, prefix] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
         child->start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("own"), path, QLatin1String(prefix),
                                                      QString::number(rounds)});
-        QVERIFY(child->waitForStarted());
+        QVERIFY2(child->waitForStarted(-1), qPrintable(child->errorString()));
     }
     for (QProcess* child : {&a, &b}) {
         QVERIFY(child->waitForFinished(60000));
@@ -850,7 +853,9 @@ void TestPlatform::saveSurvivesSigkill()
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys), QString::number(lengthB)});
-        QVERIFY(child.waitForStarted());
+        // No time limit of its own for the start (ctest's holds): a loaded
+        // machine or a sanitizer build can take long to start a process.
+        QVERIFY2(child.waitForStarted(-1), qPrintable(child.errorString()));
         // Wait for a save to begin once one has ended (its time known), then
         // kill within about as long as that one took.
         qint64 lastMicros = 0;
@@ -1097,7 +1102,14 @@ void TestPlatform::guardShowsTheErrorText()
     testsupport::Fixture fx;
     platform::Guarded([] { throw platform::Error(QStringLiteral("Kan ikke lagre filen x: borte")); });
     platform::Guarded([] {});
-    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Kan ikke lagre filen x: borte")});
+    platform::Guarded([] { throw std::bad_alloc(); });
+    platform::Guarded([] { throw std::system_error(ENOSPC, std::generic_category()); });
+    platform::Guarded([] { throw std::out_of_range("vector::at"); });
+    QCOMPARE(fx.messages,
+             (QStringList{QStringLiteral("FEIL|Kan ikke lagre filen x: borte"),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt: ikke nok minne"),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt: ") + platform::SystemReason(ENOSPC),
+                          QStringLiteral("FEIL|Handlingen ble avbrutt av en uventet feil i programmet (vector::at)")}));
 }
 
 void TestPlatform::pathHelpers()

@@ -390,6 +390,8 @@ void TestTimesetu::windowAndPages()
     QCOMPARE(d.font().pixelSize(), 12);
     QCOMPARE(d.PageControl1->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(d.PageControl1->font().pixelSize(), 12);
+    // The password field's style sheet does not keep it from the pages' font.
+    QCOMPARE(d.eConfigPassord->font(), d.eConfigID->font());
 
     QCOMPARE(d.PageControl1->geometry(), QRect(0, 0, 619, 293));
     const QStringList names{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet10", "TabSheet14", "TabSheet7",
