@@ -126,9 +126,9 @@ struct NameBytes {
     qsizetype size;
 };
 
-inline NameBytes keyNameOf(const QByteArray& line)
+inline NameBytes keyNameOf(QByteArrayView line)
 {
-    const char* b = line.constData();
+    const char* b = line.data();
     const char* e = static_cast<const char*>(std::memchr(b, '=', size_t(line.size())));
     trim(b, e);
     return {b, e - b};
@@ -240,6 +240,7 @@ void MemIniFile::clear()
     sections_.clear();
     sectionIndex_ = {};
     buffer_.clear();
+    owned_.clear();
     sections_.emplace_back();
     stamp_ = {};
     changes_.clear();
@@ -288,7 +289,13 @@ void MemIniFile::setContent(const QByteArray& bytes)
             lineEnd = stop;
             eol = lf ? EolLf : EolNone;
         }
-        const Line line{QByteArray::fromRawData(p, lineEnd - p), eol};
+        const qsizetype offset = p - buffer_.constData();
+        const qsizetype size = lineEnd - p;
+        // Every line of a file up to kMaxSharedFileSize is a view; only a larger
+        // content given to setContent can make a line that needs a text of its own.
+        const Line line = offset <= qsizetype(0xFFFFFFFFu) && size <= kMaxViewed
+            ? Line{std::uint32_t(offset), std::uint32_t(size) << kSizeShift | eol}
+            : ownedLine(QByteArray(p, size), eol);
         const char* b = p == buffer_.constData() ? bomEnd : p;
         const char* e = lineEnd;
         p = lineEnd + (eol == EolCrLf ? 2 : eol == EolNone ? 0 : 1);
@@ -323,7 +330,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
             trim(kb, ke);
             const Section& s = *current;
             insertNew(current->keys, hashName(kb, ke - kb), lineIndex, [&](int at) {
-                const NameBytes n = keyNameOf(s.lines[at].text);
+                const NameBytes n = keyNameOf(textOf(s.lines[at]));
                 return sameName(n.data, n.size, kb, ke - kb);
             });
         }
@@ -344,8 +351,8 @@ void MemIniFile::forEachPiece(Sink&& sink) const
     // now, it gets one.
     for (const Section& s : sections_) {
         for (const Line& l : s.lines) {
-            sink(QByteArrayView(l.text));
-            switch (l.eol) {
+            sink(textOf(l));
+            switch (l.bits & kEolMask) {
             case EolLf: sink(QByteArrayView("\n", 1)); break;
             case EolCr: sink(QByteArrayView("\r", 1)); break;
             case EolCrLf: sink(QByteArrayView("\r\n", 2)); break;
@@ -392,6 +399,7 @@ void MemIniFile::save(const QString& path)
                 }
             }
             buffer_ = std::move(merged.buffer_);
+            owned_ = std::move(merged.owned_);
             sections_ = std::move(merged.sections_);
             sectionIndex_ = std::move(merged.sectionIndex_);
         }
@@ -429,10 +437,32 @@ const MemIniFile::Section* MemIniFile::findSection(QStringView name) const
     return number < 0 ? nullptr : &sections_[number];
 }
 
-int MemIniFile::findKey(const Section& s, QStringView key)
+QByteArrayView MemIniFile::textOf(const Line& line) const
+{
+    if (line.bits & kOwned)
+        return owned_[line.at];
+    return QByteArrayView(buffer_.constData() + line.at, qsizetype(line.bits >> kSizeShift));
+}
+
+MemIniFile::Line MemIniFile::ownedLine(const QByteArray& text, std::uint8_t eol)
+{
+    owned_.push_back(text);
+    return Line{std::uint32_t(owned_.size() - 1), kOwned | eol};
+}
+
+// A line written once more keeps its place in owned_.
+void MemIniFile::setText(Line& line, const QByteArray& text)
+{
+    if (line.bits & kOwned)
+        owned_[line.at] = text;
+    else
+        line = ownedLine(text, std::uint8_t(line.bits & kEolMask));
+}
+
+int MemIniFile::findKey(const Section& s, QStringView key) const
 {
     return lookup(s.keys, hashName(key), [&](int at) {
-        const NameBytes n = keyNameOf(s.lines[at].text);
+        const NameBytes n = keyNameOf(textOf(s.lines[at]));
         return sameName(key, n.data, n.size);
     });
 }
@@ -446,8 +476,8 @@ bool MemIniFile::read(QStringView section, QStringView key, QString* value) cons
     if (at < 0)
         return false;
     if (value) {
-        const QByteArray& text = s->lines[at].text;
-        const char* b = text.constData();
+        const QByteArrayView text = textOf(s->lines[at]);
+        const char* b = text.data();
         const char* e = b + text.size();
         const char* vb = static_cast<const char*>(std::memchr(b, '=', size_t(e - b))) + 1;
         trim(vb, e);
@@ -482,7 +512,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         QByteArray header("[");
         cp1252::appendEncoded(header, s.name);
         header.append(']');
-        s.lines.push_back(Line{header, EolCrLf});
+        s.lines.push_back(ownedLine(header, EolCrLf));
         s.indexed = true;
         sectionNumber = int(sections_.size());
         insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
@@ -495,8 +525,9 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         // case, so every reader finds the key as before); the blanks around the
         // name and up to the value stay as they are.
         Line& line = s.lines[keyLine];
-        const char* b = line.text.constData();
-        const char* e = b + line.text.size();
+        const QByteArrayView old = textOf(line);
+        const char* b = old.data();
+        const char* e = b + old.size();
         const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
         const char* v = eq + 1;
         const char* nameBegin = b;
@@ -527,7 +558,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         text.append(name);
         text.append(nameEnd, v - nameEnd);
         text.append(encodedValue);
-        line.text = text;
+        setText(line, text);
         return;
     }
 
@@ -538,7 +569,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     // Every key line of the section lies at or before lastKeyLine, so the
     // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
-    s.lines.insert(s.lines.begin() + at, Line{text, EolCrLf});
+    s.lines.insert(s.lines.begin() + at, ownedLine(text, EolCrLf));
     s.lastKeyLine = at;
     insertNew(s.keys, hashName(key), at, absent);
 }
@@ -570,7 +601,7 @@ QStringList MemIniFile::keyNames(QStringView section) const
     std::sort(lines.begin(), lines.end());
     names.reserve(qsizetype(lines.size()));
     for (const int at : lines) {
-        const NameBytes n = keyNameOf(s->lines[std::size_t(at)].text);
+        const NameBytes n = keyNameOf(textOf(s->lines[std::size_t(at)]));
         names.append(cp1252::decode(n.data, n.size));
     }
     return names;

@@ -90,10 +90,16 @@ public:
 private:
     enum : std::uint8_t { EolNone, EolLf, EolCrLf, EolCr };
 
+    // A line of the file, 8 bytes: its text (without its line end) is either a
+    // piece of buffer_ or a text of its own in owned_ (a line this program wrote).
     struct Line {
-        QByteArray text;   // without its line end; may be a view into buffer_
-        std::uint8_t eol;
+        std::uint32_t at;     // where the text starts in buffer_, or its index in owned_
+        std::uint32_t bits;   // the size in buffer_ << 3 | kOwned | the line end
     };
+    static constexpr std::uint32_t kEolMask = 3;
+    static constexpr std::uint32_t kOwned = 4;
+    static constexpr int kSizeShift = 3;
+    static constexpr qsizetype kMaxViewed = qsizetype(0xFFFFFFFFu >> kSizeShift);
 
     // An open-addressing table of names: each cell holds the name's hash and
     // where the name is (a line of a section, or a section). The names
@@ -127,9 +133,13 @@ private:
     void recordChange(QStringView section, QStringView key, QStringView value);
     const Section* findSection(QStringView name) const;
     int findSectionNumber(QStringView name) const;
-    static int findKey(const Section& s, QStringView key);
+    int findKey(const Section& s, QStringView key) const;
+    QByteArrayView textOf(const Line& line) const;
+    Line ownedLine(const QByteArray& text, std::uint8_t eol);
+    void setText(Line& line, const QByteArray& text);
 
     QByteArray buffer_;              // the loaded bytes that unchanged lines point into
+    std::vector<QByteArray> owned_;  // the texts of the lines written since
     std::vector<Section> sections_;  // sections_[0]: the lines before the first section
     NameTable sectionIndex_;         // first occurrence of each section: index into sections_
     FileStamp stamp_;                // the file as last loaded or saved
