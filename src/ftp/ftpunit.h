@@ -78,7 +78,8 @@ void HentFilFTP(const QString& path);
 // user's own settings file (settings folder + user name + ".INI") when asked;
 // the hosts and lmhosts files when asked.
 // The user's file is left out when the user name cannot name a file in the
-// settings folder (UserFileNameProblem).
+// settings folder (UserFileNameProblem); a send or fetch then reports it, right
+// after the settings file, as not transferred, with the reason.
 QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
 // Why a user name cannot be the name of the user's own settings file (it holds
 // "/", "\\", ".." or a control character such as NUL, CR or LF); empty when it can.

@@ -1062,8 +1062,9 @@ void TestFtpunit::userNameThatIsNoFileName()
     w.writeFile(w.path("DECOY.INI"), "decoy");
     w.writeFile(w.local(QStringLiteral("SUB/X.INI")), "sub");
 
-    ftpunit::SendConfiguration(true, false);
-    ftpunit::FetchConfiguration(true, false);
+    // As the dialog's buttons do it: the operation, then its one message.
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(true, false));
+    ftpunit::ShowTransferReport(ftpunit::FetchConfiguration(true, false));
 
     QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
     QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")), QStringList{"RETR TOVALDIR.INI"});
@@ -1073,11 +1074,21 @@ void TestFtpunit::userNameThatIsNoFileName()
     for (QChar& c : shown)
         if (c.category() == QChar::Other_Control)
             c = u'?';
+    // One message per operation, the refused file among those that did not go.
+    const QString refused = QStringLiteral("  %1.INI: brukernavnet kan ikke brukes som filnavn, fordi %2").arg(shown, why);
+    QCOMPARE(w.messages.size(), 2);
+    for (const auto& [message, heading] : {std::pair{w.messages[0], QStringLiteral("Ikke sendt:")},
+                                          std::pair{w.messages[1], QStringLiteral("Ikke hentet:")}}) {
+        QVERIFY2(message.startsWith(QStringLiteral("FEIL|")), qPrintable(message));
+        const QStringList lines = message.mid(5).split(u'\n');
+        const qsizetype at = lines.indexOf(heading);
+        QVERIFY2(at >= 0 && at + 1 < lines.size() && lines[at + 1] == refused, qPrintable(message));
+        QVERIFY2(lines.filter(QStringLiteral("TOVALDIR.INI")).size() == 1 && lines.indexOf(heading) > 1,
+                 qPrintable(message));
+    }
     const QString text = QStringLiteral("brukernavnet \"%1\" kan ikke brukes som filnavn, fordi %2.").arg(shown, why);
-    QCOMPARE(w.messages, QStringList({QStringLiteral("FEIL|Brukeroppsettet blir ikke sendt: ") + text,
-                                      QStringLiteral("FEIL|Brukeroppsettet blir ikke hentet: ") + text}));
-    const QStringList errors = w.log().filter(QStringLiteral("FEIL: Brukeroppsettet"));
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke sendt: ") + text).size(), 1);
+    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke hentet: ") + text).size(), 1);
 }
 
 void TestFtpunit::fetchConfiguration_data()
