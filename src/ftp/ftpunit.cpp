@@ -84,6 +84,21 @@ qint64 fileSize(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.size() : 0;
 }
 
+// The file a download takes the place of: the local file itself, or, for a
+// symbolic link to a regular file, the file it points to (the link stays a
+// link, as the settings file's own saves keep it). Empty when anything else
+// stands there (a folder, a FIFO, a device, a socket, a link to one of them
+// or to nothing): that is never replaced.
+QString downloadTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    if (!info.isFile())
+        return {};
+    return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+
 bool validRemoteName(const QString& name)
 {
     return platform::FtpClient::isSafeText(name) && platform::cp1252::canEncode(name);
@@ -447,12 +462,18 @@ void TFTPform::HentFil(const QString& path)
     closeWindow();
 
     if (lastError == 0) {
-        if (ftpunit::fileSize(temporary) <= 0)
+        const QString target = ftpunit::downloadTarget(path);
+        if (ftpunit::fileSize(temporary) <= 0) {
             result.reason = QStringLiteral("filen på serveren er tom");
-        else if (ftpunit::PutDownloadInPlace(path, temporary, backup))
+        } else if (target.isEmpty()) {
+            ftpunit::log(QStringLiteral("FTP: ") + path + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet"));
+            result.reason = QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet");
+        } else if (ftpunit::PutDownloadInPlace(
+                       target, temporary, target == path ? backup : ftpunit::ReplaceExtension(target, QStringLiteral("old")))) {
             result.done = true;
-        else
+        } else {
             result.reason = QStringLiteral("den lokale filen kunne ikke erstattes");
+        }
     }
     if (downloadBegun_ && !result.done)
         ftpunit::removeTemporary(temporary);

@@ -71,6 +71,9 @@ TransferResult LastTransferResult();
 
 // One transfer in a window of its own, released after the current event.
 // An error raised by the upload itself reaches the caller (platform::Error).
+// A download replaces only a regular file (or, through a symbolic link, the
+// regular file the link points to); a folder, FIFO, device or socket in the
+// local file's place stays as it is.
 void SendFilFTP(const QString& path);
 void HentFilFTP(const QString& path);
 

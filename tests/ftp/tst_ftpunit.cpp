@@ -177,6 +177,8 @@ private slots:
     void download();
     void downloadNeverLeavesTheFileMissing();
     void emptyRemoteFileChangesNothing();
+    void onlyARegularFileIsReplaced_data();
+    void onlyARegularFileIsReplaced();
     void temporaryFileIsAlwaysNew_data();
     void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
@@ -469,6 +471,71 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
     QVERIFY(!QFile::exists(tmp));
     QVERIFY(!ftpunit::LastTransferResult().done);
     QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
+}
+
+// The local file a download replaces is a regular file; through a link the
+// file it points to is replaced and the link stays. Anything else is left as
+// it was, and the download goes nowhere.
+void TestFtpunit::onlyARegularFileIsReplaced_data()
+{
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("symbolic link to a file") << "symlink" << true;
+    QTest::newRow("symbolic link to nothing") << "dangling" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+void TestFtpunit::onlyARegularFileIsReplaced()
+{
+    QFETCH(QString, standing);
+    QFETCH(bool, fetched);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("KARI.INI"));
+    QVERIFY(QDir().mkpath(w.path("shared")));
+    const QString real = w.path("shared/KARI.INI");
+    const QByteArray before("[STANDARD]\r\nmine=1\r\n");
+    if (standing == QLatin1String("symlink")) {
+        w.writeFile(real, before);
+        QVERIFY(QFile::link(real, file));
+    } else if (standing == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(real, file));
+    } else if (standing == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else {
+        QVERIFY(QDir().mkdir(file));
+    }
+    const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.tmp"))));
+    QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
+    const QFileInfo left(file);
+    if (standing == QLatin1String("symlink") || standing == QLatin1String("dangling")) {
+        QVERIFY(left.isSymLink());
+        QCOMPARE(left.symLinkTarget(), real);
+    }
+    if (fetched) {
+        QCOMPARE(Fixture::readFile(real), remote);
+        QCOMPARE(Fixture::readFile(w.path("shared/KARI.old")), before);
+        return;
+    }
+    QCOMPARE(ftpunit::LastTransferResult().reason,
+             QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
+    QVERIFY(!QFileInfo::exists(real));
+    if (standing == QLatin1String("fifo")) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (standing == QLatin1String("folder")) {
+        QVERIFY(left.isDir() && !left.isSymLink());
+    }
+    QVERIFY(w.log().contains(QStringLiteral("FTP: ") + file + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet")));
 }
 
 // Whatever stands at the temporary file's name, the download writes only into
