@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
+#include "platform/rawfile.h"
 #include "platform/reasons.h"
 
 #include <QApplication>
@@ -362,9 +363,9 @@ void TFTPform::SendFil(const QString& path)
     ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path);
     ProgressBar1->setValue(0);
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.reason = platform::FileReason(file, errno);
+        QFile file;
+        if (const int error = platform::OpenRegularFileForReading(file, path); error != 0) {
+            result.reason = platform::FileReason(file, error);
             ftpunit::log(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter."));
             closeWindow();
             return;

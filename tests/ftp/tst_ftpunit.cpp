@@ -741,22 +741,38 @@ void TestFtpunit::downloadBrokenOff()
     QCOMPARE(ftpunit::LastTransferResult().reason, reason);
 }
 
+// Only a regular file is sent: anything else in its place (a FIFO would
+// hold the program for ever, a device would be read without end) counts as a
+// file that cannot be opened, and no session begins.
 void TestFtpunit::emptyOrMissingLocalFile_data()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("missing local file") << false;
-    QTest::newRow("empty local file") << true;
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing local file") << "missing" << "filen eller mappen finnes ikke";
+    QTest::newRow("empty local file") << "empty" << "";
+    QTest::newRow("FIFO") << "fifo" << "det er ikke en vanlig fil";
+    QTest::newRow("device") << "device" << "det er ikke en vanlig fil";
+    QTest::newRow("link to a device") << "link to device" << "det er ikke en vanlig fil";
+    QTest::newRow("socket") << "socket" << "det er ikke en vanlig fil";
+    QTest::newRow("folder") << "folder" << "er en mappe";
 }
 
 void TestFtpunit::emptyOrMissingLocalFile()
 {
-    QFETCH(bool, exists);
+    QFETCH(QString, standing);
+    QFETCH(QString, reason);
     World w;
     QVERIFY(w.start());
     w.useServer();
     const QString file = w.local(QStringLiteral("BRUKER.INI"));
-    if (exists)
+    const bool exists = standing == QLatin1String("empty");
+    if (exists) {
         w.writeFile(file, {});
+    } else if (standing != QLatin1String("missing")) {
+        QString why;
+        if (!testsupport::MakeSpecialFile(file, standing, &why))
+            QSKIP(qPrintable(why));
+    }
     ftpunit::SendFilFTP(file);
     if (exists) {
         QCOMPARE(w.log(), uploadLines(file));
@@ -767,6 +783,9 @@ void TestFtpunit::emptyOrMissingLocalFile()
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
                                        QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
         QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
+        QVERIFY(!QFileInfo::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
+        QVERIFY(!ftpunit::LastTransferResult().done);
+        QCOMPARE(ftpunit::LastTransferResult().reason, reason);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
