@@ -28,9 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries come from dpkg-shlibdeps. The Qt platform plugins (xcb,
 # wayland, offscreen) are loaded at run time, so no library names them:
 # libqt6gui6 only recommends them, and the program cannot open a window
-# without one. Qt's own Nynorsk texts are the fallback of the program's
-# Bokmål ones; the theme is where the icons go.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# without one. libcurl too is opened at run time, when the first transfer
+# starts (src/platform/curlondemand.cpp). Qt's own Nynorsk texts are the
+# fallback of the program's Bokmål ones; the theme is where the icons go.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4 (>= 7.68)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, qt6-translations-l10n")
 
 include(CPack)

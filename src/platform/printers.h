@@ -11,6 +11,12 @@ namespace platform {
 // is none (or no print server).
 QStringList InstalledPrinters();
 
+// Starts listing the installed printers on a thread of its own, for the next
+// InstalledPrinters() to use (the first listing loads the print system's
+// plugin, which takes a few milliseconds). Does nothing when a listing is
+// already under way or a hook is set.
+void PrefetchInstalledPrinters();
+
 // Tests: when a hook is set, it gives the list instead of the print system.
 using PrinterListHook = std::function<QStringList()>;
 void SetPrinterListHook(PrinterListHook hook);

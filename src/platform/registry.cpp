@@ -73,13 +73,30 @@ QList<std::pair<QString, QString>> upInterfaces()
 // The system backend: each question is answered from the machine as it is now.
 class SystemRegistry : public RegistryBackend {
 public:
-    bool KeyExists(const QString& key) const override { return registry::SystemSnapshot().KeyExists(key); }
+    bool KeyExists(const QString& key) const override { return registry::SystemSnapshotFor(key).KeyExists(key); }
     RegistryValue Value(const QString& key, const QString& name) const override
     {
-        return registry::SystemSnapshot().Value(key, name);
+        return registry::SystemSnapshotFor(key).Value(key, name);
     }
-    QStringList SubkeyNames(const QString& key) const override { return registry::SystemSnapshot().SubkeyNames(key); }
+    QStringList SubkeyNames(const QString& key) const override
+    {
+        return registry::SystemSnapshotFor(key).SubkeyNames(key);
+    }
 };
+
+// Whether the key is `under` or a key below it.
+bool isAtOrBelow(const QString& key, const QString& under)
+{
+    const QStringList parts = partsOf(key);
+    const QStringList base = partsOf(under);
+    if (parts.size() < base.size())
+        return false;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (!sameName(parts[i], base[i]))
+            return false;
+    }
+    return true;
+}
 
 std::shared_ptr<const RegistryBackend>& current()
 {
@@ -234,13 +251,17 @@ QString ResolverDomain(const QByteArray& resolvConf, const QString& hostName)
     return dot < 0 ? QString() : hostName.mid(dot + 1);
 }
 
-MemRegistry SystemSnapshot()
+MemRegistry SystemSnapshot() { return SystemSnapshotFor(kInterfaces); }
+
+MemRegistry SystemSnapshotFor(const QString& key)
 {
     MemRegistry reg;
     const QString host = hostName();
     reg.SetString(kComputerName, QStringLiteral("ComputerName"), host.section(u'.', 0, 0));
     reg.SetString(kTcpip, QStringLiteral("Domain"), registry::ResolverDomain(readResolvConf(), host));
     reg.AddKey(kInterfaces);
+    if (!isAtOrBelow(key, kInterfaces))
+        return reg;
     for (const auto& [name, address] : upInterfaces()) {
         const QString key = kInterfaces + u'\\' + name;
         reg.AddKey(key);

@@ -87,6 +87,11 @@ namespace registry {
 
 // What the system backend answers, read afresh from the machine.
 MemRegistry SystemSnapshot();
+// The same, with the network interfaces' keys only when the question is about
+// them: the key given is the interfaces' key or one below it. Listing the
+// interfaces asks the kernel for every address; the other answers cost a
+// system call and a small file.
+MemRegistry SystemSnapshotFor(const QString& key);
 
 // The resolver's own domain as the C library finds it: the last "domain" or
 // "search" line of resolv.conf (for "search", its first name); without either,

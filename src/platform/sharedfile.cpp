@@ -15,8 +15,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,10 +27,52 @@ namespace platform {
 namespace {
 
 constexpr qsizetype kWriteBuffer = 64 * 1024;
-// A file whose modification time lies less than this before the stamp is racy:
-// wide enough for the coarsest time stamps of the file systems a shared folder
-// may live on (two seconds on FAT).
-constexpr qint64 kRacyWindowNs = qint64(2) * 1000 * 1000 * 1000;
+
+// A file whose modification time lies less than the racy window before the
+// moment of its stamp is racy: a later write of the same size could carry the
+// same time, and only the content can then tell (see ChangedSince). The window
+// must cover the file system's real time stamp granularity.
+//
+// Local Linux file systems with nanosecond stamps (ext4 with its usual large
+// inodes, XFS, Btrfs, F2FS, tmpfs, and overlays on them) take the time from the
+// kernel's coarse clock, which moves at every tick (1 to 10 ms) and lags the
+// real clock by at most one tick: once the real clock is a window of several
+// ticks past the stamped time, every later write gets a later time. A stamp
+// with no nanoseconds at all says the file system keeps whole seconds (ext4
+// with small inodes, many network file systems) and gets the wide window.
+// Every other file system (FAT and exFAT with two seconds, CIFS/SMB and NFS
+// with the server's clock, anything unknown) gets the wide window too: there
+// a save right after a load or another save reads the file once more.
+constexpr qint64 kFineRacyWindowNs = qint64(50) * 1000 * 1000;
+constexpr qint64 kWideRacyWindowNs = qint64(2) * 1000 * 1000 * 1000;
+
+bool fineTimeStamps(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53ul:       // ext2, ext3, ext4
+    case 0x58465342ul:   // XFS
+    case 0x9123683Eul:   // Btrfs
+    case 0xF2F52010ul:   // F2FS
+    case 0x01021994ul:   // tmpfs
+    case 0x794C7630ul:   // overlayfs (its files are those of a local upper layer)
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether this process has not yet looked for stray temporary files of the
+// file at target (a resolved path); from now on it has.
+bool firstSweepOf(const QByteArray& target)
+{
+    static std::mutex mutex;
+    static std::set<QByteArray> swept;
+    const std::lock_guard<std::mutex> hold(mutex);
+    return swept.insert(target).second;
+}
 
 qint64 nowNs()
 {
@@ -36,7 +81,8 @@ qint64 nowNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-FileStamp stampOf(const struct stat& st, std::uint64_t checksum)
+// The stamp of the file open at fd, whose stat is st.
+FileStamp stampOf(int fd, const struct stat& st, std::uint64_t checksum)
 {
     FileStamp s;
     s.exists = true;
@@ -45,7 +91,9 @@ FileStamp stampOf(const struct stat& st, std::uint64_t checksum)
     s.size = qint64(st.st_size);
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.checksum = checksum;
-    s.racy = s.mtimeNs + kRacyWindowNs > nowNs();
+    const qint64 window =
+        st.st_mtim.tv_nsec != 0 && fineTimeStamps(fd) ? kFineRacyWindowNs : kWideRacyWindowNs;
+    s.racy = s.mtimeNs + window > nowNs();
     return s;
 }
 
@@ -167,10 +215,10 @@ int overwriteInPlace(const QByteArray& name, const QByteArray& bytes, FileStamp*
         closeQuietly(fd);
         return e;
     }
+    if (stamp)
+        *stamp = stampOf(fd, st, checksum);
     if (::close(fd) != 0 && errno != EINTR)
         return errno;
-    if (stamp)
-        *stamp = stampOf(st, checksum);
     return 0;
 }
 
@@ -255,42 +303,63 @@ bool isOwnTemporaryName(const QString& entry, const QString& base)
 
 } // namespace
 
-// Eight bytes at a time, each word mixed in by a multiply and a rotation; the
-// bytes of a word split between two pieces wait for the rest.
-void ContentChecksum::mix(std::uint64_t word)
+// Thirty-two bytes at a time: four lanes, each mixing in one word of the block
+// by a multiply and a rotation. The lanes do not wait for each other, so the
+// processor works on them side by side; the bytes of a block split between two
+// pieces wait for the rest.
+namespace {
+inline std::uint64_t mixWord(std::uint64_t h, std::uint64_t word)
 {
-    h_ = (h_ ^ word) * 0x9E3779B97F4A7C15ull;
-    h_ = (h_ << 29) | (h_ >> 35);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return (h << 29) | (h >> 35);
+}
+} // namespace
+
+void ContentChecksum::mixBlock(const unsigned char* block)
+{
+    std::uint64_t w[4];
+    std::memcpy(w, block, sizeof w);
+    for (int lane = 0; lane < 4; ++lane)
+        h_[lane] = mixWord(h_[lane], w[lane]);
 }
 
 void ContentChecksum::add(const char* data, qsizetype n)
 {
     total_ += std::uint64_t(n);
-    while (n > 0 && pendingCount_ > 0) {
-        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
-        --n;
-        if (pendingCount_ == 8) {
-            std::uint64_t w;
-            std::memcpy(&w, pending_, 8);
-            mix(w);
-            pendingCount_ = 0;
-        }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (pendingCount_ > 0) {
+        const int take = int(std::min<qsizetype>(n, kBlock - pendingCount_));
+        std::memcpy(pending_ + pendingCount_, bytes, size_t(take));
+        pendingCount_ += take;
+        bytes += take;
+        n -= take;
+        if (pendingCount_ < kBlock)
+            return;
+        mixBlock(pending_);
+        pendingCount_ = 0;
     }
-    for (; n >= 8; data += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data, 8);
-        mix(w);
+    std::uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3];
+    for (; n >= kBlock; bytes += kBlock, n -= kBlock) {
+        std::uint64_t w[4];
+        std::memcpy(w, bytes, sizeof w);
+        h0 = mixWord(h0, w[0]);
+        h1 = mixWord(h1, w[1]);
+        h2 = mixWord(h2, w[2]);
+        h3 = mixWord(h3, w[3]);
     }
-    for (; n > 0; --n)
-        pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
+    h_[0] = h0, h_[1] = h1, h_[2] = h2, h_[3] = h3;
+    std::memcpy(pending_, bytes, size_t(n));
+    pendingCount_ = int(n);
 }
 
 std::uint64_t ContentChecksum::value() const
 {
-    std::uint64_t h = h_;
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, pending_, size_t(pendingCount_));
-    h = (h ^ tail ^ (total_ << 3)) * 0xFF51AFD7ED558CCDull;
+    std::uint64_t tail[4] = {0, 0, 0, 0};
+    std::memcpy(tail, pending_, size_t(pendingCount_));
+    std::uint64_t h = total_ << 3;
+    for (int lane = 0; lane < 4; ++lane)
+        h = mixWord(h ^ mixWord(h_[lane], tail[lane]), std::uint64_t(lane + 1));
+    h *= 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 33);
 }
 
@@ -333,6 +402,35 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
         return unreadable(!regular ? kindReason(st.st_mode)
                                    : qint64(st.st_size) > kMaxSharedFileSize ? tooLargeReason() : SystemReason(e));
     }
+    if (!bytes) {
+        // Only the stamp is asked for: the content goes through a small buffer
+        // into the checksum, and is never held whole.
+        ContentChecksum sum;
+        qint64 have = 0;
+        char piece[kWriteBuffer];
+        for (;;) {
+            const ssize_t n = ::read(fd, piece, sizeof piece);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int e = errno;
+                closeQuietly(fd);
+                return unreadable(SystemReason(e));
+            }
+            if (n == 0)
+                break;
+            have += n;
+            if (have > kMaxSharedFileSize) {
+                closeQuietly(fd);
+                return unreadable(tooLargeReason());
+            }
+            sum.add(piece, n);
+        }
+        if (stamp)
+            *stamp = stampOf(fd, st, sum.value());
+        closeQuietly(fd);
+        return ReadStatus::Read;
+    }
     QByteArray out;
     out.resize(qsizetype(st.st_size) + 1);
     qsizetype have = 0;
@@ -357,17 +455,18 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
             break;
         have += n;
     }
-    closeQuietly(fd);
-    if (have > kMaxSharedFileSize)
+    if (have > kMaxSharedFileSize) {
+        closeQuietly(fd);
         return unreadable(tooLargeReason());
+    }
     out.truncate(have);
     if (stamp) {
         ContentChecksum sum;
         sum.add(out.constData(), out.size());
-        *stamp = stampOf(st, sum.value());
+        *stamp = stampOf(fd, st, sum.value());
     }
-    if (bytes)
-        *bytes = std::move(out);
+    closeQuietly(fd);
+    *bytes = std::move(out);
     return ReadStatus::Read;
 }
 
@@ -444,7 +543,12 @@ void SharedFileWriter::open(bool removeStrayTemporaryFiles)
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
     const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
-    if (removeStrayTemporaryFiles) {
+    // A stray temporary file is what a save killed between making its
+    // temporary file and the rename leaves. This process's own saves never
+    // leave one behind, so the folder is looked through at the first save of
+    // each file in a process, not at every save: on a shared folder with many
+    // files a listing costs more than the save.
+    if (removeStrayTemporaryFiles && firstSweepOf(target)) {
         const QString baseName = QFile::decodeName(base);
         QDir dir(QFile::decodeName(folder));
         const QStringList entries =
@@ -545,6 +649,7 @@ FileStamp SharedFileWriter::commit()
     struct stat st;
     if (::fstat(fd_, &st) != 0)
         failErrno(errno);
+    const FileStamp stamp = stampOf(fd_, st, checksum_.value());
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
@@ -552,7 +657,7 @@ FileStamp SharedFileWriter::commit()
     if (::rename(tempName_.constData(), QFile::encodeName(target_).constData()) != 0)
         failErrno(errno);
     tempName_.clear();
-    return stampOf(st, checksum_.value());
+    return stamp;
 }
 
 FileStamp SharedFileWriter::commitInPlace()

@@ -49,10 +49,12 @@ public:
     std::uint64_t value() const;
 
 private:
-    void mix(std::uint64_t word);
-    std::uint64_t h_ = 14695981039346656037ull;
+    static constexpr int kBlock = 32;   // four words, one to each lane
+    void mixBlock(const unsigned char* block);
+    std::uint64_t h_[4] = {14695981039346656037ull, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                           0xA4093822299F31D0ull};
     std::uint64_t total_ = 0;
-    unsigned char pending_[8];   // the bytes of a word not yet complete
+    unsigned char pending_[kBlock];   // the bytes of a block not yet complete
     int pendingCount_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/edits.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
+#include "platform/printers.h"
 #include "platform/validator.h"
 
 #include <QAbstractSpinBox>
@@ -53,10 +54,16 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
+    // The print system is asked for its printers while the form is built, so
+    // that the first Les finds the list ready.
+    platform::PrefetchInstalledPrinters();
+    // A form description cannot give a font's height in pixels, so the fonts are
+    // set here. The dialog's before the controls exist, so they are made with it
+    // (set afterwards, every control would be told of the change and lay out its
+    // text again); the tabs' after, as the tab widget is made by the form.
+    setFont(platform::FormFont(QStringLiteral("Arial"), 12));
     setupUi(this);
     setFixedSize(619, 346);
-    // A form description cannot give a font's height in pixels, so the fonts are set here.
-    setFont(platform::FormFont(QStringLiteral("Arial"), 12));
     PageControl1->setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 12));
     // The password field's style sheet (its "*") gave it a font of its own,
     // which the pages' font does not replace: it takes that font here.

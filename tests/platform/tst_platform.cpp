@@ -31,6 +31,9 @@
 #include <cerrno>
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <ctime>
+#include <fcntl.h>
 
 using platform::MemIniFile;
 
@@ -64,6 +67,8 @@ private slots:
     void saveIntoFullFileSystem();
     void anotherWriterBetweenLoadAndSave_data();
     void anotherWriterBetweenLoadAndSave();
+    void racyStampsFollowTheTimeStamps_data();
+    void racyStampsFollowTheTimeStamps();
     void twoCopiesSaveAtOnce();
     void byteOrderMark();
     void specialFilesAreNeitherReadNorReplaced_data();
@@ -497,6 +502,55 @@ void TestPlatform::anotherWriterBetweenLoadAndSave()
     QVERIFY(!ini.hasUnsavedChanges());
     QVERIFY(!ini.changedOnDisk(path));
     QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TOVALDIR.INI")});
+}
+
+// A stamp is racy (the next check reads the file) only while a later write of
+// the same size could still carry the same time: on a file system with fine
+// time stamps a few ticks, on one with whole seconds two seconds.
+void TestPlatform::racyStampsFollowTheTimeStamps_data()
+{
+    QTest::addColumn<qint64>("ageMs");          // how long before the read the file's time lies
+    QTest::addColumn<bool>("wholeSecond");      // the time has no nanoseconds
+    QTest::addColumn<bool>("racy");
+    // As a file written a moment ago, without depending on how fast this runs.
+    QTest::newRow("a second ahead of the clock") << qint64(-1000) << false << true;
+    QTest::newRow("a second ago") << qint64(1000) << false << false;
+    QTest::newRow("a second ago, a whole second") << qint64(1000) << true << true;
+    QTest::newRow("three seconds ago, a whole second") << qint64(3000) << true << false;
+}
+
+void TestPlatform::racyStampsFollowTheTimeStamps()
+{
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, wholeSecond);
+    QFETCH(bool, racy);
+    testsupport::Fixture fx;
+    struct statfs fs;
+    QVERIFY(::statfs(QFile::encodeName(fx.root()).constData(), &fs) == 0);
+    if (fs.f_type != 0xEF53 && fs.f_type != 0x01021994)
+        QSKIP("the test folder is neither on ext4 nor on a tmpfs");
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\nFirma_Navn=Gammel\r\n");
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 at = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - ageMs * 1000000;
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = time_t(at / 1000000000);
+        times[0].tv_nsec = times[1].tv_nsec = wholeSecond ? 0 : long(at % 1000000000) | 1;
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    }
+    platform::FileStamp stamp;
+    QCOMPARE(platform::ReadSharedFile(path, nullptr, nullptr, &stamp), platform::ReadStatus::Read);
+    QCOMPARE(stamp.racy, racy);
+    QVERIFY(!platform::ChangedSince(path, stamp));
+    // Whatever the stamp, another program's write of the same size is seen.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray other("[STANDARD]\r\nFirma_Navn=Gammal\r\n");
+    QCOMPARE(f.write(other), other.size());
+    f.close();
+    QVERIFY(platform::ChangedSince(path, stamp));
 }
 
 // Two copies of the program save different keys of the same file, each many
@@ -1171,6 +1225,10 @@ void TestPlatform::systemRegistryAnswersFromTheMachine()
     sortedNames.sort();
     expected.sort();
     QCOMPARE(sortedNames, expected);
+    // However the key is spelt.
+    platform::RegistryKey spelt;
+    QVERIFY(spelt.OpenKeyReadOnly(parameters.toLower() + QStringLiteral("\\\\INTERFACES\\")));
+    QCOMPARE(spelt.SubkeyNames(), names);
     for (const QString& name : names) {
         QStringList v4;
         for (const QNetworkAddressEntry& e : QNetworkInterface::interfaceFromName(name).addressEntries()) {
