@@ -179,7 +179,7 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
         report.files << resultOf(file);
         if (report.files.last().done && isSystemFile(file))
             report.files.last().reason
-                = QStringLiteral("den forrige er nå ") + ReplaceExtension(file, QStringLiteral("old"));
+                = QStringLiteral("den forrige er nå ") + DownloadBackupPath(file);
     }
     addRefusal(report, refused);
     report.server = Connection().serverName;

@@ -150,6 +150,12 @@ void runTransfer(const QString& path, Transfer transfer)
 
 } // namespace
 
+QString DownloadBackupPath(const QString& path)
+{
+    const QString target = downloadTarget(path);
+    return ReplaceExtension(target.isEmpty() ? path : target, QStringLiteral("old"));
+}
+
 ConnectionSettings& Connection() { return state().connection; }
 
 QString DefaultServer() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_HOST); }
@@ -416,7 +422,6 @@ void TFTPform::HentFil(const QString& path)
                  + QStringLiteral(" til ") + platform::paths::folderOf(path));
     ProgressBar1->setValue(0);
     const QString temporary = ftpunit::ReplaceExtension(path, QStringLiteral("tmp"));
-    const QString backup = ftpunit::ReplaceExtension(path, QStringLiteral("old"));
     ftpunit::PrepareFTPSettings();
     const QString remote = ftpunit::RemoteName(path);
     useConnectionSettings();
@@ -469,8 +474,7 @@ void TFTPform::HentFil(const QString& path)
         } else if (target.isEmpty()) {
             ftpunit::log(QStringLiteral("FTP: ") + path + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet"));
             result.reason = QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet");
-        } else if (ftpunit::PutDownloadInPlace(
-                       target, temporary, target == path ? backup : ftpunit::ReplaceExtension(target, QStringLiteral("old")))) {
+        } else if (ftpunit::PutDownloadInPlace(target, temporary, ftpunit::DownloadBackupPath(path))) {
             result.done = true;
         } else {
             result.reason = QStringLiteral("den lokale filen kunne ikke erstattes");

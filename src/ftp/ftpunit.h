@@ -76,6 +76,10 @@ TransferResult LastTransferResult();
 // local file's place stays as it is.
 void SendFilFTP(const QString& path);
 void HentFilFTP(const QString& path);
+// The backup a download of that local file keeps of the file it replaces:
+// ".old" in place of the extension of that file (through a link, the file the
+// link points to).
+QString DownloadBackupPath(const QString& path);
 
 // The configuration, in the order its files travel: the settings file; the
 // user's own settings file (settings folder + user name + ".INI") when asked;

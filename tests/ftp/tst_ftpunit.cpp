@@ -1251,8 +1251,12 @@ void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
 void TestFtpunit::fetchIntoTheSystemsFolder_data()
 {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("answered Nei") << false;
-    QTest::newRow("answered Ja") << true;
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("answered Nei") << false << false;
+    QTest::newRow("answered Ja") << true << false;
+    // A hosts file that is a link to one kept elsewhere: that one is replaced
+    // and backed up beside itself, and the link stays.
+    QTest::newRow("answered Ja, hosts a link") << true << true;
 }
 
 // Without WINDIR the hosts file is the system's own, in /etc: here the
@@ -1260,13 +1264,17 @@ void TestFtpunit::fetchIntoTheSystemsFolder_data()
 void TestFtpunit::fetchIntoTheSystemsFolder()
 {
     QFETCH(bool, yes);
+    QFETCH(bool, linked);
     World w;
     testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
     const QString etc = hs_reg::SystemHostsFolder();
     QVERIFY(etc.startsWith(w.root()));
     QCOMPARE(hs_reg::HostsFolder(), etc);
     const QString hostsFile = etc + QStringLiteral("/hosts");
-    w.writeFile(hostsFile, "127.0.0.1 localhost\n");
+    const QString realHosts = linked ? w.path("kept/hosts") : hostsFile;
+    w.writeFile(realHosts, "127.0.0.1 localhost\n");
+    if (linked)
+        QVERIFY(QDir().mkpath(etc) && QFile::link(realHosts, hostsFile));
     QVERIFY(w.start());
     w.useServer();
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys());
@@ -1295,16 +1303,20 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
     QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.tmp")));
     const QStringList fetched = w.server.commands().filter(QStringLiteral("RETR "));
     QCOMPARE(fetched, yes ? QStringList({"RETR TOVALDIR.INI", "RETR hosts"}) : QStringList{"RETR TOVALDIR.INI"});
+    const QString backup = realHosts + QStringLiteral(".old");
     if (yes) {
-        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("10.9.9.9 fetched\r\n"));
-        QCOMPARE(Fixture::readFile(etc + QStringLiteral("/hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+        QCOMPARE(Fixture::readFile(realHosts), QByteArray("10.9.9.9 fetched\r\n"));
+        QCOMPARE(Fixture::readFile(backup), QByteArray("127.0.0.1 localhost\n"));
+        QCOMPARE(QFileInfo(hostsFile).isSymLink(), linked);
+        if (linked)
+            QVERIFY(!QFileInfo::exists(hostsFile + QStringLiteral(".old")));
     } else {
         QCOMPARE(Fixture::readFile(hostsFile), QByteArray("127.0.0.1 localhost\n"));
         QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.old")));
     }
 
     const QString text = ftpunit::TransferReportText(report);
-    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %1.old)").arg(hostsFile)
+    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %2)").arg(hostsFile, backup)
                                   : QStringLiteral("  %1: du svarte Nei").arg(hostsFile);
     QVERIFY2(text.contains(hostsLine + u'\n'), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n")), qPrintable(text));
