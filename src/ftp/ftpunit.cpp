@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/rawfile.h"
 #include "platform/reasons.h"
+#include "platform/sharedfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #ifndef OPPSETT_FTP_DEFAULT_HOST
 #error "OPPSETT_FTP_DEFAULT_HOST is set by the build"
@@ -259,6 +261,19 @@ QString RemoteName(const QString& localPath)
 
 bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup)
 {
+    // The settings file is replaced under the lock its saves take, so another
+    // copy of the program saving at the same moment cannot write its merge of
+    // the old content over the fetched file.
+    std::optional<platform::SharedFileLock> lock;
+    const QString settings = QFileInfo(hs_reg::SettingsPath()).canonicalFilePath();
+    if (!settings.isEmpty() && QFileInfo(path).canonicalFilePath() == settings) {
+        try {
+            lock.emplace(path);
+        } catch (const platform::Error& e) {
+            log(QStringLiteral("FTP: ") + e.message());
+            return false;
+        }
+    }
     if (QFile::remove(backup))
         log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
     const bool kept = QFile::rename(path, backup);

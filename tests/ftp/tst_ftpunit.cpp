@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "platform/program.h"
+#include "platform/sharedfile.h"
 #include "support/fixture.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
@@ -179,6 +180,7 @@ private slots:
     void emptyRemoteFileChangesNothing();
     void onlyARegularFileIsReplaced_data();
     void onlyARegularFileIsReplaced();
+    void fetchedSettingsFileTakesTheSaveLock();
     void temporaryFileIsAlwaysNew_data();
     void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
@@ -536,6 +538,32 @@ void TestFtpunit::onlyARegularFileIsReplaced()
         QVERIFY(left.isDir() && !left.isSymLink());
     }
     QVERIFY(w.log().contains(QStringLiteral("FTP: ") + file + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet")));
+}
+
+// The settings file is put in place under the lock its saves take: while
+// another copy of the program holds it (longer than a save takes), the fetched
+// file is not put in place, and the file stays whole as it was.
+void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.ini;
+    const QByteArray before = Fixture::readFile(file);
+    const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), remote);
+    {
+        const platform::SharedFileLock held(file);
+        ftpunit::HentFilFTP(file);
+        QVERIFY(!ftpunit::LastTransferResult().done);
+        QCOMPARE(Fixture::readFile(file), before);
+        QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
+        QVERIFY(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + file
+                                 + QStringLiteral(": et annet program lagrer den akkurat nå")));
+    }
+    ftpunit::HentFilFTP(file);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(file), remote);
 }
 
 // Whatever stands at the temporary file's name, the download writes only into
