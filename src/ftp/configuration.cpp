@@ -9,6 +9,8 @@
 #include "platform/paths.h"
 #include "platform/ui.h"
 
+#include <optional>
+
 namespace ftpunit {
 
 namespace {
@@ -37,24 +39,31 @@ bool isUnreadLmhosts(const QString& path)
 }
 
 // The user's own file is left out of an operation when the name cannot name
-// it: the user is told why, and the log gets the same line.
-bool userFileUsable(const QString& operation)
+// it. The log says so at once; the user reads it in the one message after the
+// operation, among the files that did not go, so the refusal is not a second box.
+std::optional<TransferReport::File> userFileRefusal(const QString& operation)
 {
     const QString name = hs_reg::CurrentUserName();
     const QString why = UserFileNameProblem(name);
     if (why.isEmpty())
-        return true;
+        return std::nullopt;
     QString shown = name;
     for (QChar& c : shown) {
         if (c.category() == QChar::Other_Control)
             c = u'?';
     }
-    const QString text = QStringLiteral("Brukeroppsettet blir ikke %1: brukernavnet \"%2\" kan ikke brukes som filnavn, "
-                                        "fordi %3.")
-                             .arg(operation, shown, why);
-    textfil::WriteLog(QStringLiteral("FEIL: ") + text);
-    platform::ShowMessage(QStringLiteral("FEIL"), text);
-    return false;
+    textfil::WriteLog(QStringLiteral("FEIL: Brukeroppsettet blir ikke %1: brukernavnet \"%2\" kan ikke brukes som "
+                                     "filnavn, fordi %3.")
+                          .arg(operation, shown, why));
+    return TransferReport::File{shown + QStringLiteral(".INI"), false, false,
+                                QStringLiteral("brukernavnet kan ikke brukes som filnavn, fordi %1").arg(why)};
+}
+
+// The refused user file takes its place in the report: after the settings file.
+void addRefusal(TransferReport& report, const std::optional<TransferReport::File>& refused)
+{
+    if (refused)
+        report.files.insert(qMin<qsizetype>(1, report.files.size()), *refused);
 }
 
 } // namespace
@@ -134,12 +143,13 @@ TransferReport SendConfiguration(bool withUserFile, bool withHosts)
 {
     TransferReport report;
     report.upload = true;
-    if (withUserFile)
-        withUserFile = userFileUsable(QStringLiteral("sendt"));
+    const std::optional<TransferReport::File> refused
+        = withUserFile ? userFileRefusal(QStringLiteral("sendt")) : std::nullopt;
     for (const QString& file : ConfigurationFiles(withUserFile, withHosts)) {
         SendFilFTP(file);
         report.files << resultOf(file);
     }
+    addRefusal(report, refused);
     report.server = Connection().serverName;
     return report;
 }
@@ -148,8 +158,8 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
 {
     TransferReport report;
     report.upload = false;
-    if (withUserFile)
-        withUserFile = userFileUsable(QStringLiteral("hentet"));
+    const std::optional<TransferReport::File> refused
+        = withUserFile ? userFileRefusal(QStringLiteral("hentet")) : std::nullopt;
     PrepareFTPSettings();
     hs_reg::SaveIniFile();
     // The store stays loaded through the fetches: each one reads the FTP
@@ -169,8 +179,9 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
         report.files << resultOf(file);
         if (report.files.last().done && isSystemFile(file))
             report.files.last().reason
-                = QStringLiteral("den forrige er nå ") + ReplaceExtension(file, QStringLiteral("old"));
+                = QStringLiteral("den forrige er nå ") + DownloadBackupPath(file);
     }
+    addRefusal(report, refused);
     report.server = Connection().serverName;
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();

@@ -8,7 +8,9 @@
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
+#include "platform/rawfile.h"
 #include "platform/reasons.h"
+#include "platform/sharedfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +23,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #ifndef OPPSETT_FTP_DEFAULT_HOST
 #error "OPPSETT_FTP_DEFAULT_HOST is set by the build"
@@ -84,6 +87,21 @@ qint64 fileSize(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.size() : 0;
 }
 
+// The file a download takes the place of: the local file itself, or, for a
+// symbolic link to a regular file, the file it points to (the link stays a
+// link, as the settings file's own saves keep it). Empty when anything else
+// stands there (a folder, a FIFO, a device, a socket, a link to one of them
+// or to nothing): that is never replaced.
+QString downloadTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    if (!info.isFile())
+        return {};
+    return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+
 bool validRemoteName(const QString& name)
 {
     return platform::FtpClient::isSafeText(name) && platform::cp1252::canEncode(name);
@@ -133,6 +151,12 @@ void runTransfer(const QString& path, Transfer transfer)
 }
 
 } // namespace
+
+QString DownloadBackupPath(const QString& path)
+{
+    const QString target = downloadTarget(path);
+    return ReplaceExtension(target.isEmpty() ? path : target, QStringLiteral("old"));
+}
 
 ConnectionSettings& Connection() { return state().connection; }
 
@@ -237,6 +261,19 @@ QString RemoteName(const QString& localPath)
 
 bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup)
 {
+    // The settings file is replaced under the lock its saves take, so another
+    // copy of the program saving at the same moment cannot write its merge of
+    // the old content over the fetched file.
+    std::optional<platform::SharedFileLock> lock;
+    const QString settings = QFileInfo(hs_reg::SettingsPath()).canonicalFilePath();
+    if (!settings.isEmpty() && QFileInfo(path).canonicalFilePath() == settings) {
+        try {
+            lock.emplace(path);
+        } catch (const platform::Error& e) {
+            log(QStringLiteral("FTP: ") + e.message());
+            return false;
+        }
+    }
     if (QFile::remove(backup))
         log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
     const bool kept = QFile::rename(path, backup);
@@ -347,9 +384,9 @@ void TFTPform::SendFil(const QString& path)
     ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path);
     ProgressBar1->setValue(0);
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.reason = platform::FileReason(file, errno);
+        QFile file;
+        if (const int error = platform::OpenRegularFileForReading(file, path); error != 0) {
+            result.reason = platform::FileReason(file, error);
             ftpunit::log(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter."));
             closeWindow();
             return;
@@ -400,7 +437,6 @@ void TFTPform::HentFil(const QString& path)
                  + QStringLiteral(" til ") + platform::paths::folderOf(path));
     ProgressBar1->setValue(0);
     const QString temporary = ftpunit::ReplaceExtension(path, QStringLiteral("tmp"));
-    const QString backup = ftpunit::ReplaceExtension(path, QStringLiteral("old"));
     ftpunit::PrepareFTPSettings();
     const QString remote = ftpunit::RemoteName(path);
     useConnectionSettings();
@@ -447,12 +483,17 @@ void TFTPform::HentFil(const QString& path)
     closeWindow();
 
     if (lastError == 0) {
-        if (ftpunit::fileSize(temporary) <= 0)
+        const QString target = ftpunit::downloadTarget(path);
+        if (ftpunit::fileSize(temporary) <= 0) {
             result.reason = QStringLiteral("filen på serveren er tom");
-        else if (ftpunit::PutDownloadInPlace(path, temporary, backup))
+        } else if (target.isEmpty()) {
+            ftpunit::log(QStringLiteral("FTP: ") + path + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet"));
+            result.reason = QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet");
+        } else if (ftpunit::PutDownloadInPlace(target, temporary, ftpunit::DownloadBackupPath(path))) {
             result.done = true;
-        else
+        } else {
             result.reason = QStringLiteral("den lokale filen kunne ikke erstattes");
+        }
     }
     if (downloadBegun_ && !result.done)
         ftpunit::removeTemporary(temporary);

@@ -71,14 +71,22 @@ TransferResult LastTransferResult();
 
 // One transfer in a window of its own, released after the current event.
 // An error raised by the upload itself reaches the caller (platform::Error).
+// A download replaces only a regular file (or, through a symbolic link, the
+// regular file the link points to); a folder, FIFO, device or socket in the
+// local file's place stays as it is.
 void SendFilFTP(const QString& path);
 void HentFilFTP(const QString& path);
+// The backup a download of that local file keeps of the file it replaces:
+// ".old" in place of the extension of that file (through a link, the file the
+// link points to).
+QString DownloadBackupPath(const QString& path);
 
 // The configuration, in the order its files travel: the settings file; the
 // user's own settings file (settings folder + user name + ".INI") when asked;
 // the hosts and lmhosts files when asked.
 // The user's file is left out when the user name cannot name a file in the
-// settings folder (UserFileNameProblem).
+// settings folder (UserFileNameProblem); a send or fetch then reports it, right
+// after the settings file, as not transferred, with the reason.
 QStringList ConfigurationFiles(bool withUserFile, bool withHosts);
 // Why a user name cannot be the name of the user's own settings file (it holds
 // "/", "\\", ".." or a control character such as NUL, CR or LF); empty when it can.

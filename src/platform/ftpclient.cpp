@@ -404,11 +404,9 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     checkRemoteName(remoteName);
     if (!curl_ || !connected_)
         fail({}, QStringLiteral("ikke koblet til serveren"));
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int saved = errno;
-        fail(QStringLiteral("Kan ikke åpne %1").arg(localPath), FileReason(file, saved));
-    }
+    QFile file;
+    if (const int error = OpenRegularFileForReading(file, localPath); error != 0)
+        fail(QStringLiteral("Kan ikke åpne %1").arg(localPath), FileReason(file, error));
     Session s;
     prepare(s);
     CURL* c = static_cast<CURL*>(curl_);

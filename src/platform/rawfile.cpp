@@ -106,4 +106,35 @@ int CreateFreshFile(QFile& file, const QString& path)
     return 0;
 }
 
+int OpenRegularFileForReading(QFile& file, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened (opening a device can do something of its
+    // own), and again after, since it may have been put there in between.
+    struct stat first;
+    if (::stat(name.constData(), &first) == 0 && !S_ISREG(first.st_mode))
+        return S_ISDIR(first.st_mode) ? EISDIR : kNotARegularFile;
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno ? errno : EIO;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        return folder ? EISDIR : kNotARegularFile;
+    }
+    // A regular file never waits; the reads go on as for any file.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    return 0;
+}
+
 } // namespace platform

@@ -47,4 +47,10 @@ private:
 // never followed and no file that another name shares is ever written.
 int CreateFreshFile(QFile& file, const QString& path);
 
+// Opens `path` for reading and hands it to `file` (which closes it). Only a
+// regular file, or a link to one, is opened: a FIFO, device, socket or folder
+// in its place is never opened in a way that waits, and never read (EISDIR
+// for a folder, kNotARegularFile for the rest). 0 or the system's error number.
+int OpenRegularFileForReading(QFile& file, const QString& path);
+
 } // namespace platform

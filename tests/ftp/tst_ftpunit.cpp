@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "platform/program.h"
+#include "platform/sharedfile.h"
 #include "support/fixture.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
@@ -177,6 +178,9 @@ private slots:
     void download();
     void downloadNeverLeavesTheFileMissing();
     void emptyRemoteFileChangesNothing();
+    void onlyARegularFileIsReplaced_data();
+    void onlyARegularFileIsReplaced();
+    void fetchedSettingsFileTakesTheSaveLock();
     void temporaryFileIsAlwaysNew_data();
     void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
@@ -471,6 +475,97 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
     QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
 }
 
+// The local file a download replaces is a regular file; through a link the
+// file it points to is replaced and the link stays. Anything else is left as
+// it was, and the download goes nowhere.
+void TestFtpunit::onlyARegularFileIsReplaced_data()
+{
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("symbolic link to a file") << "symlink" << true;
+    QTest::newRow("symbolic link to nothing") << "dangling" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+void TestFtpunit::onlyARegularFileIsReplaced()
+{
+    QFETCH(QString, standing);
+    QFETCH(bool, fetched);
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.local(QStringLiteral("KARI.INI"));
+    QVERIFY(QDir().mkpath(w.path("shared")));
+    const QString real = w.path("shared/KARI.INI");
+    const QByteArray before("[STANDARD]\r\nmine=1\r\n");
+    if (standing == QLatin1String("symlink")) {
+        w.writeFile(real, before);
+        QVERIFY(QFile::link(real, file));
+    } else if (standing == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(real, file));
+    } else if (standing == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else {
+        QVERIFY(QDir().mkdir(file));
+    }
+    const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.tmp"))));
+    QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
+    const QFileInfo left(file);
+    if (standing == QLatin1String("symlink") || standing == QLatin1String("dangling")) {
+        QVERIFY(left.isSymLink());
+        QCOMPARE(left.symLinkTarget(), real);
+    }
+    if (fetched) {
+        QCOMPARE(Fixture::readFile(real), remote);
+        QCOMPARE(Fixture::readFile(w.path("shared/KARI.old")), before);
+        return;
+    }
+    QCOMPARE(ftpunit::LastTransferResult().reason,
+             QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
+    QVERIFY(!QFileInfo::exists(real));
+    if (standing == QLatin1String("fifo")) {
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else if (standing == QLatin1String("folder")) {
+        QVERIFY(left.isDir() && !left.isSymLink());
+    }
+    QVERIFY(w.log().contains(QStringLiteral("FTP: ") + file + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet")));
+}
+
+// The settings file is put in place under the lock its saves take: while
+// another copy of the program holds it (longer than a save takes), the fetched
+// file is not put in place, and the file stays whole as it was.
+void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
+{
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString file = w.ini;
+    const QByteArray before = Fixture::readFile(file);
+    const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), remote);
+    {
+        const platform::SharedFileLock held(file);
+        ftpunit::HentFilFTP(file);
+        QVERIFY(!ftpunit::LastTransferResult().done);
+        QCOMPARE(Fixture::readFile(file), before);
+        QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
+        QVERIFY(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + file
+                                 + QStringLiteral(": et annet program lagrer den akkurat nå")));
+    }
+    ftpunit::HentFilFTP(file);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(file), remote);
+}
+
 // Whatever stands at the temporary file's name, the download writes only into
 // a new regular file of its own: a link there (as one planted beside a system
 // file could be) is refused and left alone, and so is what it points to; a
@@ -674,22 +769,38 @@ void TestFtpunit::downloadBrokenOff()
     QCOMPARE(ftpunit::LastTransferResult().reason, reason);
 }
 
+// Only a regular file is sent: anything else in its place (a FIFO would
+// hold the program for ever, a device would be read without end) counts as a
+// file that cannot be opened, and no session begins.
 void TestFtpunit::emptyOrMissingLocalFile_data()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("missing local file") << false;
-    QTest::newRow("empty local file") << true;
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing local file") << "missing" << "filen eller mappen finnes ikke";
+    QTest::newRow("empty local file") << "empty" << "";
+    QTest::newRow("FIFO") << "fifo" << "det er ikke en vanlig fil";
+    QTest::newRow("device") << "device" << "det er ikke en vanlig fil";
+    QTest::newRow("link to a device") << "link to device" << "det er ikke en vanlig fil";
+    QTest::newRow("socket") << "socket" << "det er ikke en vanlig fil";
+    QTest::newRow("folder") << "folder" << "er en mappe";
 }
 
 void TestFtpunit::emptyOrMissingLocalFile()
 {
-    QFETCH(bool, exists);
+    QFETCH(QString, standing);
+    QFETCH(QString, reason);
     World w;
     QVERIFY(w.start());
     w.useServer();
     const QString file = w.local(QStringLiteral("BRUKER.INI"));
-    if (exists)
+    const bool exists = standing == QLatin1String("empty");
+    if (exists) {
         w.writeFile(file, {});
+    } else if (standing != QLatin1String("missing")) {
+        QString why;
+        if (!testsupport::MakeSpecialFile(file, standing, &why))
+            QSKIP(qPrintable(why));
+    }
     ftpunit::SendFilFTP(file);
     if (exists) {
         QCOMPARE(w.log(), uploadLines(file));
@@ -700,6 +811,9 @@ void TestFtpunit::emptyOrMissingLocalFile()
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
                                        QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
         QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
+        QVERIFY(!QFileInfo::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
+        QVERIFY(!ftpunit::LastTransferResult().done);
+        QCOMPARE(ftpunit::LastTransferResult().reason, reason);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
@@ -1062,8 +1176,9 @@ void TestFtpunit::userNameThatIsNoFileName()
     w.writeFile(w.path("DECOY.INI"), "decoy");
     w.writeFile(w.local(QStringLiteral("SUB/X.INI")), "sub");
 
-    ftpunit::SendConfiguration(true, false);
-    ftpunit::FetchConfiguration(true, false);
+    // As the dialog's buttons do it: the operation, then its one message.
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(true, false));
+    ftpunit::ShowTransferReport(ftpunit::FetchConfiguration(true, false));
 
     QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
     QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")), QStringList{"RETR TOVALDIR.INI"});
@@ -1073,11 +1188,21 @@ void TestFtpunit::userNameThatIsNoFileName()
     for (QChar& c : shown)
         if (c.category() == QChar::Other_Control)
             c = u'?';
+    // One message per operation, the refused file among those that did not go.
+    const QString refused = QStringLiteral("  %1.INI: brukernavnet kan ikke brukes som filnavn, fordi %2").arg(shown, why);
+    QCOMPARE(w.messages.size(), 2);
+    for (const auto& [message, heading] : {std::pair{w.messages[0], QStringLiteral("Ikke sendt:")},
+                                          std::pair{w.messages[1], QStringLiteral("Ikke hentet:")}}) {
+        QVERIFY2(message.startsWith(QStringLiteral("FEIL|")), qPrintable(message));
+        const QStringList lines = message.mid(5).split(u'\n');
+        const qsizetype at = lines.indexOf(heading);
+        QVERIFY2(at >= 0 && at + 1 < lines.size() && lines[at + 1] == refused, qPrintable(message));
+        QVERIFY2(lines.filter(QStringLiteral("TOVALDIR.INI")).size() == 1 && lines.indexOf(heading) > 1,
+                 qPrintable(message));
+    }
     const QString text = QStringLiteral("brukernavnet \"%1\" kan ikke brukes som filnavn, fordi %2.").arg(shown, why);
-    QCOMPARE(w.messages, QStringList({QStringLiteral("FEIL|Brukeroppsettet blir ikke sendt: ") + text,
-                                      QStringLiteral("FEIL|Brukeroppsettet blir ikke hentet: ") + text}));
-    const QStringList errors = w.log().filter(QStringLiteral("FEIL: Brukeroppsettet"));
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke sendt: ") + text).size(), 1);
+    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke hentet: ") + text).size(), 1);
 }
 
 void TestFtpunit::fetchConfiguration_data()
@@ -1154,8 +1279,12 @@ void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
 void TestFtpunit::fetchIntoTheSystemsFolder_data()
 {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("answered Nei") << false;
-    QTest::newRow("answered Ja") << true;
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("answered Nei") << false << false;
+    QTest::newRow("answered Ja") << true << false;
+    // A hosts file that is a link to one kept elsewhere: that one is replaced
+    // and backed up beside itself, and the link stays.
+    QTest::newRow("answered Ja, hosts a link") << true << true;
 }
 
 // Without WINDIR the hosts file is the system's own, in /etc: here the
@@ -1163,13 +1292,17 @@ void TestFtpunit::fetchIntoTheSystemsFolder_data()
 void TestFtpunit::fetchIntoTheSystemsFolder()
 {
     QFETCH(bool, yes);
+    QFETCH(bool, linked);
     World w;
     testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
     const QString etc = hs_reg::SystemHostsFolder();
     QVERIFY(etc.startsWith(w.root()));
     QCOMPARE(hs_reg::HostsFolder(), etc);
     const QString hostsFile = etc + QStringLiteral("/hosts");
-    w.writeFile(hostsFile, "127.0.0.1 localhost\n");
+    const QString realHosts = linked ? w.path("kept/hosts") : hostsFile;
+    w.writeFile(realHosts, "127.0.0.1 localhost\n");
+    if (linked)
+        QVERIFY(QDir().mkpath(etc) && QFile::link(realHosts, hostsFile));
     QVERIFY(w.start());
     w.useServer();
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys());
@@ -1198,16 +1331,20 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
     QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.tmp")));
     const QStringList fetched = w.server.commands().filter(QStringLiteral("RETR "));
     QCOMPARE(fetched, yes ? QStringList({"RETR TOVALDIR.INI", "RETR hosts"}) : QStringList{"RETR TOVALDIR.INI"});
+    const QString backup = realHosts + QStringLiteral(".old");
     if (yes) {
-        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("10.9.9.9 fetched\r\n"));
-        QCOMPARE(Fixture::readFile(etc + QStringLiteral("/hosts.old")), QByteArray("127.0.0.1 localhost\n"));
+        QCOMPARE(Fixture::readFile(realHosts), QByteArray("10.9.9.9 fetched\r\n"));
+        QCOMPARE(Fixture::readFile(backup), QByteArray("127.0.0.1 localhost\n"));
+        QCOMPARE(QFileInfo(hostsFile).isSymLink(), linked);
+        if (linked)
+            QVERIFY(!QFileInfo::exists(hostsFile + QStringLiteral(".old")));
     } else {
         QCOMPARE(Fixture::readFile(hostsFile), QByteArray("127.0.0.1 localhost\n"));
         QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.old")));
     }
 
     const QString text = ftpunit::TransferReportText(report);
-    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %1.old)").arg(hostsFile)
+    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %2)").arg(hostsFile, backup)
                                   : QStringLiteral("  %1: du svarte Nei").arg(hostsFile);
     QVERIFY2(text.contains(hostsLine + u'\n'), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n")), qPrintable(text));
