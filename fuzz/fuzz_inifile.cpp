@@ -152,7 +152,9 @@ struct Model {
     {
         int current = -1;   // the lines before the first section belong to none
         for (int i = 0; i < int(lines.size()); ++i) {
-            const QByteArray t = trimmed(lines[i].text);
+            // A UTF-8 byte order mark at the file's start is no part of its first line.
+            const QByteArray& text = lines[i].text;
+            const QByteArray t = trimmed(i == 0 && text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text);
             if (t.startsWith('[')) {
                 QByteArray name = t.mid(1);
                 const qsizetype close = name.indexOf(']');
