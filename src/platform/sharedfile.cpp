@@ -158,6 +158,16 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
+// read(2), again after a signal: the count, 0 at the end, or -1 with errno.
+ssize_t readOn(int fd, char* to, size_t size)
+{
+    ssize_t n;
+    do {
+        n = ::read(fd, to, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // The regular file a path leads to: the path itself, or the end of its
 // symbolic links. Empty, with the errno, when it cannot be resolved.
 QByteArray resolved(const QByteArray& name, int* savedErrno)
@@ -409,10 +419,8 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
         qint64 have = 0;
         char piece[kWriteBuffer];
         for (;;) {
-            const ssize_t n = ::read(fd, piece, sizeof piece);
+            const ssize_t n = readOn(fd, piece, sizeof piece);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
                 const int e = errno;
                 closeQuietly(fd);
                 return unreadable(SystemReason(e));
@@ -443,10 +451,8 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
             }
             out.resize(std::min<qint64>(qint64(out.size()) * 2, kMaxSharedFileSize + 1));
         }
-        const ssize_t n = ::read(fd, out.data() + have, size_t(out.size() - have));
+        const ssize_t n = readOn(fd, out.data() + have, size_t(out.size() - have));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             const int e = errno;
             closeQuietly(fd);
             return unreadable(SystemReason(e));
