@@ -11,6 +11,36 @@
 
 namespace platform {
 
+namespace {
+
+// Opens a regular file (or a link to one) without ever waiting on what stands
+// there: looked at before it is opened (opening a device can do something of
+// its own), opened without blocking, and looked at again, since something else
+// may have been put there in between. The descriptor, or the error: EISDIR for
+// a folder, kNotARegularFile for anything else that is no regular file.
+int openRegular(const QByteArray& name, int flags, int* fd)
+{
+    *fd = -1;
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+    int opened;
+    do {
+        opened = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0)
+        return errno ? errno : EIO;
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = ::fstat(opened, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(opened);
+        return folder ? EISDIR : kNotARegularFile;
+    }
+    *fd = opened;
+    return 0;
+}
+
+} // namespace
+
 RawFile::~RawFile()
 {
     if (fd_ >= 0)
@@ -22,25 +52,8 @@ int RawFile::open(const QString& path, Mode mode)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    const QByteArray name = QFile::encodeName(path);
-    // What is opened is looked at again, since it may have been put there
-    // after the first look.
-    struct stat st;
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
     const int flags = mode == Mode::Append ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
-    int fd;
-    do {
-        fd = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno ? errno : EIO;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kNotARegularFile;
-    }
-    fd_ = fd;
-    return 0;
+    return openRegular(QFile::encodeName(path), flags, &fd_);
 }
 
 int RawFile::write(const QByteArray& bytes, qsizetype* written)
@@ -108,24 +121,9 @@ int CreateFreshFile(QFile& file, const QString& path)
 
 int OpenRegularFileForReading(QFile& file, const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Looked at before it is opened (opening a device can do something of its
-    // own), and again after, since it may have been put there in between.
-    struct stat first;
-    if (::stat(name.constData(), &first) == 0 && !S_ISREG(first.st_mode))
-        return S_ISDIR(first.st_mode) ? EISDIR : kNotARegularFile;
     int fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno ? errno : EIO;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        ::close(fd);
-        return folder ? EISDIR : kNotARegularFile;
-    }
+    if (const int error = openRegular(QFile::encodeName(path), O_RDONLY, &fd); error != 0)
+        return error;
     // A regular file never waits; the reads go on as for any file.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
