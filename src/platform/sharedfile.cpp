@@ -304,6 +304,24 @@ void removeRecoveryCopy(const QByteArray& copy)
     ::unlink((copy + ".sti").constData());
 }
 
+// A recovery copy that a kill cut short while it was written ("<copy>.XXXXXX":
+// the finished copy has no suffix, its note ".sti") is of no use to anyone.
+// Called under the file's lock, so no other save of the file writes one now.
+void removeUnfinishedRecoveryCopies(const QByteArray& copy)
+{
+    const QFileInfo info(QFile::decodeName(copy));
+    const QDir dir(info.absolutePath());
+    const QString prefix = info.fileName() + u'.';
+    const QStringList entries =
+        dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const QByteArray name = QFile::encodeName(dir.filePath(entry));
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(name.constData());
+    }
+}
+
 // This program's temporary files of the file's name: "<name>.oppsett-XXXXXX.tmp".
 bool isOwnTemporaryName(const QString& entry, const QString& base)
 {
@@ -585,6 +603,7 @@ void SharedFileWriter::open(bool removeStrayTemporaryFiles)
         if (!makePrivateFolder(QFileInfo(copy).absolutePath()))
             fail(QStringLiteral("kan ikke lage mappen for sikkerhetskopien %1").arg(QFileInfo(copy).absolutePath()));
         recoveryName_ = QFile::encodeName(copy);
+        removeUnfinishedRecoveryCopies(recoveryName_);
         tmpl = recoveryName_ + ".XXXXXX";
         fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd_ < 0) {

@@ -922,6 +922,14 @@ void TestPlatform::saveSurvivesSigkill()
             ++temporary;
         }
         QVERIFY2(temporary <= 1, qPrintable(context + QStringLiteral(": %1 temporary files").arg(temporary)));
+        if (inPlace) {
+            // Likewise a recovery copy cut short while it was written.
+            const QFileInfo copy(platform::RecoveryCopyPath(path));
+            const QStringList unfinished =
+                QDir(copy.absolutePath()).entryList({copy.fileName() + QStringLiteral(".??????")}, QDir::Files);
+            QVERIFY2(unfinished.size() <= 1,
+                     qPrintable(context + QStringLiteral(": %1 unfinished recovery copies").arg(unfinished.size())));
+        }
     }
     // Enough of the kills fell inside a save, not only between saves.
     QVERIFY2(insideASave >= 30,
