@@ -50,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -527,6 +528,8 @@ LargeStarts largeFileStarts(const std::string& self, const World& w, int rounds)
 
 struct Paints {
     double program = 0, reference = 0, ratio = 0;
+    // To the moment each first waits for input: for the program, with every page built and loaded.
+    double programReady = 0, referenceReady = 0, readyRatio = 0;
     long long bytes = 0;
 };
 
@@ -554,14 +557,16 @@ Paints firstPaints(const std::string& self, const World& w, int rounds)
     env.push_back("QT_QPA_GENERIC_PLUGINS=firstpaint");
     const QString ini = w.work() + QStringLiteral("/TOVALDIR.INI");
     const QByteArray settings = readAll(ini);
-    std::vector<double> tProgram, tReference, ratio;
+    std::vector<double> tProgram, tReference, ratio, rProgram, rReference, rRatio;
+    double ready = 0;
     const auto once = [&](bool program) {
         if (program)
             writeFile(ini, settings);
         const bench::Run r = bench::runProcess(program ? std::vector<std::string>{OPPSETT_EXE} : reference,
                                                w.work().toStdString(), env);
         const double painted = bench::field(r.out, "PAINTED");
-        if (r.status != 0 || std::isnan(painted))
+        ready = bench::field(r.out, "READY") - r.started;
+        if (r.status != 0 || std::isnan(painted) || std::isnan(ready))
             die(QStringLiteral("no first paint (%1): %2").arg(program ? "program" : "reference",
                                                              QString::fromStdString(r.out)));
         return painted - r.started;
@@ -569,19 +574,34 @@ Paints firstPaints(const std::string& self, const World& w, int rounds)
     once(true);   // warm-up
     once(false);
     for (int r = 0; r < rounds; ++r) {
-        double a = 0, b = 0;
+        double a = 0, b = 0, aReady = 0, bReady = 0;
         if (r % 2 == 0) {
             a = once(true);
+            aReady = ready;
             b = once(false);
+            bReady = ready;
         } else {
             b = once(false);
+            bReady = ready;
             a = once(true);
+            aReady = ready;
         }
         tProgram.push_back(a);
         tReference.push_back(b);
         ratio.push_back(a / b);
+        rProgram.push_back(aReady);
+        rReference.push_back(bReady);
+        rRatio.push_back(aReady / bReady);
     }
-    return {bench::median(tProgram), bench::median(tReference), bench::median(ratio), (long long)settings.size()};
+    Paints p;
+    p.program = bench::median(tProgram);
+    p.reference = bench::median(tReference);
+    p.ratio = bench::median(ratio);
+    p.programReady = bench::median(rProgram);
+    p.referenceReady = bench::median(rReference);
+    p.readyRatio = bench::median(rRatio);
+    p.bytes = (long long)settings.size();
+    return p;
 }
 
 } // namespace
@@ -604,11 +624,19 @@ int main(int argc, char** argv)
             return saveAllChild(argc, argv, std::atoi(argv[3]));
         return 2;
     }
+    // --runs N sets every figure's rounds; --only NAME (startup, saveall, large,
+    // paint; may be given more than once) measures only those figures.
     int runs = 0;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only.push_back(argv[++i]);
     }
+    const auto wanted = [&](const char* name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     const std::string self = bench::selfPath();
 
     // On the disk, where the program's files are; QTemporaryDir would pick TMPDIR.
@@ -618,100 +646,118 @@ int main(int argc, char** argv)
         die(QStringLiteral("no temporary folder on the disk"));
     const World disk = makeWorld(self, diskDir.path());
 
-    // ---- Start-up ----
-    const int startRuns = runs > 0 ? runs : 41;
-    std::printf("Start-up: process start to the setup dialog shown (all stages, the log on, Les),\n"
-                "against the same form built and shown without the stages and Les; %d rounds\n\n",
-                startRuns);
-    startOnce(self, disk, true);   // warm-up: the file cache, the font cache
-    startOnce(self, disk, false);
-    std::vector<double> tStart, tForm, rStart, inStart, inForm, pStart, pForm;
-    std::vector<std::vector<double>> stepsStart(std::size(kSteps)), stepsForm(std::size(kSteps));
-    for (int r = 0; r < startRuns; ++r) {
-        StartResult a, b;
-        if (r % 2 == 0) {
-            a = startOnce(self, disk, true);
-            b = startOnce(self, disk, false);
-        } else {
-            b = startOnce(self, disk, false);
-            a = startOnce(self, disk, true);
+    double startRatio = 0;
+    if (wanted("startup")) {
+        // ---- Start-up ----
+        const int startRuns = runs > 0 ? runs : 41;
+        std::printf("Start-up: process start to the setup dialog shown (all stages, the log on, Les),\n"
+                    "against the same form built and shown without the stages and Les; %d rounds\n\n",
+                    startRuns);
+        startOnce(self, disk, true);   // warm-up: the file cache, the font cache
+        startOnce(self, disk, false);
+        std::vector<double> tStart, tForm, rStart, inStart, inForm, pStart, pForm;
+        std::vector<std::vector<double>> stepsStart(std::size(kSteps)), stepsForm(std::size(kSteps));
+        for (int r = 0; r < startRuns; ++r) {
+            StartResult a, b;
+            if (r % 2 == 0) {
+                a = startOnce(self, disk, true);
+                b = startOnce(self, disk, false);
+            } else {
+                b = startOnce(self, disk, false);
+                a = startOnce(self, disk, true);
+            }
+            tStart.push_back(a.seconds);
+            tForm.push_back(b.seconds);
+            rStart.push_back(a.seconds / b.seconds);
+            inStart.push_back(a.inProcess);
+            inForm.push_back(b.inProcess);
+            pStart.push_back(a.peakMb);
+            pForm.push_back(b.peakMb);
+            for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+                stepsStart[i].push_back(a.steps[i]);
+                stepsForm[i].push_back(b.steps[i]);
+            }
         }
-        tStart.push_back(a.seconds);
-        tForm.push_back(b.seconds);
-        rStart.push_back(a.seconds / b.seconds);
-        inStart.push_back(a.inProcess);
-        inForm.push_back(b.inProcess);
-        pStart.push_back(a.peakMb);
-        pForm.push_back(b.peakMb);
-        for (std::size_t i = 0; i < std::size(kSteps); ++i) {
-            stepsStart[i].push_back(a.steps[i]);
-            stepsForm[i].push_back(b.steps[i]);
-        }
-    }
-    const double startRatio = bench::median(rStart);
-    std::printf("  %-40s %10s %10s %12s\n", "", "start", "form only", "ratio");
-    std::printf("  %-40s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)", bench::median(tStart) * 1e3,
-                bench::median(tForm) * 1e3, startRatio);
-    std::printf("  %-40s %7.1f ms %7.1f ms\n", "of which from main() on", bench::median(inStart) * 1e3,
-                bench::median(inForm) * 1e3);
-    const char* const stepNames[] = {"  QApplication", "  the start-up stages", "  the dialog built", "  shown, up to its show event",
-                                     "  show handler (Les) to the first paint", "  the paint"};
-    for (std::size_t i = 0; i < std::size(kSteps); ++i)
-        std::printf("  %-40s %7.1f ms %7.1f ms\n", stepNames[i], bench::median(stepsStart[i]) * 1e3,
-                    bench::median(stepsForm[i]) * 1e3);
-    std::printf("  %-40s %7.1f MB %7.1f MB %11.2fx\n\n", "peak memory when shown", bench::median(pStart),
-                bench::median(pForm), bench::median(pStart) / bench::median(pForm));
-    std::fflush(stdout);
+        startRatio = bench::median(rStart);
+        std::printf("  %-40s %10s %10s %12s\n", "", "start", "form only", "ratio");
+        std::printf("  %-40s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)", bench::median(tStart) * 1e3,
+                    bench::median(tForm) * 1e3, startRatio);
+        std::printf("  %-40s %7.1f ms %7.1f ms\n", "of which from main() on", bench::median(inStart) * 1e3,
+                    bench::median(inForm) * 1e3);
+        const char* const stepNames[] = {"  QApplication", "  the start-up stages", "  the dialog built", "  shown, up to its show event",
+                                         "  show handler (Les) to the first paint", "  the paint"};
+        for (std::size_t i = 0; i < std::size(kSteps); ++i)
+            std::printf("  %-40s %7.1f ms %7.1f ms\n", stepNames[i], bench::median(stepsStart[i]) * 1e3,
+                        bench::median(stepsForm[i]) * 1e3);
+        std::printf("  %-40s %7.1f MB %7.1f MB %11.2fx\n\n", "peak memory when shown", bench::median(pStart),
+                    bench::median(pForm), bench::median(pStart) / bench::median(pForm));
+        std::fflush(stdout);
 
-    // ---- Save all ----
-    const int saveRounds = runs > 0 ? runs : 41;
-    std::printf("Save all: Skriv (every binding, five text files, the flush) against six atomic writes of\n"
-                "the same bytes; %d rounds\n\n",
-                saveRounds);
+    }
     struct Where {
         const char* name;
         SaveAll result;
     };
     std::vector<Where> places;
-    places.push_back({"disk", saveAll(self, disk, saveRounds)});
-    if (tmpfsDir.isValid())
-        places.push_back({"tmpfs", saveAll(self, makeWorld(self, tmpfsDir.path()), saveRounds)});
-    std::printf("  %-8s %8s %8s %12s %12s %10s\n", "", "keys", "bytes", "Skriv", "6 writes", "ratio");
-    for (const Where& p : places)
-        std::printf("  %-8s %8d %8lld %9.2f ms %9.2f ms %9.2fx\n", p.name, p.result.keys, p.result.bytes,
-                    p.result.skriv * 1e3, p.result.reference * 1e3, p.result.ratio);
+    if (wanted("saveall")) {
+        // ---- Save all ----
+        const int saveRounds = runs > 0 ? runs : 41;
+        std::printf("Save all: Skriv (every binding, five text files, the flush) against six atomic writes of\n"
+                    "the same bytes; %d rounds\n\n",
+                    saveRounds);
+        places.push_back({"disk", saveAll(self, disk, saveRounds)});
+        if (tmpfsDir.isValid())
+            places.push_back({"tmpfs", saveAll(self, makeWorld(self, tmpfsDir.path()), saveRounds)});
+        std::printf("  %-8s %8s %8s %12s %12s %10s\n", "", "keys", "bytes", "Skriv", "6 writes", "ratio");
+        for (const Where& p : places)
+            std::printf("  %-8s %8d %8lld %9.2f ms %9.2f ms %9.2fx\n", p.name, p.result.keys, p.result.bytes,
+                        p.result.skriv * 1e3, p.result.reference * 1e3, p.result.ratio);
 
-    std::fflush(stdout);
+        std::fflush(stdout);
 
-    // ---- First start with a 5 MB settings file ----
-    QTemporaryDir largeDir(QStringLiteral("/var/tmp/bench_dialog-XXXXXX"));
-    if (!largeDir.isValid())
-        die(QStringLiteral("no temporary folder on the disk"));
-    const World large = makeWorld(self, largeDir.path());
-    const int largeRounds = runs > 0 ? runs : 15;
-    const LargeStarts big = largeFileStarts(self, large, largeRounds);
-    std::printf("\nFirst start with a large settings file (%lld bytes): no folder tree and no FOLDERS section,\n"
-                "against a steady start of the same file; process start to the dialog shown, %d rounds\n\n"
-                "  first start %.1f ms, steady start %.1f ms, ratio %.2fx\n",
-                big.bytes, largeRounds, big.first * 1e3, big.steady * 1e3, big.ratio);
-    std::fflush(stdout);
+    }
+    LargeStarts big;
+    if (wanted("large")) {
+        // ---- First start with a 5 MB settings file ----
+        QTemporaryDir largeDir(QStringLiteral("/var/tmp/bench_dialog-XXXXXX"));
+        if (!largeDir.isValid())
+            die(QStringLiteral("no temporary folder on the disk"));
+        const World large = makeWorld(self, largeDir.path());
+        const int largeRounds = runs > 0 ? runs : 15;
+        big = largeFileStarts(self, large, largeRounds);
+        std::printf("\nFirst start with a large settings file (%lld bytes): no folder tree and no FOLDERS section,\n"
+                    "against a steady start of the same file; process start to the dialog shown, %d rounds\n\n"
+                    "  first start %.1f ms, steady start %.1f ms, ratio %.2fx\n",
+                    big.bytes, largeRounds, big.first * 1e3, big.steady * 1e3, big.ratio);
+        std::fflush(stdout);
 
-    // ---- First paint of the real program ----
-    const int paintRounds = runs > 0 ? runs : 41;
-    const Paints paint = firstPaints(self, disk, paintRounds);
-    std::printf("\nFirst paint: the program's executable (a %lld-byte settings file), process start to the first\n"
-                "paint of its dialog, against a minimal Qt Widgets program showing an empty dialog of the\n"
-                "same size with as many tabs; %d rounds\n\n  program %.1f ms, minimal program %.1f ms, ratio %.2fx\n",
-                paint.bytes, paintRounds, paint.program * 1e3, paint.reference * 1e3, paint.ratio);
+    }
+    Paints paint;
+    if (wanted("paint")) {
+        // ---- First paint of the real program ----
+        const int paintRounds = runs > 0 ? runs : 41;
+        paint = firstPaints(self, disk, paintRounds);
+        std::printf("\nFirst paint: the program's executable (a %lld-byte settings file), process start to the first\n"
+                    "paint of its dialog, against a minimal Qt Widgets program showing an empty dialog of the\n"
+                    "same size with as many tabs; %d rounds\n\n  program %.1f ms, minimal program %.1f ms, ratio %.2fx\n"
+                    "  to the first wait for input (the program: every page built and loaded): program %.1f ms,\n"
+                    "  minimal program %.1f ms, ratio %.2fx\n",
+                    paint.bytes, paintRounds, paint.program * 1e3, paint.reference * 1e3, paint.ratio,
+                    paint.programReady * 1e3, paint.referenceReady * 1e3, paint.readyRatio);
+    }
 
     std::printf("\nFigures:\n");
-    bool all = bench::figure("start-up to the dialog shown", "the form alone, same binary", startRatio, 1.20);
+    bool all = true;
+    if (wanted("startup"))
+        all = bench::figure("start-up to the dialog shown", "the form alone, same binary", startRatio, 1.20) && all;
     for (const Where& p : places) {
         const std::string what = std::string("Skriv with the flush (") + p.name + ")";
         all = bench::figure(what.c_str(), "the six files, one atomic write each", p.result.ratio, 2.0) && all;
     }
-    all = bench::figure("first start, 5 MB settings file", "a steady start, the same file", big.ratio, 1.5) && all;
-    all = bench::figure("the program to its first paint", "an empty 11-tab dialog, minimal program", paint.ratio, 1.6)
-        && all;
+    if (wanted("large"))
+        all = bench::figure("first start, 5 MB settings file", "a steady start, the same file", big.ratio, 1.5) && all;
+    if (wanted("paint"))
+        all = bench::figure("the program to its first paint", "an empty 11-tab dialog, minimal program", paint.ratio, 1.6)
+            && all;
     return all ? 0 : 1;
 }

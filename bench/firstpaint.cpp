@@ -1,9 +1,12 @@
 // A Qt generic plugin for the first-paint benchmark, loaded into a program
-// from outside (QT_PLUGIN_PATH, QT_QPA_GENERIC_PLUGINS=firstpaint): when the
-// program's first dialog has been painted, it prints "PAINTED <seconds>" on
-// the machine's monotonic clock and ends the process at once. The program
-// itself is not changed, and the reference program gets the same plugin.
+// from outside (QT_PLUGIN_PATH, QT_QPA_GENERIC_PLUGINS=firstpaint): it notes
+// when the program's first dialog has been painted, then waits until the
+// program's event loop first has nothing left to do (it is about to wait for
+// input), prints "PAINTED <seconds>" and "READY <seconds>" on the machine's
+// monotonic clock and ends the process at once. The program itself is not
+// changed, and the reference program gets the same plugin.
 
+#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QEvent>
 #include <QGenericPlugin>
@@ -30,10 +33,13 @@ protected:
         if (!seen_ && event->type() == QEvent::Paint && qobject_cast<QDialog*>(watched)) {
             seen_ = true;
             // After the paint has been delivered to the whole window.
-            QTimer::singleShot(0, [] {
-                std::printf("PAINTED %.9f\n", monotonicNow());
-                std::fflush(stdout);
-                std::_Exit(0);
+            QTimer::singleShot(0, [this] {
+                paintedAt_ = monotonicNow();
+                QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] {
+                    std::printf("PAINTED %.9f\nREADY %.9f\n", paintedAt_, monotonicNow());
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                });
             });
         }
         return false;
@@ -41,6 +47,7 @@ protected:
 
 private:
     bool seen_ = false;
+    double paintedAt_ = 0;
 };
 
 } // namespace

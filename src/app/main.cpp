@@ -43,7 +43,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Bruker oppsett"));
     int result = 0;
     {
-        TOppsettDialog dialog;
+        // The first page is painted before the other ten are built.
+        TOppsettDialog dialog(nullptr, TOppsettDialog::Pages::FirstPageFirst);
         result = dialog.exec() >= 0 ? 0 : 1;
     }
     app::Shutdown();

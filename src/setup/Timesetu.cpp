@@ -3,6 +3,7 @@
 #include "ftpunit.h"
 
 #include "JaNei.h"
+#include "tabpage.h"
 #include "environment/hs_reg.h"
 #include "platform/cp1252.h"
 #include "platform/edits.h"
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -50,9 +52,22 @@ bool hasDigit(const QString& text)
 
 } // namespace
 
-TOppsettDialog::TOppsettDialog(QWidget* parent)
+TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      // Value-initialised, so that the controls of a page not built yet are null.
+      Ui::TOppsettDialog(),
+      Ui::TOppsettFirmaSide(),
+      Ui::TOppsettAvdelingSide(),
+      Ui::TOppsettArbeidSide(),
+      Ui::TOppsettRegnskapSide(),
+      Ui::TOppsettFakturaSide(),
+      Ui::TOppsettUtskriftSide(),
+      Ui::TOppsettTeksterSide(),
+      Ui::TOppsettDiverseSide(),
+      Ui::TOppsettDatabaserSide(),
+      Ui::TOppsettMapperSide(),
+      Ui::TOppsettSystemSide()
 {
     // The print system is asked for its printers while the form is built, so
     // that the first Les finds the list ready.
@@ -60,14 +75,12 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     // A form description cannot give a font's height in pixels, so the fonts are
     // set here. The dialog's before the controls exist, so they are made with it
     // (set afterwards, every control would be told of the change and lay out its
-    // text again); the tabs' after, as the tab widget is made by the form.
+    // text again); the pages have theirs from the start (TabPage), and the tab
+    // widget, made by the form, takes the same.
     setFont(platform::FormFont(QStringLiteral("Arial"), 12));
-    setupUi(this);
+    Ui::TOppsettDialog::setupUi(this);
     setFixedSize(619, 346);
-    PageControl1->setFont(platform::FormFont(QStringLiteral("MS Sans Serif"), 12));
-    // The password field's style sheet (its "*") gave it a font of its own,
-    // which the pages' font does not replace: it takes that font here.
-    eConfigPassord->setFont(PageControl1->font());
+    PageControl1->setFont(TabPage::pageFont());
     if (QTabBar* tabs = PageControl1->findChild<QTabBar*>()) {
         auto* narrow = new NarrowTabsStyle;
         narrow->setParent(this);
@@ -77,31 +90,15 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
-    // Editable combo boxes keep what is typed: no completion, no new items.
-    for (QComboBox* box : {FakturaDager, FontHeader}) {
-        box->setCompleter(nullptr);
-        box->setInsertPolicy(QComboBox::NoInsert);
-    }
-
+    connect(OKBtn, &QPushButton::clicked, this, &TOppsettDialog::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOppsettDialog::CancelBtnClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TOppsettDialog::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TOppsettDialog::BitBtn3Click);
     FontDialog1.font = platform::FormFont(QStringLiteral("MS Sans Serif"), 11);
     FontDialog1.options.effects = true;
     FontDialog1.options.sizeChoice = false;
     FontDialog1.options.styleChoice = false;
     FontDialog1.options.scalableOnly = true;
-
-    connect(OKBtn, &QPushButton::clicked, this, &TOppsettDialog::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TOppsettDialog::CancelBtnClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TOppsettDialog::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TOppsettDialog::BitBtn3Click);
-    connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
-    connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
-    FontHeader->lineEdit()->installEventFilter(this);
-
-    // The article alias grid: one column of 26 editable cells; its cell
-    // editors take only what the settings file can hold.
-    Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
-    for (int row = 0; row < Grid->rowCount(); ++row)
-        Grid->setItem(row, 0, new QTableWidgetItem);
 
     OpenDialog.filters = {
         // The default extension "HTM" is for pages only, not for programs.
@@ -113,6 +110,68 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     };
     OpenDialog.filterIndex = 0;
     OpenDialog.defaultSuffix = QStringLiteral("HTM");
+
+    // A tab chosen before the other pages are there brings them.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { platform::Guarded([&] { completePages(); }); });
+
+    buildFirstPage();
+    if (pages == Pages::All)
+        buildOtherPages();
+}
+
+void TOppsettDialog::buildFirstPage()
+{
+    Ui::TOppsettFirmaSide::setupUi(TabSheet1);
+    bindFirma();
+    keepButtonsLastInTabOrder();
+}
+
+void TOppsettDialog::buildOtherPages()
+{
+    if (otherPagesBuilt_)
+        return;
+    otherPagesBuilt_ = true;
+    Ui::TOppsettAvdelingSide::setupUi(TabSheet3);
+    Ui::TOppsettArbeidSide::setupUi(TabSheet4);
+    Ui::TOppsettRegnskapSide::setupUi(TabSheet10);
+    Ui::TOppsettFakturaSide::setupUi(TabSheet14);
+    Ui::TOppsettUtskriftSide::setupUi(TabSheet7);
+    Ui::TOppsettTeksterSide::setupUi(TabSheet6);
+    Ui::TOppsettDiverseSide::setupUi(TabSheet11);
+    Ui::TOppsettDatabaserSide::setupUi(TabSheet15);
+    Ui::TOppsettMapperSide::setupUi(TabSheet9);
+    Ui::TOppsettSystemSide::setupUi(TabSheet8);
+    // Controls made on a page already on the screen (a tab chosen before the
+    // pages were there) are shown with it; on the other pages they show when
+    // their page does.
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget* page = PageControl1->widget(i);
+        if (!page->isVisible())
+            continue;
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                control->show();
+    }
+
+    // The password field's style sheet (its "*") gave it a font of its own,
+    // which the pages' font does not replace: it takes that font here.
+    eConfigPassord->setFont(TabPage::pageFont());
+
+    // Editable combo boxes keep what is typed: no completion, no new items.
+    for (QComboBox* box : {FakturaDager, FontHeader}) {
+        box->setCompleter(nullptr);
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
+
+    connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
+    connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
+    FontHeader->lineEdit()->installEventFilter(this);
+
+    // The article alias grid: one column of 26 editable cells; its cell
+    // editors take only what the settings file can hold.
+    Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        Grid->setItem(row, 0, new QTableWidgetItem);
 
     const struct {
         QPushButton* button;
@@ -150,14 +209,43 @@ TOppsettDialog::TOppsettDialog(QWidget* parent)
     connect(serverSettings, &QShortcut::activated, this,
             [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
 
-    bindFirmaAvdelingArbeid();
+    bindAvdelingArbeid();
     bindRegnskapFakturaUtskrift();
     bindDatabaserMapperDiverseSystem();
     bindTeksterArticleTexts();
+    keepButtonsLastInTabOrder();
+}
+
+// The buttons below the tabs come after every control of the pages, in the
+// order they stand: the pages' controls are made after the buttons.
+void TOppsettDialog::keepButtonsLastInTabOrder()
+{
+    QWidget* last = this;
+    while (last->nextInFocusChain() != this)
+        last = last->nextInFocusChain();
+    for (QWidget* button : {static_cast<QWidget*>(OKBtn), static_cast<QWidget*>(CancelBtn),
+                            static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn3)}) {
+        if (button != last)
+            QWidget::setTabOrder(last, button);
+        last = button;
+    }
+}
+
+void TOppsettDialog::completePages()
+{
+    if (otherPagesBuilt_)
+        return;
+    buildOtherPages();
+    // Shown with its first page loaded: the whole dialog is loaded now.
+    if (firstPageOnly_)
+        Les();
 }
 
 void TOppsettDialog::Les()
 {
+    buildOtherPages();
+    firstPageOnly_ = false;
+    completeAfterPaint_ = false;
     // Every folder field's load resolves its folder, which writes the
     // settings file: written once, when the load is done.
     const hs_reg::WriteCollector collector;
@@ -167,6 +255,7 @@ void TOppsettDialog::Les()
 
 void TOppsettDialog::Skriv()
 {
+    completePages();
     // What is still being typed counts: an open grid cell, a spin edit's text.
     platform::CommitOpenEditor(Grid);
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
@@ -179,11 +268,34 @@ void TOppsettDialog::Skriv()
 void TOppsettDialog::FormShow()
 {
     setWindowTitle(kCaption);
-    Les();
+    if (otherPagesBuilt_) {
+        Les();
+        return;
+    }
+    // The first page now; the rest once the dialog has been painted (or, should
+    // no paint come, a moment later).
+    {
+        const hs_reg::WriteCollector collector;
+        binding::Load(lesGroups[LesFirma]);
+    }
+    firstPageOnly_ = true;
+    completeAfterPaint_ = true;
+    QTimer::singleShot(250, this, [this] { platform::Guarded([&] { completePages(); }); });
+}
+
+void TOppsettDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (completeAfterPaint_) {
+        completeAfterPaint_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { platform::Guarded([&] { completePages(); }); }, Qt::QueuedConnection);
+    }
 }
 
 bool TOppsettDialog::FormClose()
 {
+    completePages();
     if (hasDigit(ArbeidStart->text()))
         return true;
     return !JaNei::SporJaNei(kNoWorkingTime, true);
@@ -347,11 +459,11 @@ void TOppsettDialog::showEvent(QShowEvent* event)
 
 bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+    if (FontHeader && watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (watched == GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
+    if (GroupBoxKonfigurasjon && watched == GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); });
         return true;
     }

@@ -11,11 +11,49 @@
 #include "bindings.h"
 #include "platform/ui.h"
 #include "ui_Timesetu.h"
+#include "ui_Timesetu_Firma.h"
+#include "ui_Timesetu_Avdeling.h"
+#include "ui_Timesetu_Arbeid.h"
+#include "ui_Timesetu_Regnskap.h"
+#include "ui_Timesetu_Faktura.h"
+#include "ui_Timesetu_Utskrift.h"
+#include "ui_Timesetu_Tekster.h"
+#include "ui_Timesetu_Diverse.h"
+#include "ui_Timesetu_Databaser.h"
+#include "ui_Timesetu_Mapper.h"
+#include "ui_Timesetu_System.h"
 
-class TOppsettDialog : public QDialog, public Ui::TOppsettDialog {
+// The dialog and each of its pages are forms of their own; the dialog holds
+// the controls of all of them.
+class TOppsettDialog : public QDialog, public Ui::TOppsettDialog,
+                       public Ui::TOppsettFirmaSide,
+                       public Ui::TOppsettAvdelingSide,
+                       public Ui::TOppsettArbeidSide,
+                       public Ui::TOppsettRegnskapSide,
+                       public Ui::TOppsettFakturaSide,
+                       public Ui::TOppsettUtskriftSide,
+                       public Ui::TOppsettTeksterSide,
+                       public Ui::TOppsettDiverseSide,
+                       public Ui::TOppsettDatabaserSide,
+                       public Ui::TOppsettMapperSide,
+                       public Ui::TOppsettSystemSide {
     Q_OBJECT
 public:
-    explicit TOppsettDialog(QWidget* parent = nullptr);
+    // When the dialog builds its pages. All: every page in the constructor.
+    // FirstPageFirst, for the program's start: the constructor builds the
+    // first page only, the first show loads that page, and the other ten pages
+    // are built and the whole dialog loaded (Les) as soon as the shown dialog
+    // has been painted, or before anything else needs them: a save, a load,
+    // the closing question, another tab. Until then the controls of those
+    // pages do not exist (their pointers are null).
+    enum class Pages { All, FirstPageFirst };
+    explicit TOppsettDialog(QWidget* parent = nullptr, Pages pages = Pages::All);
+
+    // Whether every page has been built.
+    bool pagesComplete() const { return otherPagesBuilt_; }
+    // Builds the pages not built yet and loads the dialog; nothing when every
+    // page is there.
+    void completePages();
 
     // The groups of the load order, in the order Les walks them.
     enum LesGroup {
@@ -119,10 +157,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void bindFirmaAvdelingArbeid();
+    void buildFirstPage();
+    void buildOtherPages();
+    void keepButtonsLastInTabOrder();
+
+    void bindFirma();
+    void bindAvdelingArbeid();
     void bindRegnskapFakturaUtskrift();
     void bindDatabaserMapperDiverseSystem();
     void bindTeksterArticleTexts();
@@ -132,4 +176,8 @@ private:
     void pickFileInto(QLineEdit* edit);
 
     bool shownBefore_ = false;
+    bool otherPagesBuilt_ = false;
+    // Shown with only its first page loaded; the first paint completes the pages.
+    bool firstPageOnly_ = false;
+    bool completeAfterPaint_ = false;
 };

@@ -12,7 +12,7 @@
 
 using namespace binding;
 
-void TOppsettDialog::bindFirmaAvdelingArbeid()
+void TOppsettDialog::bindFirma()
 {
     // ---- Firma: the company fields, then the user fields ----
     const Group company = {
@@ -37,7 +37,10 @@ void TOppsettDialog::bindFirmaAvdelingArbeid()
     lesGroups[LesFirma].insert(lesGroups[LesFirma].end(), user.begin(), user.end());
     skrivGroups[SkrivFirmaCompany] = company;
     skrivGroups[SkrivFirmaUser] = user;
+}
 
+void TOppsettDialog::bindAvdelingArbeid()
+{
     // ---- Avdeling: department names, hour accounts, the sick-pay account ----
     const Group avdeling = {
         text(avdeling1, "Avdeling1"),

@@ -269,6 +269,8 @@ private slots:
     void headerFontPicker();
     void realFontPickerOffersOnlyTheName();
     void printersFromCups();
+    void firstPageFirst_data();
+    void firstPageFirst();
 
 private:
     QTemporaryDir cups_;
@@ -1325,6 +1327,101 @@ void TestTimesetu::printersFromCups()
     QCOMPARE(d.Skriver->currentText(), installed[1]);
     QCOMPARE(d.BrevSkriver->currentText(), installed[0]);
     QVERIFY(!d.StandardSkriver->isChecked());
+}
+
+
+// ------------------------------------------------- the first page first
+
+void TestTimesetu::firstPageFirst_data()
+{
+    QTest::addColumn<QString>("before");   // what comes before the first paint completes the pages
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("O&k") << QStringLiteral("ok");
+    QTest::newRow("another tab") << QStringLiteral("tab");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+}
+
+// Built with its first page only, the dialog ends up as the dialog built whole:
+// every control loaded alike, the same save, the same order of Tab; a save, a
+// tab or the closing question before the other pages are there brings them,
+// loaded, first.
+void TestTimesetu::firstPageFirst()
+{
+    QFETCH(QString, before);
+    const QByteArray stored = settings({QStringLiteral("Firma_Navn=Dravelund AS"), QStringLiteral("Avdeling3=Lager"),
+                                        QStringLiteral("Arbeid_ArbeidstidStart=07:30"), QStringLiteral("Arbeid_PauseLengd2=15"),
+                                        QStringLiteral("FakturaDager=14 dager"), QStringLiteral("LagreNyPost=Nei"),
+                                        QStringLiteral("Varer_databaseTekst_3=Farge")});
+    World w(stored);
+    w.fx.writeFile(w.fx.path("work/FIRMA.TXV"), "Takk for handelen\r\nVelkommen igjen");
+
+    const auto focusChain = [](QWidget* window) {
+        QStringList names;
+        for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName() + u'/' + QString::fromLatin1(w->metaObject()->className());
+        return names;
+    };
+    QStringList eagerShown;
+    QByteArray eagerSaved;
+    QStringList eagerChain;
+    {
+        TOppsettDialog d;
+        d.show();
+        for (const binding::Binding* b : allBindings(d, true))
+            eagerShown << shown(b->control);
+        eagerChain = focusChain(&d);
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        eagerSaved = Fixture::readFile(w.ini);
+    }
+    // Tab goes through the pages' controls in the order they stand, the buttons below them last.
+    QCOMPARE(eagerChain.mid(0, 5), QStringList({"PageControl1/QTabWidget", "qt_tabwidget_tabbar/QTabBar",
+                                                "ScrollLeftButton/QToolButton", "ScrollRightButton/QToolButton",
+                                                "bNavn/QLineEdit"}));
+    QVERIFY(eagerChain.indexOf("eInitialer/QLineEdit") < eagerChain.indexOf("timekonto1/QLineEdit"));
+    QVERIFY(eagerChain.indexOf("LogoJust/QLineEdit") < eagerChain.indexOf("Memo/platform::Cp1252PlainTextEdit"));
+    QCOMPARE(eagerChain.mid(eagerChain.size() - 5),
+             QStringList({"BitBtn10/QPushButton", "OKBtn/QPushButton", "CancelBtn/QPushButton", "BitBtn1/QPushButton",
+                          "BitBtn3/QPushButton"}));
+    w.fx.writeFile(w.ini, stored);
+    hs_reg::LoadIniFile();
+
+    TOppsettDialog d(nullptr, TOppsettDialog::Pages::FirstPageFirst);
+    QVERIFY(d.bNavn && !d.avdeling1 && !d.ArbeidStart && !d.Grid && !d.StdTekst2);
+    d.show();
+    // Shown: the first page loaded, the others still to come.
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
+    QVERIFY(!d.pagesComplete());
+    if (before == u"ok") {
+        d.OKBtn->click();
+        QVERIFY(d.pagesComplete());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Fixture::readFile(w.ini), eagerSaved);
+    } else if (before == u"tab") {
+        d.PageControl1->setCurrentWidget(d.TabSheet4);
+        QVERIFY(d.pagesComplete());
+        QVERIFY(d.ArbeidStart->isVisible());
+        QCOMPARE(d.ArbeidStart->text(), QStringLiteral("07:30"));
+        d.PageControl1->setCurrentIndex(0);
+    } else if (before == u"esc") {
+        // No closing question: the working time is there once the pages are.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.pagesComplete());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!d.isVisible());
+    } else {
+        QTRY_VERIFY(d.pagesComplete());
+    }
+    QVERIFY(w.fx.messages.isEmpty());
+    QStringList lazyShown;
+    for (const binding::Binding* b : allBindings(d, true))
+        lazyShown << shown(b->control);
+    QCOMPARE(lazyShown, eagerShown);
+    QCOMPARE(focusChain(&d), eagerChain);
+    if (d.isVisible()) {
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        QCOMPARE(Fixture::readFile(w.ini), eagerSaved);
+    }
 }
 
 QTEST_MAIN(TestTimesetu)
