@@ -8,6 +8,7 @@
 #include "platform/cp1252.h"
 #include "platform/edits.h"
 #include "platform/fonts.h"
+#include "platform/glyphs.h"
 #include "platform/guard.h"
 #include "platform/printers.h"
 #include "platform/validator.h"
@@ -69,9 +70,12 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
       Ui::TOppsettMapperSide(),
       Ui::TOppsettSystemSide()
 {
-    // The print system is asked for its printers while the form is built, so
-    // that the first Les finds the list ready.
-    platform::PrefetchInstalledPrinters();
+    // The print system is asked for its printers while the pages are built, so
+    // that the first Les finds the list ready. Not before the first page has
+    // been painted when the other pages come after it: the listing loads the
+    // print system's libraries, which the first paint would wait for.
+    if (pages == Pages::All)
+        platform::PrefetchInstalledPrinters();
     // A form description cannot give a font's height in pixels, so the fonts are
     // set here. The dialog's before the controls exist, so they are made with it
     // (set afterwards, every control would be told of the change and lay out its
@@ -87,8 +91,8 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
         tabs->setStyle(narrow);
     }
 
-    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    OKBtn->setIcon(platform::ButtonGlyphIcon(platform::ButtonGlyph::Ok));
+    CancelBtn->setIcon(platform::ButtonGlyphIcon(platform::ButtonGlyph::Cancel));
 
     connect(OKBtn, &QPushButton::clicked, this, &TOppsettDialog::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOppsettDialog::CancelBtnClick);
@@ -288,6 +292,7 @@ void TOppsettDialog::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     if (completeAfterPaint_) {
         completeAfterPaint_ = false;
+        platform::PrefetchInstalledPrinters();
         QMetaObject::invokeMethod(
             this, [this] { platform::Guarded([&] { completePages(); }); }, Qt::QueuedConnection);
     }

@@ -421,8 +421,20 @@ void TestTimesetu::windowAndPages()
         QCOMPARE(b.button->geometry(), QRect(b.left, 16, 75, 25));
     }
     QVERIFY(d.OKBtn->isDefault());
-    QVERIFY(!d.OKBtn->icon().isNull());
-    QVERIFY(!d.CancelBtn->icon().isNull());
+    // The buttons' glyphs: a green tick and a red cross, drawn at the size asked for.
+    const auto inked = [](const QIcon& icon, QSize size, auto colourTest) {
+        const QImage image = icon.pixmap(size).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 128 && colourTest(QColor(image.pixel(x, y)));
+        return image.size() == size && count >= size.width();
+    };
+    const auto green = [](const QColor& c) { return c.green() > c.red() + 40; };
+    const auto red = [](const QColor& c) { return c.red() > c.green() + 40; };
+    QVERIFY(inked(d.OKBtn->icon(), QSize(16, 16), green));
+    QVERIFY(inked(d.OKBtn->icon(), QSize(48, 48), green));
+    QVERIFY(inked(d.CancelBtn->icon(), QSize(16, 16), red));
     QCOMPARE(d.OKBtn->nextInFocusChain(), static_cast<QWidget*>(d.CancelBtn));
     QCOMPARE(d.CancelBtn->nextInFocusChain(), static_cast<QWidget*>(d.BitBtn1));
     QCOMPARE(d.BitBtn1->nextInFocusChain(), static_cast<QWidget*>(d.BitBtn3));
