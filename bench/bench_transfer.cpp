@@ -11,7 +11,10 @@
 // Each transfer is a fresh process: the program's (this one, --child) and
 // curl's. The program's process first shows a window, as the program has its
 // main window shown when a transfer starts (the first window of a process
-// loads the fonts). Its time is that of the SendFilFTP or HentFilFTP call
+// loads the fonts), and has the transfer library opened and set up
+// (PrepareTransfers), as the program does a second after its window is up; a
+// third row, "upload, cold", leaves that out: the first transfer of a process
+// that has not opened the library yet pays for opening it. Its time is that of the SendFilFTP or HentFilFTP call
 // (connecting, logging in, the transfer, disconnecting, for a download also
 // the size request and putting the file in place); curl's is the time it
 // reports itself (%{time_total}: from its start of the transfer to its end),
@@ -28,6 +31,7 @@
 #include "environment/hs_reg.h"
 #include "ftpunit.h"
 #include "log/textfil.h"
+#include "platform/ftpclient.h"
 #include "platform/ui.h"
 
 #include <QApplication>
@@ -38,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -73,10 +78,11 @@ void stopServer()
 
 // ---- The child: one transfer through the transfer window ----
 
-// --child upload|download <settings file> <local path> <log folder>
+// --child upload|download <settings file> <local path> <log folder> prepared|cold
 int transferChild(int argc, char** argv)
 {
     const std::string direction = argv[2];
+    const bool prepared = std::strcmp(argv[6], "prepared") == 0;
     // The offscreen platform says that it cannot pass size hints on, for every window.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
         if (!message.contains(QLatin1String("propagateSizeHints")))
@@ -99,6 +105,13 @@ int transferChild(int argc, char** argv)
         QLabel label(QStringLiteral("Oppsett"), &mainWindow);
         mainWindow.show();
         QApplication::processEvents();
+        if (prepared) {
+            platform::PrepareTransfers();
+            while (!platform::TransfersPrepared()) {
+                QApplication::processEvents();
+                QThread::msleep(1);
+            }
+        }
     }
     const long before = bench::statusKb("VmRSS:");
     const double t0 = bench::monotonicNow();
@@ -269,7 +282,7 @@ void removeFile(const QString& path)
 }
 
 // The program: one transfer in a process of its own.
-Transfer ours(const std::string& self, const Setup& s, bool upload, const QString& name)
+Transfer ours(const std::string& self, const Setup& s, bool upload, bool prepared, const QString& name)
 {
     const QString path = s.local + (upload ? QStringLiteral("/up/") : QStringLiteral("/ours/")) + name;
     if (upload) {
@@ -281,7 +294,7 @@ Transfer ours(const std::string& self, const Setup& s, bool upload, const QStrin
     }
     const bench::Run r =
         bench::runProcess({self, "--child", upload ? "upload" : "download", s.settings.toStdString(), path.toStdString(),
-                           s.log.toStdString() + "/"},
+                           s.log.toStdString() + "/", prepared ? "prepared" : "cold"},
                           {}, bench::environmentWith({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + s.root.toStdString() + "/run"}));
     if (r.status != 0 || bench::field(r.out, "ERROR") != 0 || bench::field(r.out, "DONE") != 1)
         die(QStringLiteral("the program's %1 of %2 failed: %3")
@@ -315,7 +328,7 @@ void checkSame(const QString& a, const QString& b)
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+    if (argc == 7 && std::strcmp(argv[1], "--child") == 0)
         return transferChild(argc, argv);
     int runs = 11;
     for (int i = 1; i < argc; ++i) {
@@ -372,20 +385,23 @@ int main(int argc, char** argv)
     struct Direction {
         const char* name;
         bool upload;
+        bool prepared;
         std::vector<double> ours, curlOwn, curlProcess, oursProcess, ratioOwn, ratioProcess;
         std::vector<double> above[2], curlPeak[2];
     };
-    Direction dirs[2] = {{"upload", true, {}, {}, {}, {}, {}, {}, {}, {}}, {"download", false, {}, {}, {}, {}, {}, {}, {}, {}}};
+    Direction dirs[3] = {{"upload", true, true, {}, {}, {}, {}, {}, {}, {}, {}},
+                         {"download", false, true, {}, {}, {}, {}, {}, {}, {}, {}},
+                         {"upload, cold", true, false, {}, {}, {}, {}, {}, {}, {}, {}}};
 
     auto oneRound = [&](Direction& d, const Size& z, int sizeIndex, int r, bool timed) {
         const QString remote = d.upload ? z.name : QStringLiteral("d-") + z.name;
         Transfer a, b;
         if (r % 2 == 0) {
-            a = ours(self, s, d.upload, remote);
+            a = ours(self, s, d.upload, d.prepared, remote);
             b = viaCurl(s, d.upload, remote);
         } else {
             b = viaCurl(s, d.upload, remote);
-            a = ours(self, s, d.upload, remote);
+            a = ours(self, s, d.upload, d.prepared, remote);
         }
         // Both moved the file whole.
         if (r == 0 || !timed) {
@@ -417,25 +433,25 @@ int main(int argc, char** argv)
         d.curlPeak[1].clear();
     }
     for (int r = 0; r < runs; ++r) {
-        for (int i = 0; i < 2; ++i)
-            oneRound(dirs[(i + r) % 2], sizes[1], 1, r, true);
+        for (int i = 0; i < 3; ++i)
+            oneRound(dirs[(i + r) % 3], sizes[1], 1, r, true);
     }
     for (int r = 0; r < 3; ++r) {
         for (Direction& d : dirs)
             oneRound(d, sizes[0], 0, r, false);
     }
 
-    std::printf("  %-9s %12s %14s %14s %10s %14s %12s\n", "", "program", "curl (own)", "curl (process)",
+    std::printf("  %-12s %12s %14s %14s %10s %14s %12s\n", "", "program", "curl (own)", "curl (process)",
                 "/curl own", "/curl process", "MB/s");
     for (const Direction& d : dirs) {
-        std::printf("  %-9s %9.1f ms %11.1f ms %11.1f ms %9.2fx %13.2fx %12.0f\n", d.name, bench::median(d.ours) * 1e3,
+        std::printf("  %-12s %9.1f ms %11.1f ms %11.1f ms %9.2fx %13.2fx %12.0f\n", d.name, bench::median(d.ours) * 1e3,
                     bench::median(d.curlOwn) * 1e3, bench::median(d.curlProcess) * 1e3, bench::median(d.ratioOwn),
                     bench::median(d.ratioProcess), 200.0 / bench::median(d.ours));
     }
     std::printf("\n  Peak memory above the start of the transfer (the program) and curl's whole peak:\n");
-    std::printf("  %-9s %14s %14s %14s %14s\n", "", "program 20 MB", "200 MB", "curl 20 MB", "200 MB");
+    std::printf("  %-12s %14s %14s %14s %14s\n", "", "program 20 MB", "200 MB", "curl 20 MB", "200 MB");
     for (const Direction& d : dirs) {
-        std::printf("  %-9s %11.1f MB %11.1f MB %11.1f MB %11.1f MB\n", d.name, bench::median(d.above[0]),
+        std::printf("  %-12s %11.1f MB %11.1f MB %11.1f MB %11.1f MB\n", d.name, bench::median(d.above[0]),
                     bench::median(d.above[1]), bench::median(d.curlPeak[0]), bench::median(d.curlPeak[1]));
     }
 
@@ -443,7 +459,11 @@ int main(int argc, char** argv)
     bool all = true;
     for (const Direction& d : dirs) {
         const std::string what = std::string(d.name) + " of 200 MB";
-        all = bench::figure(what.c_str(), "curl, the same file, its own time", bench::median(d.ratioOwn), 1.1) && all;
+        if (d.prepared)
+            all = bench::figure(what.c_str(), "curl, the same file, its own time", bench::median(d.ratioOwn), 1.1) && all;
+        else
+            std::printf("  %-50s %-34s %6.2fx  (no limit: the library opened in the call)\n", what.c_str(),
+                        "curl, the same file, its own time", bench::median(d.ratioOwn));
     }
     for (const Direction& d : dirs) {
         // Independent of the size: ten times the file, at most 1 MB more.

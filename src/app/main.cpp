@@ -3,10 +3,12 @@
 #include "usage.h"
 
 #include "Timesetu.h"
+#include "platform/ftpclient.h"
 #include "platform/translations.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
@@ -45,6 +47,10 @@ int main(int argc, char* argv[])
     {
         // The first page is painted before the other ten are built.
         TOppsettDialog dialog(nullptr, TOppsettDialog::Pages::FirstPageFirst);
+        // The transfer library is opened a second after the window is up, on a
+        // thread of its own: not while the window is being built, which it
+        // would slow down, and before a user could ask for a transfer.
+        QTimer::singleShot(1000, &dialog, [] { platform::PrepareTransfers(); });
         result = dialog.exec() >= 0 ? 0 : 1;
     }
     app::Shutdown();

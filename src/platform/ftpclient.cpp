@@ -13,14 +13,19 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
+#include <future>
 
 namespace platform {
 
 namespace {
 
 constexpr long kBufferSize = 512L * 1024;
+// An upload's chunks are read from the file and handed to the socket while
+// they are still in the processor's cache: larger ones were slower.
+constexpr long kUploadBufferSize = 128L * 1024;
 constexpr qint64 kPumpIntervalMs = 30;
 // The byte count goes out at most this often (and once more at the end): each
 // work event repaints the transfer window, and a fast transfer calls back for
@@ -28,10 +33,15 @@ constexpr qint64 kPumpIntervalMs = 30;
 constexpr qint64 kWorkIntervalMs = 30;
 constexpr int kPollMs = 25;
 
+std::atomic<bool> curlReady{false};
+
+// Opens libcurl (on its first call) and sets it up, once per process; a call
+// from another thread meanwhile waits for the first.
 void initCurlOnce()
 {
     static const bool done = [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlReady = true;
         return true;
     }();
     (void)done;
@@ -72,6 +82,20 @@ bool hostForUrl(const QString& host, QByteArray* out)
 }
 
 } // namespace
+
+void PrepareTransfers()
+{
+    // Joined when the process ends, should it still be opening the library.
+    static std::future<void> preparing;
+    if (preparing.valid() || curlReady)
+        return;
+    preparing = std::async(std::launch::async, [] { initCurlOnce(); });
+}
+
+bool TransfersPrepared()
+{
+    return curlReady;
+}
 
 // What one network call needs while libcurl runs it.
 struct FtpClient::Session {
@@ -288,7 +312,7 @@ void FtpClient::prepare(Session& s)
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(stallTimeoutS_));
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Session::onWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &Session::onRead);

@@ -25,6 +25,15 @@
 
 namespace platform {
 
+// Opens the transfer library (libcurl and the libraries it brings) and sets it
+// up on a thread of its own, so that the first transfer finds it ready; a
+// transfer that starts meanwhile waits until it is. Nothing when it is under
+// way or done. Called from the main thread; the program calls it once its
+// window is up and idle.
+void PrepareTransfers();
+// Whether the library is ready: PrepareTransfers or a transfer has opened it.
+bool TransfersPrepared();
+
 class FtpClient : public QObject {
     Q_OBJECT
 public:

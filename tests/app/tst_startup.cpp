@@ -758,6 +758,11 @@ void TestStartup::realProgramStarts()
     // The start lines; the dialog's load may follow with lines of its own
     // (a folder field whose folder it creates).
     QTRY_VERIFY_WITH_TIMEOUT(Fixture::logMessages(logFile).size() >= 4, 20000);
+    // With its window up, the program opens the transfer library by itself,
+    // so that a first transfer finds it ready; it transfers nothing.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::readFile(maps).contains("/libcurl.so.4"), 20000);
+    QVERIFY(Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^FTP"))).isEmpty());
     program.kill();
     program.waitForFinished();
 
