@@ -292,9 +292,15 @@ void TOppsettDialog::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     if (completeAfterPaint_) {
         completeAfterPaint_ = false;
-        platform::PrefetchInstalledPrinters();
+        // Once the paint is done: the printers are listed on their thread
+        // while the pages are built.
         QMetaObject::invokeMethod(
-            this, [this] { platform::Guarded([&] { completePages(); }); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                platform::PrefetchInstalledPrinters();
+                platform::Guarded([&] { completePages(); });
+            },
+            Qt::QueuedConnection);
     }
 }
 
