@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace binding;
@@ -115,7 +116,15 @@ void TOppsettDialog::bindRegnskapFakturaUtskrift()
         custom("derived", StandardSkriver, {}, [this] { StandardSkriver->setChecked(Skriver->currentIndex() < 0); }, {}),
         flag(OrienteringBrev, "Skriver_OrienteringBrev"),
         flag(FortryktBrev, "Skriver_FortryktHeader"),
-        listIndex(BrevSkriver, "Skriver_IndexBrev", platform::InstalledPrinters),
+        // The same listing as the list printer's, made a moment before in this load:
+        // both lists show the printers as the print system gave them once.
+        listIndex(BrevSkriver, "Skriver_IndexBrev",
+                  [this] {
+                      QStringList printers;
+                      for (int i = 0; i < Skriver->count(); ++i)
+                          printers << Skriver->itemText(i);
+                      return printers;
+                  }),
         custom("derived", StandardBrev, {}, [this] { StandardBrev->setChecked(BrevSkriver->currentIndex() < 0); }, {}),
         numberText(topp, "Skriver_ToppMarg", 25),
         numberText(bunn, "Skriver_BunnMarg", 25),

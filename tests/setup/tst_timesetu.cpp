@@ -269,6 +269,7 @@ private slots:
     void headerFontPicker();
     void realFontPickerOffersOnlyTheName();
     void printersFromCups();
+    void onePrinterListingPerLoad();
     void firstPageFirst_data();
     void firstPageFirst();
 
@@ -1341,6 +1342,31 @@ void TestTimesetu::printersFromCups()
     QVERIFY(!d.StandardSkriver->isChecked());
 }
 
+
+// Both printer lists show one listing of the print system, asked once per load.
+void TestTimesetu::onePrinterListingPerLoad()
+{
+    World w;
+    int listings = 0;
+    platform::SetPrinterListHook([&listings] {
+        ++listings;
+        return QStringList{QStringLiteral("Skriver %1").arg(listings), QStringLiteral("Lager")};
+    });
+    TOppsettDialog d;
+    d.show();
+    const auto items = [](QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    };
+    QCOMPARE(listings, 1);
+    QCOMPARE(items(d.Skriver), QStringList({"Skriver 1", "Lager"}));
+    QCOMPARE(items(d.BrevSkriver), items(d.Skriver));
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);   // "Hent" loads again, with a new listing
+    QCOMPARE(listings, 2);
+    QCOMPARE(items(d.BrevSkriver), QStringList({"Skriver 2", "Lager"}));
+}
 
 // ------------------------------------------------- the first page first
 
