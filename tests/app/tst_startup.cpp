@@ -88,6 +88,8 @@ private slots:
     void specialFiles_data();
     void specialFiles();
     void realProgramStarts();
+    void realProgramWithASpecialTextFile_data();
+    void realProgramWithASpecialTextFile();
     void codePageFoldersFromStartToShutdown();
     void realProgramKeepsItsLinesAndFolders_data();
     void realProgramKeepsItsLinesAndFolders();
@@ -775,6 +777,49 @@ void TestStartup::realProgramStarts()
                               + hs_reg::ReadDomainName() + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("export/html/varer")).isDir());
     QVERIFY(Fixture::readFile(ini).contains("bin_folder=" + QFile::encodeName(QFileInfo(exe).path()) + "/\r\n"));
+}
+
+void TestStartup::realProgramWithASpecialTextFile_data()
+{
+    QTest::addColumn<QString>("kind");   // as testsupport::MakeSpecialFile makes it
+    for (const char* kind : {"fifo", "device", "socket", "folder", "loop"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// The real program's start, which loads the pages after its first paint, with
+// something other than a regular file in place of a standard text: the load
+// passes it by (a FIFO would hold an open that waits for a writer for ever),
+// the program goes on to wait for the user, and the thing stays as it was.
+void TestStartup::realProgramWithASpecialTextFile()
+{
+    QFETCH(QString, kind);
+    Fixture fx;
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    const QString special = fx.work() + QStringLiteral("/FIRMA.TXV");
+    QString why;
+    if (!testsupport::MakeSpecialFile(special, kind, &why))
+        QSKIP(qPrintable(why));
+    const testsupport::FileIdentity before = testsupport::IdentityOf(special);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("APPDATA"), fx.appdata());
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(fx.work());
+    program.start(QStringLiteral(OPPSETT_EXE), {});
+    QVERIFY(program.waitForStarted());
+    // The program opens the transfer library from its event loop a second
+    // after its window is up: once it has, the pages were built and loaded
+    // (right after the first paint) and the loop runs on.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::readFile(maps).contains("/libcurl.so.4"), 20000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished();
+    QVERIFY(testsupport::IdentityOf(special) == before);
+    // The settings file keeps what it held.
+    QVERIFY(Fixture::readFile(ini).contains("Arbeid_ArbeidstidStart=07:30\r\n"));
 }
 
 // A maker folder whose name code page 1252 cannot hold: the user is told once,
