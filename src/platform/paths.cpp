@@ -97,6 +97,34 @@ QList<SystemFolder> SystemFolders()
     };
 }
 
+namespace {
+
+// `path` is `folder` or lies below it.
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + kSep);
+}
+
+} // namespace
+
+QString SystemTreeOf(const QString& cleanPath)
+{
+    if (!cleanPath.startsWith(kSep))
+        return {};
+    const QString top = cleanPath.section(kSep, 1, 1);
+    static const QStringList trees{QStringLiteral("usr"), QStringLiteral("etc"), QStringLiteral("bin"),
+                                   QStringLiteral("sbin"), QStringLiteral("boot"), QStringLiteral("dev"),
+                                   QStringLiteral("proc"), QStringLiteral("sys"), QStringLiteral("run"),
+                                   QStringLiteral("var")};
+    if (!trees.contains(top) && !top.startsWith(QLatin1String("lib")))
+        return {};
+    if (top == QLatin1String("var")
+        && (cleanPath.startsWith(QStringLiteral("/var/tmp/")) || atOrBelow(cleanPath, QStringLiteral("/var/spool/cups"))
+            || atOrBelow(cleanPath, QStringLiteral("/var/spool/lpd"))))
+        return {};
+    return kSep + top;
+}
+
 bool isRoot(const QString& path) { return path == QStringLiteral("/"); }
 
 QString parentFolder(const QString& cleanPath)

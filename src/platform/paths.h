@@ -50,6 +50,14 @@ struct SystemFolder {
 };
 QList<SystemFolder> SystemFolders();
 
+// The system's own trees, which no cleanup ever empties at any depth: /usr,
+// /etc, /bin, /sbin, /lib*, /boot, /dev, /proc, /sys, /run and /var, except
+// what lies below /var/tmp (the system's temporary folder) and the printer
+// spool folders /var/spool/cups and /var/spool/lpd with what is below them.
+// The tree a clean absolute path lies in (the path itself included), such as
+// "/usr"; empty when it lies in none.
+QString SystemTreeOf(const QString& cleanPath);
+
 // Whether the path is the root of the file system.
 bool isRoot(const QString& path);
 

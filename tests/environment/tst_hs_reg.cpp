@@ -4,6 +4,7 @@
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/error.h"
+#include "platform/folderwalk.h"
 #include "platform/program.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -244,6 +245,8 @@ private slots:
     void cleanupNeverLeavesItsFolder_data();
     void cleanupNeverLeavesItsFolder();
     void deepTreeWithFewResources();
+    void cleanupEmptiesTheFolderItChecked_data();
+    void cleanupEmptiesTheFolderItChecked();
 };
 
 void TestHsReg::booleans_data()
@@ -1239,12 +1242,19 @@ void TestHsReg::temporaryFiles_data()
                                            << QStringList{suite};
     QTest::newRow("WINDIR unset: no /temp") << true << "" << userTemp << kUnset << "" << QStringList{tmp, userTemp}
                                             << QStringList{suite, windows};
+    QTest::newRow("the printers' spool folder under /var")
+        << true << "" << kUnset << kUnset << "/var/spool/cups" << QStringList{tmp, "/var/spool/cups"}
+        << QStringList{suite, spooler};
+    QTest::newRow("another spool folder under /var")
+        << true << "" << kUnset << kUnset << "/var/spool/cron" << QStringList{tmp}
+        << QStringList{suite, spooler, "FEIL: tømmer ikke mappen /var/spool/cron/: den ligger i systemets egen mappe /var"};
     QTest::newRow("spool folder without the word") << true << "" << kUnset << kUnset << "/printers" << QStringList{tmp}
                                                    << QStringList{suite};
     QTest::newRow("tmp key without TMP") << false << "/data" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
     QTest::newRow("tmp key at the data folder") << false << "/appdata/Tovaldir/data" << kUnset << kUnset << ""
                                                 << QStringList() << QStringList{suite};
-    QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+    QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList()
+                                         << QStringList{suite, "FEIL: tømmer ikke mappen /: den er rotmappen"};
     QTest::newRow("tmp key of 7 characters") << false << "/x/tmp" << kUnset << kUnset << "" << QStringList{"/x/tmp"}
                                              << QStringList{suite};
     QTest::newRow("tmp key of 6 characters") << false << "/xtmp" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
@@ -1264,7 +1274,7 @@ void TestHsReg::temporaryFiles()
     Fixture fx;
     const QStringList folders{"/appdata/Tovaldir/tmp", "/appdata/Tovaldir/data", "/x/tmp", "/xtmp", "/data",
                               "/Users/kari/AppData/Local/Temp", "/Users/kari/tmp", "/win/temp", "/temp",
-                              "/print/spool", "/print/SPOOL", "/printers"};
+                              "/print/spool", "/print/SPOOL", "/printers", "/var/spool/cups", "/var/spool/cron"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.path("keep"), "x");
@@ -1314,6 +1324,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     QTest::addColumn<QString>("appdata");
     QTest::addColumn<QString>("tmpKey");   // "" for the default
     QTest::addColumn<QString>("mount");    // "", "bind" or "tmpfs" inside the tmp folder
+    QTest::addColumn<QString>("logFolder");
     QTest::addColumn<QStringList>("cleared");
     QTest::addColumn<QStringList>("log");
     const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
@@ -1322,34 +1333,48 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     QString longApp = QStringLiteral("/tmplong/");
     longApp += QString(255 - longApp.size() - 10, u'a');   // + "/Tovaldir/" = 255
     const QStringList tmp{"@Mtmp"};
-    QTest::newRow("the default folder") << app << "" << "" << tmp << QStringList{suite};
-    QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << QStringList()
+    QTest::newRow("the default folder") << app << "" << "" << "/" << tmp << QStringList{suite};
+    QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << "/" << QStringList()
                              << QStringList{suite, refused + "/tmp/: den er systemets mappe for midlertidige filer (/tmp)"};
-    QTest::newRow("/var//tmp") << app << "/var//tmp" << "" << QStringList()
+    QTest::newRow("/var//tmp") << app << "/var//tmp" << "" << "/" << QStringList()
                                << QStringList{suite, refused + "/var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"};
-    QTest::newRow("home through ..") << app << "/home/tmpuser/TMP/.." << "" << QStringList()
+    QTest::newRow("home through ..") << app << "/home/tmpuser/TMP/.." << "" << "/" << QStringList()
                                      << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
-    QTest::newRow("home from elsewhere") << app << "/tmp/../home/tmpuser/" << "" << QStringList()
+    QTest::newRow("home from elsewhere") << app << "/tmp/../home/tmpuser/" << "" << "/" << QStringList()
                                          << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
-    QTest::newRow("the maker folder") << app << "@M" << "" << QStringList()
+    QTest::newRow("the maker folder") << app << "@M" << "" << "/" << QStringList()
                                       << QStringList{suite, refused + "@M: den er Tovaldir-mappen (/apptmp/Tovaldir)"};
-    QTest::newRow("above the maker folder") << app << "@Mtmp/../.." << "" << QStringList()
+    QTest::newRow("above the maker folder") << app << "@Mtmp/../.." << "" << "/" << QStringList()
                                             << QStringList{suite, refused + "/apptmp/: den ligger over Tovaldir-mappen (/apptmp/Tovaldir)"};
-    QTest::newRow("the settings folder") << app << "/settingstmp" << "" << QStringList()
+    QTest::newRow("the settings folder") << app << "/settingstmp" << "" << "/" << QStringList()
                                          << QStringList{suite, refused + "/settingstmp/: den er innstillingsmappen (/settingstmp)"};
-    QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << QStringList() << QStringList{suite};
-    QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << QStringList()
+    QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << "/" << QStringList() << QStringList{suite};
+    QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << "/" << QStringList()
                                                << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
     const QString tooLong = QStringLiteral("FEIL: tømmer ikke mappen @Ltmp/: stien er for lang for innstillingsfilen eller "
                                            "har tegn den ikke kan lagre, og kan være feil");
-    QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << QStringList() << QStringList{suite, tooLong};
+    QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << "/" << QStringList() << QStringList{suite, tooLong};
     QTest::newRow("a key cut at 255 by an older run")
-        << longApp << "@L" << "" << QStringList()
+        << longApp << "@L" << "" << "/" << QStringList()
         << QStringList{suite, "FEIL: mappenøkkelen tmp_folder er 255 tegn lang og kan være kuttet; den blir ikke brukt: @L", tooLong};
     const QString mounted = QStringLiteral("FEIL: kan ikke slette mappen @Mtmp/mnt/: et annet filsystem er montert der, og "
                                            "det blir ikke tømt");
-    QTest::newRow("a bind mount inside") << app << "" << "bind" << tmp << QStringList{suite, mounted};
-    QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << tmp << QStringList{suite, mounted};
+    const QString system = refused + QStringLiteral("%1: den ligger i systemets egen mappe %2");
+    QTest::newRow("a system folder") << app << "/usr/lib/tmpfiles.d/" << "" << "/" << QStringList()
+                                     << QStringList{suite, system.arg("/usr/lib/tmpfiles.d/", "/usr")};
+    QTest::newRow("a library folder") << app << "/lib64/tmp" << "" << "/" << QStringList()
+                                      << QStringList{suite, system.arg("/lib64/tmp/", "/lib64")};
+    QTest::newRow("a folder under /var") << app << "/var/lib/tmpq" << "" << "/" << QStringList()
+                                         << QStringList{suite, system.arg("/var/lib/tmpq/", "/var")};
+    QTest::newRow("a folder under /var/tmp") << app << "/var/tmp/kari-tmp" << "" << "/"
+                                             << QStringList{"/var/tmp/kari-tmp"} << QStringList{suite};
+    QTest::newRow("the program's folder")
+        << app << "/opt/tmpprog" << "" << "/" << QStringList()
+        << QStringList{suite, refused + "/opt/tmpprog/: den er programmets mappe (/opt/tmpprog)"};
+    QTest::newRow("the log folder inside") << app << "" << "" << "@Mtmp/log/" << QStringList()
+                                           << QStringList{suite, refused + "@Mtmp/: den ligger over loggmappen (@Mtmp/log)"};
+    QTest::newRow("a bind mount inside") << app << "" << "bind" << "/" << tmp << QStringList{suite, mounted};
+    QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << "/" << tmp << QStringList{suite, mounted};
 }
 
 void TestHsReg::cleanupNeverLeavesItsFolder()
@@ -1359,6 +1384,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     QFETCH(QString, appdata);
     QFETCH(QString, tmpKey);
     QFETCH(QString, mount);
+    QFETCH(QString, logFolder);
     QFETCH(QStringList, cleared);
     QFETCH(QStringList, log);
     const QString maker = appdata + QStringLiteral("/Tovaldir/");
@@ -1368,6 +1394,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
         return text;
     };
     tmpKey = expand(tmpKey);
+    logFolder = expand(logFolder);
     for (QString& c : cleared)
         c = expand(c);
     for (QString& l : log)
@@ -1375,7 +1402,8 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     Fixture fx;
     // Every folder holds a file "f"; all but the cleared ones keep it.
     const QStringList folders{maker + "tmp", maker + "tmp/sub", maker, maker + "etc", "/tmp", "/var/tmp",
-                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos"};
+                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos",
+                              "/usr/lib/tmpfiles.d", "/lib64/tmp", "/var/lib/tmpq", "/var/tmp/kari-tmp", "/opt/tmpprog"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI"), "[STANDARD]\r\n");
@@ -1396,13 +1424,14 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
         }
         qputenv("APPDATA", appdata.toLocal8Bit());
         qputenv("HOME", "/home/tmpuser");
-        platform::SetProgramFilePath(QStringLiteral("/bin/oppsett"));
+        platform::SetProgramFilePath(QStringLiteral("/opt/tmpprog/oppsett"));
         hs_reg::SetSettingsPath(QStringLiteral("/settingstmp/TOVALDIR.INI"));
         hs_reg::LoadIniFile();
         if (!tmpKey.isEmpty())
             hs_reg::WriteFolderKey(QStringLiteral("tmp"), tmpKey);
         textfil::SetLogSwitch(true);
-        textfil::LogFileName(QStringLiteral("/"));
+        QDir().mkpath(logFolder);
+        textfil::LogFileName(logFolder);
         hs_reg::ClearTemporaryFiles(false);
         // What is mounted inside is left with its contents.
         if (!mount.isEmpty() && !QFile::exists(QFile::decodeName(mnt) + QStringLiteral("/f")))
@@ -1420,7 +1449,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     }
     QVERIFY(QFileInfo::exists(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI")));
     QVERIFY(QFileInfo(fx.root() + maker + QStringLiteral("tmplink")).isSymLink());
-    QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
+    QCOMPARE(Fixture::logMessages(fx.root() + logFolder + QStringLiteral("oppsett.log")), log);
 }
 
 void TestHsReg::deepTreeWithFewResources()
@@ -1470,6 +1499,86 @@ void TestHsReg::deepTreeWithFewResources()
     QVERIFY(QFileInfo(top).isDir());
     QVERIFY(QFileInfo::exists(fx.path("keep")));
     QCOMPARE(Fixture::logMessages(logFile), QStringList());
+}
+
+void TestHsReg::cleanupEmptiesTheFolderItChecked_data()
+{
+    // What stands at the tmp folder's path changes between its resolution
+    // and its opening (the walk's hook does it, right there), or its path
+    // holds bytes that are no text. "@R" is the test's folder.
+    QTest::addColumn<QString>("trick");
+    QTest::addColumn<QStringList>("log");
+    const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
+    const QString moved = QStringLiteral("FEIL: kan ikke tømme mappen @R/appdata/Tovaldir/tmp/: mappen eller en mappe "
+                                         "over den er flyttet eller byttet ut underveis");
+    QTest::newRow("the folder swapped for a link") << "link at tmp" << QStringList{suite, moved};
+    QTest::newRow("a folder above it swapped for a link") << "link above" << QStringList{suite, moved};
+    QTest::newRow("a byte the text cannot hold")
+        << "bytes"
+        << QStringList{suite, QStringLiteral("FEIL: tømmer ikke mappen @R/box/?/tmp/: stien har tegn som ikke kan "
+                                             "leses riktig (ikke gyldig UTF-8), og kan peke på en annen mappe")};
+}
+
+void TestHsReg::cleanupEmptiesTheFolderItChecked()
+{
+    QFETCH(QString, trick);
+    QFETCH(QStringList, log);
+    Store s;
+    for (QString& l : log)
+        l.replace(QStringLiteral("@R"), s.root());
+    const QString tmp = s.maker() + QStringLiteral("tmp");
+    s.writeFile(tmp + QStringLiteral("/own"), "x");
+    // The folders a trick puts in the tmp folder's place: none has "tmp" in its name.
+    const QString outside = s.path("outside");
+    s.writeFile(outside + QStringLiteral("/keep"), "keep");
+    s.writeFile(s.path("decoy/Tovaldir/tmp/keep"), "keep");
+    const QByteArray root = QFile::encodeName(s.root());
+    if (trick == QLatin1String("bytes")) {
+        // The key leads through a link to a folder named with the byte 0xFF;
+        // beside it lies a folder really named with U+FFFD, the stand-in
+        // character that byte becomes as text.
+        // (Made with the bytes themselves: as text the name would be U+FFFD.)
+        QVERIFY(QDir().mkpath(s.path("box")));
+        QCOMPARE(::mkdir((root + "/box/\xff").constData(), 0777), 0);
+        QCOMPARE(::mkdir((root + "/box/\xff/tmp").constData(), 0777), 0);
+        const int fd = ::open((root + "/box/\xff/tmp/keep").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        s.writeFile(s.path(QStringLiteral("box/\uFFFD/tmp/keep")), "keep");
+        QCOMPARE(::symlink("\xff", (root + "/box/link").constData()), 0);
+        hs_reg::WriteFolderKey(QStringLiteral("tmp"), s.path("box/link/tmp"));
+    }
+    int calls = 0;
+    platform::SetFolderResolvedHook([&](const QByteArray& real) {
+        if (calls++ != 0 || trick == QLatin1String("bytes"))
+            return;
+        QCOMPARE(real, QFile::encodeName(tmp));
+        if (trick == QLatin1String("link at tmp")) {
+            QVERIFY(QFile::rename(tmp, tmp + QStringLiteral(".away")));
+            QVERIFY(QFile::link(outside, tmp));
+        } else {
+            QVERIFY(QFile::rename(s.appdata(), s.path("appdata.away")));
+            QVERIFY(QFile::link(s.path("decoy"), s.appdata()));
+        }
+    });
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    hs_reg::ClearTemporaryFiles(false);
+    platform::SetFolderResolvedHook({});
+
+    QCOMPARE(calls, 1);
+    QCOMPARE(Fixture::readFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
+    QCOMPARE(Fixture::readFile(s.path("decoy/Tovaldir/tmp/keep")), QByteArray("keep"));
+    if (trick == QLatin1String("bytes")) {
+        QCOMPARE(::access((root + "/box/\xff/tmp/keep").constData(), F_OK), 0);
+        QVERIFY(QFileInfo::exists(s.path(QStringLiteral("box/\uFFFD/tmp/keep"))));
+        // Qt cannot name that folder to remove it.
+        ::unlink((root + "/box/\xff/tmp/keep").constData());
+        ::rmdir((root + "/box/\xff/tmp").constData());
+        ::rmdir((root + "/box/\xff").constData());
+    }
+    QCOMPARE(Fixture::logMessages(logFile), log);
 }
 
 void TestHsReg::selectFolder_data()
