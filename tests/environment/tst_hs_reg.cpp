@@ -1533,6 +1533,14 @@ void TestHsReg::cleanupEmptiesTheFolderItChecked()
     s.writeFile(outside + QStringLiteral("/keep"), "keep");
     s.writeFile(s.path("decoy/Tovaldir/tmp/keep"), "keep");
     const QByteArray root = QFile::encodeName(s.root());
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd()
+        {
+            if (run)
+                run();
+        }
+    } removeByBytes;
     if (trick == QLatin1String("bytes")) {
         // The key leads through a link to a folder named with the byte 0xFF;
         // beside it lies a folder really named with U+FFFD, the stand-in
@@ -1545,6 +1553,12 @@ void TestHsReg::cleanupEmptiesTheFolderItChecked()
         QVERIFY(fd >= 0);
         ::close(fd);
         s.writeFile(s.path(QStringLiteral("box/\uFFFD/tmp/keep")), "keep");
+        // Qt cannot name that folder to remove it at the end.
+        removeByBytes.run = [root] {
+            ::unlink((root + "/box/\xff/tmp/keep").constData());
+            ::rmdir((root + "/box/\xff/tmp").constData());
+            ::rmdir((root + "/box/\xff").constData());
+        };
         QCOMPARE(::symlink("\xff", (root + "/box/link").constData()), 0);
         hs_reg::WriteFolderKey(QStringLiteral("tmp"), s.path("box/link/tmp"));
     }
@@ -1573,10 +1587,6 @@ void TestHsReg::cleanupEmptiesTheFolderItChecked()
     if (trick == QLatin1String("bytes")) {
         QCOMPARE(::access((root + "/box/\xff/tmp/keep").constData(), F_OK), 0);
         QVERIFY(QFileInfo::exists(s.path(QStringLiteral("box/\uFFFD/tmp/keep"))));
-        // Qt cannot name that folder to remove it.
-        ::unlink((root + "/box/\xff/tmp/keep").constData());
-        ::rmdir((root + "/box/\xff/tmp").constData());
-        ::rmdir((root + "/box/\xff").constData());
     }
     QCOMPARE(Fixture::logMessages(logFile), log);
 }
