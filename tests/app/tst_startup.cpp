@@ -484,15 +484,11 @@ void TestStartup::readOnlyLogFolder()
     app::RunStartup({QStringLiteral("--debug")});
     app::Shutdown();
 
-    // Emptying the log shows its box; every line after it costs two boxes, and
-    // the run goes on to the end.
+    // Emptying the log shows its box; the six lines after it (START, INIFIL,
+    // BRUKER, LOGIN, Oppdaterer, AVSLUTTER) fail the same way and add none,
+    // and the run goes on to the end.
     const QString logFile = logFolder + QStringLiteral("/oppsett.log");
-    const QString cannotCreate = QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code);
-    const QString cannotClose = QStringLiteral("FEIL|Feil under lukking av fil");
-    QStringList expected{cannotCreate};
-    for (int line = 0; line < 6; ++line)   // START, INIFIL, BRUKER, LOGIN, Oppdaterer, AVSLUTTER
-        expected << cannotCreate << cannotClose;
-    QCOMPARE(fx.messages, expected);
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code)});
     QVERIFY(!QFile::exists(logFile));
     QVERIFY(!hs_reg::IniFileLoaded());
     // The settings file was written as usual.
