@@ -321,6 +321,9 @@ TFTPform::TFTPform(QWidget* parent) : QMainWindow(parent)
     connect(&IdFTP1, &platform::FtpClient::disconnected, this, &TFTPform::IdFTP1Disconnected);
     connect(&IdFTP1, &platform::FtpClient::workBegin, this, &TFTPform::IdFTP1WorkBegin);
     connect(&IdFTP1, &platform::FtpClient::work, this, &TFTPform::IdFTP1Work);
+    connect(&IdFTP1, &platform::FtpClient::passiveRefused, this, [] {
+        ftpunit::log(QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus"));
+    });
 }
 
 TFTPform::~TFTPform() { IdFTP1.blockSignals(true); }

@@ -194,6 +194,7 @@ private slots:
     void emptyOrMissingLocalFile();
     void failedUploadClosesAndRaises();
     void serverThatNeverGreets();
+    void activeModeWhenPassiveIsRefused();
     void firstUseWritesDefaultsAndAsksOnce_data();
     void firstUseWritesDefaultsAndAsksOnce();
     void missingLoginUsesTheDefaults();
@@ -843,6 +844,37 @@ void TestFtpunit::failedUploadClosesAndRaises()
     QVERIFY(w.messages[0].contains(QStringLiteral("no/such/folder/TOVALDIR.INI")));
     // The reason in Norwegian, from the result and the server's reply, not libcurl's English text.
     QVERIFY2(w.messages[0].endsWith(QStringLiteral(": serveren tok ikke imot filen")), qPrintable(w.messages[0]));
+}
+
+// A server that takes only active data connections: each transfer is tried
+// in passive mode, then made again in active mode, and the log says so once.
+void TestFtpunit::activeModeWhenPassiveIsRefused()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("nopassive")}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("Big.dat"));
+    const QByteArray sent = randomBytes(300 * 1024 + 176);
+    w.writeFile(file, sent);
+
+    ftpunit::SendFilFTP(file);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("Big.dat"))), sent);
+
+    const QByteArray fetched = randomBytes(200 * 1024);
+    w.writeFile(w.onServer(QStringLiteral("Big.dat")), fetched);
+    ftpunit::HentFilFTP(file);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(file), fetched);
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("Big.old"))), sent);
+
+    const QString active = QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus");
+    QCOMPARE(w.log().count(active), 2);
+    QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("STOR")), 1);
+    QCOMPARE(w.server.count(QStringLiteral("RETR")), 1);
 }
 
 void TestFtpunit::serverThatNeverGreets()
