@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -176,7 +177,10 @@ private slots:
     void roundTrip();
     void download_data();
     void download();
-    void downloadNeverLeavesTheFileMissing();
+    void failedReplaceKeepsTheFileAndItsBackup_data();
+    void failedReplaceKeepsTheFileAndItsBackup();
+    void fetchThroughALinkOntoAnotherFileSystem_data();
+    void fetchThroughALinkOntoAnotherFileSystem();
     void emptyRemoteFileChangesNothing();
     void onlyARegularFileIsReplaced_data();
     void onlyARegularFileIsReplaced();
@@ -435,22 +439,123 @@ void TestFtpunit::download()
 }
 
 // When the fetched file cannot take the current file's place, the current
-// file comes back from the backup instead of going missing.
-void TestFtpunit::downloadNeverLeavesTheFileMissing()
+// file stays whole where it is, and so does the backup kept from before.
+void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the temporary file gone") << "gone";
+    QTest::newRow("an immutable hosts file") << "immutable";
+}
+
+void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup()
+{
+    QFETCH(QString, cause);
     World w;
-    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
-    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
-    const QString old = w.local(QStringLiteral("TOVALDIR.old"));
+    const QString file = w.local(QStringLiteral("hosts"));
+    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
+    const QString old = w.local(QStringLiteral("hosts.old"));
     w.writeFile(file, "current");
     w.writeFile(old, "older");
-    // The temporary file has gone by the time it is to take the file's place.
-    QVERIFY(!QFile::exists(tmp));
-    ftpunit::PutDownloadInPlace(file, tmp, old);
+    if (cause == QLatin1String("immutable")) {
+        w.writeFile(tmp, "fetched");
+        if (!testsupport::SetImmutable(file, true))
+            QSKIP("no immutable flag here");
+    }
+    const bool replaced = ftpunit::PutDownloadInPlace(file, tmp, old);
+    if (cause == QLatin1String("immutable"))
+        testsupport::SetImmutable(file, false);
+
+    QVERIFY(!replaced);
     QCOMPARE(Fixture::readFile(file), QByteArray("current"));
-    QVERIFY(!QFile::exists(old));
-    QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: slettet midlertidig fil: ") + old, renamed(file, old),
-                                   renamed(old, file)}));
+    QCOMPARE(Fixture::readFile(old), QByteArray("older"));
+    QCOMPARE(w.log(), QStringList());
+}
+
+// The local file a link to a file on another, nearly full file system: the
+// temporary file lies beside the file the link points to and takes its place
+// by a change of names; where it does not fit, the file stays whole. Runs in a
+// mount namespace of its own, where a small tmpfs is mounted in the test's folder.
+void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("room");
+    QTest::newRow("settings file, room enough") << "TOVALDIR.INI" << true;
+    QTest::newRow("settings file, nearly full") << "TOVALDIR.INI" << false;
+    QTest::newRow("hosts, nearly full") << "hosts" << false;
+}
+
+void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, room);
+    if (!qEnvironmentVariableIsSet("OPPSETT_TEST_OWN_MOUNTS")) {
+        if (!testsupport::RunningAsRoot())
+            QSKIP("a mount namespace of its own needs root");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OPPSETT_TEST_OWN_MOUNTS"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("fetchThroughALinkOntoAnotherFileSystem:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        if (out.contains("SKIP   :"))
+            QSKIP(out.constData());
+        return;
+    }
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString disk = w.path("disk");
+    testsupport::MountedTmpfs small(disk, QStringLiteral("size=512k"));
+    if (!small.mounted())
+        QSKIP(qPrintable(small.error()));
+    const QString real = disk + u'/' + name;
+    const QString file = w.local(name);
+    const QString old = ftpunit::ReplaceExtension(real, QStringLiteral("old"));
+    // The settings file (with the server's settings) or the hosts file lies
+    // on the small file system; the local name is a link to it.
+    const QByteArray before = (name == QLatin1String("hosts") ? QByteArray("127.0.0.1 localhost\n") : Fixture::readFile(w.ini))
+        + "; " + QByteArray(20 * 1024, 'b') + "\r\n";
+    if (name != QLatin1String("hosts"))
+        QVERIFY(QFile::remove(w.ini));
+    w.writeFile(real, before);
+    w.writeFile(old, "older");
+    QVERIFY(QFile::link(real, file));
+    if (!room) {
+        // Nearly full: a tenth of what is fetched still fits.
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(filler.size() - 32 * 1024));
+    }
+    const QByteArray remote = "[STANDARD]\r\nfra=server\r\n" + randomBytes(300 * 1024 + 176);
+    w.writeFile(w.onServer(name), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(ftpunit::LastTransferResult().done, room);
+    QCOMPARE(Fixture::readFile(real), room ? remote : before);
+    QCOMPARE(Fixture::readFile(old), room ? before : QByteArray("older"));
+    // Nothing is left beside the link.
+    QStringList local{QStringLiteral("TOVALDIR.INI")};
+    if (name != local.first())
+        local << name;
+    QStringList left = QDir(w.local()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    local.sort();
+    QCOMPARE(left, local);
+    QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
+    if (!room)
+        QCOMPARE(ftpunit::LastTransferError(), 500);
 }
 
 void TestFtpunit::emptyRemoteFileChangesNothing()

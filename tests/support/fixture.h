@@ -74,6 +74,10 @@ bool RunningAsRoot();
 // with the reason, when it cannot be made here.
 bool MakeSpecialFile(const QString& path, const QString& kind, QString* why);
 
+// Sets or clears a file's immutable flag (which stops root too); false where
+// the file system has none or this process may not set it.
+bool SetImmutable(const QString& path, bool on);
+
 // What is at a path, to tell that nothing replaced, changed or followed it.
 struct FileIdentity {
     bool exists = false;
