@@ -112,7 +112,8 @@ QString TransferReportText(const TransferReport& report);
 void ShowTransferReport(const TransferReport& report);
 
 // "Send til server": each file in a transfer of its own. An error raised by an
-// upload itself ends the operation at that file.
+// upload itself ends the operation at that file. lmhosts in the system's own
+// folder (SystemHostsFolder), which nothing reads there, is left out.
 TransferReport SendConfiguration(bool withUserFile, bool withHosts);
 // "Hent fra server": the FTP settings made ready (first use writes the
 // defaults and asks), the settings store written to disk, each file fetched,

@@ -220,6 +220,7 @@ private slots:
     void fetchOnFirstUseWritesTheDefaultsFirst();
     void fetchIntoTheSystemsFolder_data();
     void fetchIntoTheSystemsFolder();
+    void sendWithoutWindirLeavesLmhostsOut();
 
 private:
     QTemporaryDir certDir_;
@@ -1488,6 +1489,27 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
     QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
              qPrintable(text));
     QVERIFY(!report.anyFailed());
+}
+
+// Without WINDIR the lmhosts file would be the system's own, which nothing
+// reads there: a send leaves it out as a fetch does, and that is no failure.
+void TestFtpunit::sendWithoutWindirLeavesLmhostsOut()
+{
+    World w;
+    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
+    const QString etc = hs_reg::SystemHostsFolder();
+    w.writeFile(etc + QStringLiteral("/hosts"), "127.0.0.1 localhost\n");
+    QVERIFY(w.start());
+    w.useServer();
+
+    const ftpunit::TransferReport report = ftpunit::SendConfiguration(false, true);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList({"STOR TOVALDIR.INI", "STOR hosts"}));
+    QVERIFY(!report.anyFailed());
+    const QString text = ftpunit::TransferReportText(report);
+    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n  %1/lmhosts: brukes ikke på denne maskinen, sendes ikke\n").arg(etc)),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Ikke sendt")), qPrintable(text));
 }
 
 QTEST_MAIN(TestFtpunit)
