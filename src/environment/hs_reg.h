@@ -87,8 +87,13 @@ int TextToInt(const QString& text, int fallback);
 // APPDATA + "/Tovaldir/" (a relative APPDATA taken from the working
 // directory); with APPDATA unset, the user's data folder ($XDG_DATA_HOME, else
 // $HOME/.local/share, else the home folder of the password database) in its
-// place. Ends in a separator.
+// place. Ends in a separator. Normalised: no ".", ".." or doubled
+// separators. Empty when there is no folder at all to take (MakerFolderNotFound
+// says why): never one at the root of the file system.
 QString MakerFolder();
+// Why there is no maker folder (a relative APPDATA, or no home folder at all,
+// with the working directory gone); empty when there is one.
+QString MakerFolderNotFound();
 // True when the settings file can hold the folder path exactly: at most 255
 // characters, all of them in code page 1252.
 bool FolderPathStorable(const QString& path);

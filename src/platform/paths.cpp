@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace platform::paths {
@@ -81,9 +83,21 @@ QString UserDataFolder(bool* homeFound)
         // (start-up says so), never the root of the file system.
         if (homeFound)
             *homeFound = false;
-        home = QDir::currentPath();
+        home = WorkingFolder();
+        if (home.isEmpty())
+            return {};
     }
     return home + QStringLiteral("/.local/share");
+}
+
+QString WorkingFolder()
+{
+    char* working = ::getcwd(nullptr, 0);
+    if (!working)
+        return {};
+    const QString folder = QFile::decodeName(working);
+    std::free(working);
+    return folder;
 }
 
 QString SystemHostsFolder() { return QStringLiteral("/etc"); }

@@ -35,8 +35,12 @@ int MakeFolder(const QString& path);
 // The user's data folder when the suite's APPDATA is not set: XDG_DATA_HOME
 // when it is an absolute path, else ".local/share" in the home folder (HOME,
 // else the account's home folder). Without any home folder the working
-// directory stands in for it and `homeFound` (when given) is set to false.
+// directory stands in for it and `homeFound` (when given) is set to false;
+// when that is gone too, the result is empty.
 QString UserDataFolder(bool* homeFound = nullptr);
+
+// The working directory; empty when it cannot be told (it was removed).
+QString WorkingFolder();
 
 // The folder of the system's own hosts file.
 QString SystemHostsFolder();

@@ -78,36 +78,6 @@ void setCell(platform::MemRegistry& reg, const QString& key, const QString& name
         reg.SetString(key, name, cell);
 }
 
-// Runs body in a child process whose root is `root` (needs root), with the
-// system's /proc inside it in a mount namespace of its own (saving a file
-// needs it). Returns the child's exit code, or -1 when it did not end normally.
-int inChroot(const QString& root, const std::function<int()>& body)
-{
-    QDir().mkpath(root + QStringLiteral("/proc"));
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        int rc = 100;
-        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            ::_exit(99);
-        if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
-            try {
-                rc = body();
-            } catch (...) {
-                rc = 101;
-            }
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Makes one file impossible to delete for the length of a test, as root too:
 // the immutable flag where the file system has it, else a read-only tmpfs
 // mounted on the file's folder. Undone when it goes.
@@ -195,6 +165,10 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+    void makerFolderIsCleanAndNeverAtTheRoot_data();
+    void makerFolderIsCleanAndNeverAtTheRoot();
+    void programFolderTheFileCannotHold_data();
+    void programFolderTheFileCannotHold();
     void folderKeysTheFileCannotHold_data();
     void folderKeysTheFileCannotHold();
     void makerFolderTheFileCannotHold();
@@ -711,6 +685,91 @@ void TestHsReg::makerFolderWithoutAppdata()
         qputenv("XDG_DATA_HOME", xdg);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+
+void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot_data()
+{
+    // In a child whose root is the test's folder: no password database, so
+    // no account home folder; the working directory is /w, removed or not.
+    QTest::addColumn<QString>("appdata");
+    QTest::addColumn<QString>("xdg");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("workingGone");
+    QTest::addColumn<QString>("maker");   // "" when there is none
+    QTest::newRow("APPDATA with ..") << "/box/appdata/../evil" << kUnset << kUnset << false << "/box/evil/Tovaldir/";
+    QTest::newRow("XDG_DATA_HOME with ..") << kUnset << "/xdg/./a/../data/" << kUnset << false << "/xdg/data/Tovaldir/";
+    QTest::newRow("HOME at the root") << kUnset << kUnset << "/" << false << "/.local/share/Tovaldir/";
+    QTest::newRow("APPDATA relative") << "rel" << kUnset << kUnset << false << "/w/rel/Tovaldir/";
+    QTest::newRow("APPDATA relative, working directory gone") << "rel" << kUnset << kUnset << true << "";
+    QTest::newRow("no home") << kUnset << kUnset << kUnset << false << "/w/.local/share/Tovaldir/";
+    QTest::newRow("no home, working directory gone") << kUnset << kUnset << kUnset << true << "";
+}
+
+void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("tried inside a changed root, which needs root");
+    QFETCH(QString, appdata);
+    QFETCH(QString, xdg);
+    QFETCH(QString, home);
+    QFETCH(bool, workingGone);
+    QFETCH(QString, maker);
+    Fixture fx;
+    QDir().mkpath(fx.path("w"));
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
+        for (const auto& [name, value] : {std::pair{"APPDATA", appdata}, std::pair{"XDG_DATA_HOME", xdg},
+                                          std::pair{"HOME", home}}) {
+            if (value == kUnset)
+                qunsetenv(name);
+            else
+                qputenv(name, value.toLocal8Bit());
+        }
+        if (::chdir("/w") != 0 || (workingGone && ::rmdir("/w") != 0))
+            return 98;
+        QFile result(QStringLiteral("/result"));
+        if (!result.open(QIODevice::WriteOnly))
+            return 97;
+        result.write((hs_reg::MakerFolder() + u'\n' + hs_reg::MakerFolderNotFound()).toUtf8());
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QCOMPARE(rc, 0);
+    const QStringList result = QString::fromUtf8(Fixture::readFile(fx.path("result"))).split(u'\n');
+    QCOMPARE(result.value(0), maker);
+    // Where there is none, the reason says where nothing was found.
+    const QString why = result.value(1);
+    QCOMPARE(why.isEmpty(), !maker.isEmpty());
+    if (!why.isEmpty())
+        QVERIFY2(why.contains(QStringLiteral("arbeidsmappen finnes ikke lenger")), qPrintable(why));
+}
+
+void TestHsReg::programFolderTheFileCannotHold_data()
+{
+    QTest::addColumn<QString>("folder");   // below the test's folder
+    QTest::newRow("a letter outside code page 1252") << "Łukasz/bin";
+    QTest::newRow("longer than 255 characters") << QString(250, u'p') + QStringLiteral("/bin");
+}
+
+void TestHsReg::programFolderTheFileCannotHold()
+{
+    QFETCH(QString, folder);
+    Store s("[FOLDERS]\r\nbin_folder=/old/bin/\r\ndoc_folder=/old/doc/\r\n");
+    const QString program = s.path(folder) + QStringLiteral("/oppsett");
+    QDir().mkpath(s.path(folder));
+    platform::SetProgramFilePath(program);
+
+    hs_reg::InstallFolderTree();
+    hs_reg::SaveIniFile();
+    platform::SetProgramFilePath({});
+
+    // Stored empty, as every key the file cannot hold: never another folder.
+    const QByteArray ini = Fixture::readFile(s.ini);
+    QVERIFY2(ini.contains("\r\nbin_folder=\r\n") && ini.contains("\r\ndoc_folder=\r\n"), ini.constData());
+    QVERIFY(!QFileInfo::exists(s.maker() + QStringLiteral("bin")));
+    const QString problems = hs_reg::FolderProblems();
+    QCOMPARE(problems.count(s.path(folder)), 1);
+    QVERIFY2(problems.contains(QStringLiteral("bin_folder og doc_folder")), qPrintable(problems));
 }
 
 void TestHsReg::folderKeysTheFileCannotHold_data()
@@ -1268,7 +1327,7 @@ void TestHsReg::temporaryFiles()
     if (!spool.isEmpty())
         reg->SetString(kPrinters, QStringLiteral("DefaultSpoolDirectory"), spool);
 
-    const int rc = inChroot(fx.root(), [&] {
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
         qputenv("APPDATA", "/appdata");
         if (temp == kUnset)
             qunsetenv("TEMP");
@@ -1396,7 +1455,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     QVERIFY(QFile::link(QStringLiteral("/photos"), fx.root() + maker + QStringLiteral("tmplink")));
     QVERIFY(QFile::link(QStringLiteral("../../home/tmpuser"), fx.root() + maker + QStringLiteral("tmphome")));
 
-    const int rc = inChroot(fx.root(), [&] {
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
         const QByteArray mnt = QFile::encodeName(maker + QStringLiteral("tmp/mnt"));
         if (mount == QLatin1String("bind") && ::mount("/photos", mnt.constData(), nullptr, MS_BIND, nullptr) != 0)
             return 98;
