@@ -4,6 +4,7 @@
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/cp1252.h"
+#include "platform/error.h"
 #include "platform/inifile.h"
 #include "platform/printers.h"
 #include "platform/program.h"
@@ -91,6 +92,8 @@ private slots:
     void realProgramWithASpecialTextFile_data();
     void realProgramWithASpecialTextFile();
     void codePageFoldersFromStartToShutdown();
+    void noFolderAtAllStopsTheStart_data();
+    void noFolderAtAllStopsTheStart();
     void realProgramKeepsItsLinesAndFolders_data();
     void realProgramKeepsItsLinesAndFolders();
 
@@ -849,6 +852,59 @@ void TestStartup::codePageFoldersFromStartToShutdown()
     // The log is a code page 1252 file too: there, and only there, the "Ł" is a "?".
     const QString inLog = platform::cp1252::decode(platform::cp1252::encode(maker));
     QVERIFY(lines.contains(QStringLiteral("INIFIL: ") + inLog + QStringLiteral("etc/TOVALDIR.INI")));
+}
+
+// With no folder to find the settings file in (a relative APPDATA, or no home
+// folder at all, and the working directory removed), start-up stops before it
+// reads or writes anything: it never makes the tree at the root instead. Tried
+// in a child whose root is the test's folder.
+void TestStartup::noFolderAtAllStopsTheStart_data()
+{
+    QTest::addColumn<QString>("appdata");
+    QTest::newRow("APPDATA relative") << "rel";
+    QTest::newRow("no home folder anywhere") << "";
+}
+
+void TestStartup::noFolderAtAllStopsTheStart()
+{
+    if (!testsupport::RunningAsRoot())
+        QSKIP("tried inside a changed root, which needs root");
+    QFETCH(QString, appdata);
+    Fixture fx;
+    QDir().mkpath(fx.path("w"));
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
+        if (appdata.isEmpty())
+            qunsetenv("APPDATA");
+        else
+            qputenv("APPDATA", appdata.toLocal8Bit());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("HOME");
+        const QStringList before = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (::chdir("/w") != 0 || ::rmdir("/w") != 0)
+            return 98;
+        QString message;
+        try {
+            app::RunStartup({QStringLiteral("-install")});
+        } catch (const platform::Error& e) {
+            message = e.message();
+        }
+        QStringList after = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        after.removeAll(QStringLiteral("w"));
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("w"));
+        if (after != expected)
+            return 1;
+        if (!message.startsWith(QStringLiteral("Fant ingen mappe for innstillingsfilen TOVALDIR.INI: "))
+            || !message.contains(QStringLiteral("arbeidsmappen finnes ikke lenger")))
+            return 2;
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QCOMPARE(rc, 0);
+    QVERIFY(!QFileInfo::exists(fx.path("rel")));
+    QVERIFY(!QFileInfo::exists(fx.path(".local")));
+    QVERIFY(!QFileInfo::exists(fx.path("Tovaldir")));
 }
 
 void TestStartup::realProgramKeepsItsLinesAndFolders_data()
