@@ -879,7 +879,7 @@ void TestStartup::noFolderAtAllStopsTheStart()
             qputenv("APPDATA", appdata.toLocal8Bit());
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("HOME");
-        const QStringList before = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         if (::chdir("/w") != 0 || ::rmdir("/w") != 0)
             return 98;
         QString message;
@@ -888,7 +888,7 @@ void TestStartup::noFolderAtAllStopsTheStart()
         } catch (const platform::Error& e) {
             message = e.message();
         }
-        QStringList after = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList after = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         after.removeAll(QStringLiteral("w"));
         QStringList expected = before;
         expected.removeAll(QStringLiteral("w"));
