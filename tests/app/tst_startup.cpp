@@ -879,7 +879,10 @@ void TestStartup::noFolderAtAllStopsTheStart()
             qputenv("APPDATA", appdata.toLocal8Bit());
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("HOME");
-        const QStringList before = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const auto listRoot = [] {
+            return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = listRoot();
         if (::chdir("/w") != 0 || ::rmdir("/w") != 0)
             return 98;
         QString message;
@@ -888,7 +891,7 @@ void TestStartup::noFolderAtAllStopsTheStart()
         } catch (const platform::Error& e) {
             message = e.message();
         }
-        QStringList after = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList after = listRoot();
         after.removeAll(QStringLiteral("w"));
         QStringList expected = before;
         expected.removeAll(QStringLiteral("w"));
