@@ -916,28 +916,37 @@ void TestStartup::realProgramKeepsItsLinesAndFolders_data()
     // log; none of "never" may be there; "kept" files must survive.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("settings");
-    QTest::addColumn<bool>("privateVarTmp");   // a folder of the test mounted on /var/tmp
+    QTest::addColumn<QString>("mountedAt");   // where the test's folder "mounted" is mounted ("": nowhere)
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("a user name with CR LF")
-        << QStringList{"--debug", "--user", "evil\r\n01.01.2027 00:00:00 FEIL: forged"} << QByteArray() << false
+        << QStringList{"--debug", "--user", "evil\r\n01.01.2027 00:00:00 FEIL: forged"} << QByteArray() << ""
         << QStringList{"BRUKER: EVIL  01.01.2027 00:00:00 FEIL: FORGED"} << QStringList();
     QTest::newRow("an address with CR LF")
-        << QStringList{"--debug", "-ip", "1.2\r\nFEIL: x"} << QByteArray() << false
+        << QStringList{"--debug", "-ip", "1.2\r\nFEIL: x"} << QByteArray() << ""
         << QStringList{"LOGIN: ola  node: @N IP:1.2  FEIL: x"} << QStringList();
     QTest::newRow("Qt's options are ordinary arguments")
-        << QStringList{"--debug", "--user", "-style", "fusion", "-reverse"} << QByteArray() << false
+        << QStringList{"--debug", "--user", "-style", "fusion", "-reverse"} << QByteArray() << ""
         << QStringList{"BRUKER: -STYLE"} << QStringList();
     QTest::newRow("the home folder through ..")
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=@R/home/tmpuser/TMP/..\r\n")
-        << false << QStringList{"FEIL: tømmer ikke mappen @R/home/tmpuser/: den er hjemmemappen (@R/home/tmpuser)"}
+        << "" << QStringList{"FEIL: tømmer ikke mappen @R/home/tmpuser/: den er hjemmemappen (@R/home/tmpuser)"}
         << QStringList{"@R/home/tmpuser/f", "@R/home/tmpuser/TMP/f"};
     QTest::newRow("/var/tmp/./")
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/var/tmp/./\r\n")
-        << true << QStringList{"FEIL: tømmer ikke mappen /var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"}
-        << QStringList{"@R/vartmp/f"};
+        << "/var/tmp" << QStringList{"FEIL: tømmer ikke mappen /var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"}
+        << QStringList{"@R/mounted/f"};
+    QTest::newRow("a system folder")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/usr/lib/tmpfiles.d/\r\n")
+        << "/usr/lib/tmpfiles.d"
+        << QStringList{"FEIL: tømmer ikke mappen /usr/lib/tmpfiles.d/: den ligger i systemets egen mappe /usr"}
+        << QStringList{"@R/mounted/f"};
+    QTest::newRow("the log folder inside the tmp folder")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\nlog_folder=@R/appdata/Tovaldir/tmp/log/\r\n")
+        << "" << QStringList{"FEIL: tømmer ikke mappen @R/appdata/Tovaldir/tmp/: den ligger over loggmappen (@R/appdata/Tovaldir/tmp/log)"}
+        << QStringList{"@R/appdata/Tovaldir/tmp/log/oppsett.log"};
     QTest::newRow("a temporary file named with a line break")
-        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << false
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << ""
         << QStringList{"Sletter @R/appdata/Tovaldir/tmp/a FEIL: b"} << QStringList();
 }
 
@@ -945,7 +954,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, settings);
-    QFETCH(bool, privateVarTmp);
+    QFETCH(QString, mountedAt);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, kept);
     Fixture fx;
@@ -957,7 +966,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n" + settings.replace("@R", QFile::encodeName(fx.root())));
     QDir().mkpath(fx.maker() + QStringLiteral("data"));
-    for (const char* f : {"home/tmpuser/f", "home/tmpuser/TMP/f", "vartmp/f"})
+    for (const char* f : {"home/tmpuser/f", "home/tmpuser/TMP/f", "mounted/f"})
         fx.writeFile(fx.path(QLatin1String(f)), "x");
     fx.writeFile(fx.maker() + QStringLiteral("tmp/a\nFEIL: b"), "x");
 
@@ -969,17 +978,19 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     env.insert(QStringLiteral("HOME"), fx.path("home/tmpuser"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(fx.work());
-    if (privateVarTmp) {
-        // In a mount namespace of its own, /var/tmp is the test's folder.
+    if (!mountedAt.isEmpty()) {
+        // In a mount namespace of its own, the system's folder is the test's.
         program.start(QStringLiteral("unshare"),
                       QStringList{"--mount", "--propagation", "private", "sh", "-c",
-                                  "mount --bind \"$0\" /var/tmp && exec \"$@\"", fx.path("vartmp"), OPPSETT_EXE}
+                                  "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", fx.path("mounted"), mountedAt,
+                                  OPPSETT_EXE}
                           + args);
     } else {
         program.start(QStringLiteral(OPPSETT_EXE), args);
     }
     QVERIFY(program.waitForStarted());
-    const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
+    const QString logFile = settings.contains("log_folder=") ? fx.maker() + QStringLiteral("tmp/log/oppsett.log")
+                                                            : fx.maker() + QStringLiteral("log/oppsett.log");
     const bool started = QTest::qWaitFor(
         [&] {
             return !Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^LOGIN: "))).isEmpty()
@@ -989,7 +1000,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     const bool ended = program.state() == QProcess::NotRunning;
     program.kill();
     program.waitForFinished();
-    if (privateVarTmp && ended)
+    if (!mountedAt.isEmpty() && ended)
         QSKIP(qPrintable(QStringLiteral("no mount namespace of its own here: ")
                          + QString::fromLocal8Bit(program.readAllStandardError()).trimmed()));
     QVERIFY(started && !ended);
