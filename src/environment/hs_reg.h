@@ -157,15 +157,23 @@ QString ProgramFolder();
 void InstallFolderTree();
 
 // ---- Temporary-file cleanup ----
+// The suite's tmp folder, and with includeSystem TEMP, WINDIR's temp and the
+// printer spool folder, each after its name check; the tmp key at a folder
+// that is never emptied is said with one "FEIL: " line whatever its name.
 void ClearTemporaryFiles(bool includeSystem);
-// Deletes everything inside the folder and keeps the folder itself. The folder
-// is first resolved to its real path (no ".", "..", links); skipped are an
-// empty path, a missing folder and a real path shorter than 7 characters (with
-// its trailing separator). Refused with one "FEIL: " line: the root, /tmp,
-// /var/tmp, the home folder, the maker folder, the settings folder and every
-// folder above one of them. A symbolic link is deleted as an entry; what it
-// points to is never touched; a file system mounted inside is left as it is
-// (one "FEIL: " line). Works without recursion, with a bounded number of
+// Deletes everything inside the folder and keeps the folder itself. The path
+// is resolved once to its real path (no ".", "..", links) and the folder
+// opened from the root down without following any link, so that every check
+// is made on the folder that is emptied; a folder on the way replaced or moved
+// meanwhile, or a path whose bytes are no text, is refused with one "FEIL: "
+// line. Skipped are an empty path, a missing folder and a real path shorter
+// than 7 characters (with its trailing separator). Refused with one "FEIL: "
+// line: the root, /tmp, /var/tmp, the home folder, the maker folder, the
+// settings folder, the log's folder, the program's own folder and every folder
+// above one of them, and the system's own trees at any depth
+// (platform::paths::SystemTreeOf). A symbolic link is deleted as an entry;
+// what it points to is never touched; a file system mounted inside is left as
+// it is (one "FEIL: " line). Works without recursion, with a bounded number of
 // open folders, at any depth.
 void ClearFolder(const QString& path);
 // The deletion itself: clears folder (ending in a separator) and removes it
