@@ -957,7 +957,7 @@ void TestFtpunit::failedUploadClosesAndRaises()
 void TestFtpunit::activeModeWhenPassiveIsRefused()
 {
     World w;
-    QVERIFY(w.start({QStringLiteral("nopassive")}));
+    QVERIFY(w.start({QStringLiteral("nopassive"), {}, {}}));
     w.useServer();
     const QString file = w.local(QStringLiteral("Big.dat"));
     const QByteArray sent = randomBytes(300 * 1024 + 176);
