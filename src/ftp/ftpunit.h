@@ -127,10 +127,14 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts);
 void ResetState();
 
 // Puts a downloaded file in place, keeping the current file as the backup.
-// Each step is logged when it succeeds; a failed step stops nothing, except
-// that the current file is never left missing: when the temporary file cannot
-// take its place, the backup is renamed back. True when the temporary file
-// took the file's place.
+// By changes of names only, never a copy (the temporary file lies beside the
+// file, on its file system): the fetched file and the current one exchange
+// names in one step, then the current one becomes the backup, so the old
+// backup stays until the new file is in place and the file is always whole,
+// old or new. Where the file system cannot exchange names, the current file
+// becomes the backup first and gets its name back should the fetched one not
+// take it. The steps done are logged (backup removed, file renamed, download
+// renamed). True when the temporary file took the file's place.
 bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
 
 } // namespace ftpunit
