@@ -281,8 +281,7 @@ void ClearLog()
         const QString failure = QStringLiteral("o|%1|%2").arg(s.logFile, QString::number(result));
         showOnce(failure, openText(s.logFile, platform::RawFile::Mode::Rewrite, result));
         s.shownFailures.insert(failure + QStringLiteral("|close"));
-    }
-    if (result == 0) {
+    } else {
         s.logLineCut = false;
         WriteTextLine(file, LogTimeStamp() + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog)."));
         CloseTextFile(file);
