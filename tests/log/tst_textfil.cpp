@@ -334,10 +334,11 @@ void TestTextfil::unwritableLogShowsEachFailureOnce()
 
 void TestTextfil::longLinesAreCut_data()
 {
-    QTest::addColumn<int>("length");   // of the message; 0: as long as fits
+    QTest::addColumn<int>("length");   // of the message; 0: as long as fits, -1: one more
     QTest::addColumn<bool>("cut");
     QTest::newRow("the longest path the system takes") << 4096 + 64 << false;
     QTest::newRow("just fits") << 0 << false;
+    QTest::newRow("one character too long") << -1 << true;
     QTest::newRow("a path 20,000 folders deep") << 40063 << true;
 }
 
@@ -348,8 +349,8 @@ void TestTextfil::longLinesAreCut()
     Fixture fx;
     textfil::SetLogSwitch(true);
     const QString log = textfil::LogFileName(fx.root() + u'/');
-    if (length == 0)
-        length = textfil::kMaxLogLine - int(textfil::LogTimeStamp().size()) - 1;
+    if (length <= 0)
+        length = textfil::kMaxLogLine - int(textfil::LogTimeStamp().size()) - 1 - length;
     QString message = QStringLiteral("Sletter ");
     while (message.size() < length)
         message += QStringLiteral("/d");
