@@ -3,8 +3,10 @@
 #include "usage.h"
 
 #include "Timesetu.h"
+#include "platform/error.h"
 #include "platform/ftpclient.h"
 #include "platform/translations.h"
+#include "platform/ui.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,7 +40,12 @@ int main(int argc, char* argv[])
     QApplication application(qtArgc, qtArgv.data());
     app::SetApplicationIdentity();
     platform::LoadTranslations();
-    app::RunStartup(arguments);
+    try {
+        app::RunStartup(arguments);
+    } catch (const platform::Error& e) {
+        platform::ShowMessage(QStringLiteral("FEIL"), e.message());
+        return 1;
+    }
 
     // The application's title. Not the display name: Qt would append that to
     // every window's caption, and the setup dialog's caption is its own.

@@ -2,6 +2,7 @@
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/program.h"
 #include "platform/ui.h"
@@ -76,7 +77,12 @@ CommandLine RunStartup(const QStringList& arguments)
     hs_reg::SetUserOption(cl.user);
 
     // 2. The settings folder: the working directory when it holds the file,
-    // else the maker folder's etc folder.
+    // else the maker folder's etc folder. Where neither can be found, the
+    // program touches nothing: no folder is ever made at the root instead.
+    if (const QString why = hs_reg::MakerFolderNotFound(); !why.isEmpty())
+        throw platform::Error(QStringLiteral("Fant ingen mappe for innstillingsfilen %1: %2. Programmet avslutter uten "
+                                             "å endre noe.")
+                                  .arg(kSettingsFile, why));
     const QString etc = hs_reg::MakerFolder() + QStringLiteral("etc/");
     QString folder;
     if (QFileInfo(QDir::current().filePath(kSettingsFile)).isFile())

@@ -16,7 +16,9 @@ struct CommandLine {
 // Stage 1: the arguments after the program's own path.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// The twelve start-up stages, in order. Returns what the command line asked for.
+// The twelve start-up stages, in order. Returns what the command line asked
+// for. Throws platform::Error, before anything is read or written, when there
+// is no folder to find the settings file in (MakerFolderNotFound).
 CommandLine RunStartup(const QStringList& arguments);
 
 // After the message loop: the settings file, then the log's exit lines.

@@ -34,6 +34,10 @@ int print(const char* text)
 int AnswerInfoOption(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
+        // The argument right after --user or -ip is that option's value,
+        // whatever it spells: only one in an option's place asks for help.
+        if (i > 1 && (std::strcmp(argv[i - 1], "--user") == 0 || std::strcmp(argv[i - 1], "-ip") == 0))
+            continue;
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
             return print(kHelp);

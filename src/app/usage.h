@@ -4,9 +4,11 @@
 namespace app {
 
 // When an argument is "--help", "-h", "--version" or "-v" (matched exactly,
-// the first such argument wins), prints the help or the version on standard
-// output and returns the exit status (0, or 1 when the output could not be
-// written). Otherwise returns -1 and prints nothing. Makes no Qt object.
+// the first such argument wins; the argument right after "--user" or "-ip" is
+// that option's value and asks for nothing), prints the help or the version
+// on standard output and returns the exit status (0, or 1 when the output
+// could not be written). Otherwise returns -1 and prints nothing. Makes no Qt
+// object.
 int AnswerInfoOption(int argc, char* argv[]);
 
 } // namespace app

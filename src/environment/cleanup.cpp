@@ -8,8 +8,10 @@
 #include "platform/reasons.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
 
+#include <optional>
 #include <utility>
 
 namespace hs_reg {
@@ -96,11 +98,14 @@ QList<Protected> protectedFolders()
     protect(list, platform::AccountHomeFolder(), QStringLiteral("hjemmemappen"));
     protect(list, MakerFolder(), QStringLiteral("Tovaldir-mappen"));
     protect(list, SettingsFolder(), QStringLiteral("innstillingsmappen"));
+    protect(list, platform::paths::folderOf(textfil::LogFile()), QStringLiteral("loggmappen"));
+    protect(list, platform::paths::folderOf(platform::ProgramFilePath()), QStringLiteral("programmets mappe"));
     return list;
 }
 
-// Why the folder must not be emptied; empty when it may be.
-QString refusal(const platform::FolderPlace& place)
+// Why the folder (its real path, and where it lies) must not be emptied;
+// empty when it may be.
+QString refusal(const QString& realPath, const platform::FolderPlace& place)
 {
     for (const Protected& p : protectedFolders()) {
         if (!place.sameFolder(p.place))
@@ -109,21 +114,74 @@ QString refusal(const platform::FolderPlace& place)
             return QStringLiteral("den ligger over %1 (%2)").arg(p.what, p.path);
         return p.root ? QStringLiteral("den er %1").arg(p.what) : QStringLiteral("den er %1 (%2)").arg(p.what, p.path);
     }
+    const QString tree = platform::paths::SystemTreeOf(QDir::cleanPath(realPath));
+    if (!tree.isEmpty())
+        return QStringLiteral("den ligger i systemets egen mappe %1").arg(tree);
     return {};
 }
 
-// Resolves `path` to a real folder path for the name check; empty (after a
-// "FEIL: " line where the folder exists but cannot be resolved) when there is
-// nothing to clear.
-QString resolveForCheck(const QString& path)
+// One folder the cleanup has opened: the folder itself and its real path
+// (ending in a separator), as read back from what was opened.
+struct Target {
+    platform::OpenedFolder folder;
+    QString path;
+
+    // The name check: longer than 3 characters, and the word in it whatever
+    // the letter case.
+    bool named(const char* word) const { return path.size() > 3 && path.toUpper().contains(QLatin1String(word)); }
+};
+
+// Opens the folder at `path` for the cleanup: resolved once and opened from
+// there, so that every check is made on the folder that is emptied. Nothing
+// (after one "FEIL: " line where something is wrong) when there is nothing to
+// clear.
+std::optional<Target> openTarget(const QString& path)
 {
     if (path.isEmpty())
-        return {};
+        return std::nullopt;
+    QByteArray real;
+    platform::OpenedFolder::Outcome outcome;
     int error = 0;
-    const QString real = platform::RealFolderPath(path, &error);
-    if (error != 0)
+    platform::OpenedFolder folder = platform::OpenedFolder::openReal(path, &real, &outcome, &error);
+    switch (outcome) {
+    case platform::OpenedFolder::Outcome::Missing:
+        return std::nullopt;
+    case platform::OpenedFolder::Outcome::Changed:
+        textfil::WriteLog(QStringLiteral("FEIL: kan ikke tømme mappen %1: mappen eller en mappe over den er flyttet "
+                                         "eller byttet ut underveis")
+                              .arg(path));
+        return std::nullopt;
+    case platform::OpenedFolder::Outcome::Failed:
         textfil::WriteLog(QStringLiteral("FEIL: kan ikke tømme mappen %1: %2").arg(path, platform::SystemReason(error)));
-    return real;
+        return std::nullopt;
+    case platform::OpenedFolder::Outcome::Opened:
+        break;
+    }
+    const QString shown = platform::paths::withTrailingSeparator(QFile::decodeName(real));
+    // A path whose bytes the program's text cannot hold would name another
+    // folder (one really named with the stand-in character) once checked.
+    if (QFile::encodeName(QFile::decodeName(real)) != real) {
+        textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: stien har tegn som ikke kan leses riktig (ikke "
+                                         "gyldig UTF-8), og kan peke på en annen mappe")
+                              .arg(shown));
+        return std::nullopt;
+    }
+    return Target{std::move(folder), shown};
+}
+
+// Empties an opened folder unless it is protected (one "FEIL: " line) or its
+// path is shorter than 7 characters (skipped without a word).
+void clearTarget(Target target)
+{
+    const QString why = refusal(target.path, target.folder.place());
+    if (!why.isEmpty()) {
+        textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: %2").arg(target.path, why));
+        return;
+    }
+    if (target.path.size() < 7)
+        return;
+    CleanupLog log;
+    platform::EmptyFolderTree(std::move(target.folder), target.path, log);
 }
 
 } // namespace
@@ -136,26 +194,8 @@ void DeleteFolderTree(const QString& folder, const QString& topFolder)
 
 void ClearFolder(const QString& path)
 {
-    const QString folder = resolveForCheck(path);
-    if (folder.isEmpty())
-        return;
-    // The checks and the walk see one and the same folder: the one opened here.
-    int error = 0;
-    platform::OpenedFolder opened = platform::OpenedFolder::open(folder, &error);
-    if (!opened.isOpen()) {
-        textfil::WriteLog(QStringLiteral("FEIL: kan ikke tømme mappen %1: %2").arg(folder, platform::SystemReason(error)));
-        return;
-    }
-    // A folder that must never be emptied is named in the log, also when its
-    // path is short enough to be skipped anyway.
-    const QString why = refusal(opened.place());
-    if (!why.isEmpty() || folder.size() < 7) {
-        if (!why.isEmpty())
-            textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: %2").arg(folder, why));
-        return;
-    }
-    CleanupLog log;
-    platform::EmptyFolderTree(std::move(opened), folder, log);
+    if (std::optional<Target> target = openTarget(path))
+        clearTarget(std::move(*target));
 }
 
 void ClearTemporaryFiles(bool includeSystem)
@@ -171,28 +211,29 @@ void ClearTemporaryFiles(bool includeSystem)
         textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: stien er for lang for innstillingsfilen eller "
                                          "har tegn den ikke kan lagre, og kan være feil")
                               .arg(tmp));
-    } else {
-        const QString real = resolveForCheck(tmp);
-        if (real.size() > 3 && real.toUpper().contains(QLatin1String("TMP")))
-            ClearFolder(real);
+    } else if (std::optional<Target> target = openTarget(tmp)) {
+        // The suite's own key at a folder that is never emptied (the root
+        // among them) is said, whatever its name.
+        const QString why = refusal(target->path, target->folder.place());
+        if (!why.isEmpty())
+            textfil::WriteLog(QStringLiteral("FEIL: tømmer ikke mappen %1: %2").arg(target->path, why));
+        else if (target->named("TMP"))
+            clearTarget(std::move(*target));
     }
 
     if (!includeSystem)
         return;
     // TEMP as it is: unset, the path is only the separator and fails its check.
-    const QString temp = TempFolder() + platform::paths::kSep;
-    const QString realTemp = resolveForCheck(temp);
-    if (realTemp.size() > 3 && realTemp.toUpper().contains(QLatin1String("TEMP"))) {
+    if (std::optional<Target> temp = openTarget(TempFolder() + platform::paths::kSep); temp && temp->named("TEMP")) {
         textfil::WriteLog(QStringLiteral("Sletter midlertidige filer i Windows"));
-        ClearFolder(realTemp);
+        clearTarget(std::move(*temp));
         const QString windir = qEnvironmentVariable("WINDIR");
         if (!windir.isEmpty())
             ClearFolder(platform::paths::withTrailingSeparator(windir) + QStringLiteral("temp") + platform::paths::kSep);
     }
-    const QString spool = resolveForCheck(ReadSpoolFolder());
-    if (spool.toUpper().contains(QLatin1String("SPOOL"))) {
+    if (std::optional<Target> spool = openTarget(ReadSpoolFolder()); spool && spool->named("SPOOL")) {
         textfil::WriteLog(QStringLiteral("Sletter skriverkøer"));
-        ClearFolder(spool);
+        clearTarget(std::move(*spool));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "hs_reg.h"
+#include "internal.h"
 
 #include "log/textfil.h"
 #include "platform/cp1252.h"
@@ -34,21 +35,48 @@ private:
 // The longest folder path the suite keeps under the maker folder.
 const QString kLongestTreeFolder = QStringLiteral("export/html/varer/");
 
+// A clean absolute path: ".", ".." and doubled separators taken out (".."
+// above the root is the root).
+QString cleanAbsolute(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
+}
+
 // The folder the maker folder lies in, and whether it is the user's own.
-QString makerBase(bool* homeFound = nullptr)
+// Empty, with `nothing` saying why, when there is no folder at all to take.
+QString makerBase(bool* homeFound = nullptr, QString* nothing = nullptr)
 {
     if (homeFound)
         *homeFound = true;
+    if (nothing)
+        nothing->clear();
     QString base = qEnvironmentVariable("APPDATA");
     if (!base.isEmpty()) {
         // A relative APPDATA is taken from the working directory, once and
         // for all: no key ever holds a path that depends on where a program
         // of the suite was started.
-        if (QDir::isRelativePath(base))
-            base = QDir::cleanPath(QDir::current().absoluteFilePath(base));
+        if (QDir::isRelativePath(base)) {
+            const QString working = platform::paths::WorkingFolder();
+            if (working.isEmpty()) {
+                if (nothing)
+                    *nothing = QStringLiteral("APPDATA er en relativ sti (%1), og arbeidsmappen finnes ikke lenger").arg(base);
+                return {};
+            }
+            base = working + platform::paths::kSep + base;
+        }
     } else {
         base = platform::paths::UserDataFolder(homeFound);
+        if (base.isEmpty()) {
+            if (nothing)
+                *nothing = QStringLiteral("APPDATA, XDG_DATA_HOME og HOME er ikke satt, brukerdatabasen har ingen "
+                                          "hjemmemappe for brukeren, og arbeidsmappen finnes ikke lenger");
+            return {};
+        }
     }
+    base = cleanAbsolute(base);
     while (base.size() > 1 && base.endsWith(platform::paths::kSep))
         base.chop(1);
     if (platform::paths::isRoot(base))
@@ -72,7 +100,18 @@ QString whyNotStorable(const QString& folder, const QString& longestBelow)
 
 QString MakerFolder()
 {
-    return makerBase() + platform::paths::kSep + QStringLiteral("Tovaldir") + platform::paths::kSep;
+    QString nothing;
+    const QString base = makerBase(nullptr, &nothing);
+    if (!nothing.isEmpty())
+        return {};
+    return base + platform::paths::kSep + QStringLiteral("Tovaldir") + platform::paths::kSep;
+}
+
+QString MakerFolderNotFound()
+{
+    QString nothing;
+    makerBase(nullptr, &nothing);
+    return nothing;
 }
 
 bool FolderPathStorable(const QString& path)
@@ -99,6 +138,10 @@ QString FolderProblems()
         if (!settingsWhy.isEmpty())
             problems << settingsWhy;
     }
+    const QString program = internal::UnstoredProgramFolder();
+    if (!program.isEmpty())
+        problems << whyNotStorable(platform::paths::withTrailingSeparator(program), QString())
+                        + QStringLiteral(" Det er programmets mappe, og nøklene bin_folder og doc_folder blir stående tomme.");
     if (problems.size() > (homeFound ? 0 : 1))
         problems << QStringLiteral("Programmet bruker mappene der de er, men lagrer ikke mappenøklene deres i "
                                    "innstillingsfilen.");

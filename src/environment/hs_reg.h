@@ -87,8 +87,13 @@ int TextToInt(const QString& text, int fallback);
 // APPDATA + "/Tovaldir/" (a relative APPDATA taken from the working
 // directory); with APPDATA unset, the user's data folder ($XDG_DATA_HOME, else
 // $HOME/.local/share, else the home folder of the password database) in its
-// place. Ends in a separator.
+// place. Ends in a separator. Normalised: no ".", ".." or doubled
+// separators. Empty when there is no folder at all to take (MakerFolderNotFound
+// says why): never one at the root of the file system.
 QString MakerFolder();
+// Why there is no maker folder (a relative APPDATA, or no home folder at all,
+// with the working directory gone); empty when there is one.
+QString MakerFolderNotFound();
 // True when the settings file can hold the folder path exactly: at most 255
 // characters, all of them in code page 1252.
 bool FolderPathStorable(const QString& path);
@@ -152,15 +157,23 @@ QString ProgramFolder();
 void InstallFolderTree();
 
 // ---- Temporary-file cleanup ----
+// The suite's tmp folder, and with includeSystem TEMP, WINDIR's temp and the
+// printer spool folder, each after its name check; the tmp key at a folder
+// that is never emptied is said with one "FEIL: " line whatever its name.
 void ClearTemporaryFiles(bool includeSystem);
-// Deletes everything inside the folder and keeps the folder itself. The folder
-// is first resolved to its real path (no ".", "..", links); skipped are an
-// empty path, a missing folder and a real path shorter than 7 characters (with
-// its trailing separator). Refused with one "FEIL: " line: the root, /tmp,
-// /var/tmp, the home folder, the maker folder, the settings folder and every
-// folder above one of them. A symbolic link is deleted as an entry; what it
-// points to is never touched; a file system mounted inside is left as it is
-// (one "FEIL: " line). Works without recursion, with a bounded number of
+// Deletes everything inside the folder and keeps the folder itself. The path
+// is resolved once to its real path (no ".", "..", links) and the folder
+// opened from the root down without following any link, so that every check
+// is made on the folder that is emptied; a folder on the way replaced or moved
+// meanwhile, or a path whose bytes are no text, is refused with one "FEIL: "
+// line. Skipped are an empty path, a missing folder and a real path shorter
+// than 7 characters (with its trailing separator). Refused with one "FEIL: "
+// line: the root, /tmp, /var/tmp, the home folder, the maker folder, the
+// settings folder, the log's folder, the program's own folder and every folder
+// above one of them, and the system's own trees at any depth
+// (platform::paths::SystemTreeOf). A symbolic link is deleted as an entry;
+// what it points to is never touched; a file system mounted inside is left as
+// it is (one "FEIL: " line). Works without recursion, with a bounded number of
 // open folders, at any depth.
 void ClearFolder(const QString& path);
 // The deletion itself: clears folder (ending in a separator) and removes it

@@ -1,4 +1,5 @@
 #include "hs_reg.h"
+#include "internal.h"
 
 #include "log/textfil.h"
 #include "platform/paths.h"
@@ -39,9 +40,25 @@ void MakeInstallFolder(const QString& name)
     WriteFolderKey(name, path);
 }
 
+namespace internal {
+QString& UnstoredProgramFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace internal
+
 QString ProgramFolder()
 {
-    WriteFolderKey(QStringLiteral("bin"), platform::paths::folderOf(platform::ProgramFilePath()));
+    const QString folder = platform::paths::folderOf(platform::ProgramFilePath());
+    WriteFolderKey(QStringLiteral("bin"), folder);
+    if (!FolderPathStorable(platform::paths::withTrailingSeparator(folder))) {
+        // Resolved, the empty key would read as the maker folder's "bin": the
+        // key stays empty, and the program's folder is what it is.
+        internal::UnstoredProgramFolder() = folder;
+        SaveIniFileQuietly();
+        return folder;
+    }
     return tovaldirpath(QStringLiteral("bin"));
 }
 

@@ -218,6 +218,7 @@ void ResetState()
 {
     state() = State{};
     internal::ResetIdentification();
+    internal::UnstoredProgramFolder().clear();
 }
 
 } // namespace hs_reg

@@ -146,6 +146,11 @@ TransferReport SendConfiguration(bool withUserFile, bool withHosts)
     const std::optional<TransferReport::File> refused
         = withUserFile ? userFileRefusal(QStringLiteral("sendt")) : std::nullopt;
     for (const QString& file : ConfigurationFiles(withUserFile, withHosts)) {
+        if (isUnreadLmhosts(file)) {
+            report.files << TransferReport::File{file, false, true,
+                                                 QStringLiteral("brukes ikke på denne maskinen, sendes ikke")};
+            continue;
+        }
         SendFilFTP(file);
         report.files << resultOf(file);
     }

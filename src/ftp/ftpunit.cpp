@@ -20,6 +20,9 @@
 #include <QLabel>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <climits>
 #include <exception>
 #include <memory>
@@ -274,19 +277,53 @@ bool PutDownloadInPlace(const QString& path, const QString& temporary, const QSt
             return false;
         }
     }
-    if (QFile::remove(backup))
-        log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
-    const bool kept = QFile::rename(path, backup);
-    if (kept)
-        log(QStringLiteral("FTP: endret navn på ") + path + QStringLiteral(" til ") + backup);
-    if (QFile::rename(temporary, path)) {
+    // Names are only ever changed, never copied: a copy across file systems
+    // can end cut. The old backup stays until the fetched file is in place,
+    // and whatever fails, the file is whole, the old one or the new.
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray fetched = QFile::encodeName(temporary);
+    const QByteArray kept = QFile::encodeName(backup);
+    struct stat st;
+    if (::lstat(file.constData(), &st) != 0) {
+        // No file yet: the fetched one takes its name.
+        if (::rename(fetched.constData(), file.constData()) != 0)
+            return false;
         log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
         return true;
     }
-    if (kept && QFile::rename(backup, path)) {
-        // The file stays as it was rather than missing.
-        log(QStringLiteral("FTP: endret navn på ") + backup + QStringLiteral(" til ") + path);
+    const bool hadBackup = ::lstat(kept.constData(), &st) == 0;
+    // The fetched file and the current one change names in one step: the
+    // current file then lies under the temporary name, and becomes the backup.
+    if (::renameat2(AT_FDCWD, fetched.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) == 0) {
+        if (::rename(fetched.constData(), kept.constData()) != 0) {
+            const int error = errno;
+            log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
+            log(QStringLiteral("ADVARSEL: den forrige %1 ligger som %2, fordi den ikke kunne få navnet %3: %4")
+                    .arg(path, temporary, backup, platform::SystemReason(error)));
+            return true;
+        }
+        if (hadBackup)
+            log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
+        log(QStringLiteral("FTP: endret navn på ") + path + QStringLiteral(" til ") + backup);
+        log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
+        return true;
     }
+    // A file system that cannot exchange two names: the current file becomes
+    // the backup (which replaces the old one), then the fetched file takes
+    // its name; should that fail, the current file gets its name back.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    if (::rename(file.constData(), kept.constData()) != 0)
+        return false;
+    if (hadBackup)
+        log(QStringLiteral("FTP: slettet midlertidig fil: ") + backup);
+    log(QStringLiteral("FTP: endret navn på ") + path + QStringLiteral(" til ") + backup);
+    if (::rename(fetched.constData(), file.constData()) == 0) {
+        log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);
+        return true;
+    }
+    if (::rename(kept.constData(), file.constData()) == 0)
+        log(QStringLiteral("FTP: endret navn på ") + backup + QStringLiteral(" til ") + path);
     return false;
 }
 
@@ -321,6 +358,9 @@ TFTPform::TFTPform(QWidget* parent) : QMainWindow(parent)
     connect(&IdFTP1, &platform::FtpClient::disconnected, this, &TFTPform::IdFTP1Disconnected);
     connect(&IdFTP1, &platform::FtpClient::workBegin, this, &TFTPform::IdFTP1WorkBegin);
     connect(&IdFTP1, &platform::FtpClient::work, this, &TFTPform::IdFTP1Work);
+    connect(&IdFTP1, &platform::FtpClient::passiveRefused, this, [] {
+        ftpunit::log(QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus"));
+    });
 }
 
 TFTPform::~TFTPform() { IdFTP1.blockSignals(true); }
@@ -436,7 +476,11 @@ void TFTPform::HentFil(const QString& path)
     ftpunit::log(QStringLiteral("FTP: Starter ny sesjon for nedlasting av ") + platform::paths::fileName(path)
                  + QStringLiteral(" til ") + platform::paths::folderOf(path));
     ProgressBar1->setValue(0);
-    const QString temporary = ftpunit::ReplaceExtension(path, QStringLiteral("tmp"));
+    // The temporary file lies beside the file it is to replace (through a
+    // link, the file the link points to): on the same file system, so that
+    // it takes that file's place by a change of names alone.
+    const QString target = ftpunit::downloadTarget(path);
+    const QString temporary = ftpunit::ReplaceExtension(target.isEmpty() ? path : target, QStringLiteral("tmp"));
     ftpunit::PrepareFTPSettings();
     const QString remote = ftpunit::RemoteName(path);
     useConnectionSettings();
@@ -483,10 +527,9 @@ void TFTPform::HentFil(const QString& path)
     closeWindow();
 
     if (lastError == 0) {
-        const QString target = ftpunit::downloadTarget(path);
         if (ftpunit::fileSize(temporary) <= 0) {
             result.reason = QStringLiteral("filen på serveren er tom");
-        } else if (target.isEmpty()) {
+        } else if (target.isEmpty() || ftpunit::downloadTarget(path) != target) {
             ftpunit::log(QStringLiteral("FTP: ") + path + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet"));
             result.reason = QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet");
         } else if (ftpunit::PutDownloadInPlace(target, temporary, ftpunit::DownloadBackupPath(path))) {

@@ -112,7 +112,8 @@ QString TransferReportText(const TransferReport& report);
 void ShowTransferReport(const TransferReport& report);
 
 // "Send til server": each file in a transfer of its own. An error raised by an
-// upload itself ends the operation at that file.
+// upload itself ends the operation at that file. lmhosts in the system's own
+// folder (SystemHostsFolder), which nothing reads there, is left out.
 TransferReport SendConfiguration(bool withUserFile, bool withHosts);
 // "Hent fra server": the FTP settings made ready (first use writes the
 // defaults and asks), the settings store written to disk, each file fetched,
@@ -126,10 +127,14 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts);
 void ResetState();
 
 // Puts a downloaded file in place, keeping the current file as the backup.
-// Each step is logged when it succeeds; a failed step stops nothing, except
-// that the current file is never left missing: when the temporary file cannot
-// take its place, the backup is renamed back. True when the temporary file
-// took the file's place.
+// By changes of names only, never a copy (the temporary file lies beside the
+// file, on its file system): the fetched file and the current one exchange
+// names in one step, then the current one becomes the backup, so the old
+// backup stays until the new file is in place and the file is always whole,
+// old or new. Where the file system cannot exchange names, the current file
+// becomes the backup first and gets its name back should the fetched one not
+// take it. The steps done are logged (backup removed, file renamed, download
+// renamed). True when the temporary file took the file's place.
 bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
 
 } // namespace ftpunit

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace textfil {
 
@@ -25,6 +27,8 @@ struct State {
     int warningCount = 0;
     int lastIOResult = 0;
     bool logLineCut = false;   // the log's last line was written only in part
+    qint64 logSizeLimit = kLogSizeLimit;
+    QSet<QString> shownFailures;   // the log's failures already shown in this run
 };
 
 State& state()
@@ -45,6 +49,41 @@ int openWith(TextFile& file, const QString& path, platform::RawFile::Mode mode)
 {
     file.path = path;
     return file.raw.open(path, mode);
+}
+
+// A file refused because of what it is (a folder, a link, a file with a
+// second name, anything but a regular file): nothing was tried on it.
+bool refusal(int result)
+{
+    return result == EISDIR || result >= platform::kNotARegularFile;
+}
+
+// A refusal's code tells nothing by its number: the box says why.
+QString withReason(const QString& text, int result)
+{
+    if (!refusal(result))
+        return text;
+    return text + QStringLiteral("\nÅrsak: ") + platform::SystemReason(result);
+}
+
+QString openText(const QString& path, platform::RawFile::Mode mode, int result)
+{
+    const QString text = mode == platform::RawFile::Mode::Append
+        ? QStringLiteral("Feil under åpning av %1  (%2)").arg(path, QString::number(result))
+        : QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path, QString::number(result));
+    return withReason(text, result);
+}
+
+const QString kCloseText = QStringLiteral("Feil under lukking av fil");
+
+// The log's boxes of one failure: shown the first time that failure (the
+// step, the file and the code) happens in a run, never again after that.
+void showOnce(const QString& failure, const QString& text)
+{
+    if (state().shownFailures.contains(failure))
+        return;
+    state().shownFailures.insert(failure);
+    platform::ShowMessage(kCaption, text);
 }
 
 // The time format with seconds and without the time-zone name.
@@ -74,7 +113,7 @@ int OpenForAppend(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, platform::RawFile::Mode::Append));
     if (result != 0)
-        platform::ShowMessage(kCaption, QStringLiteral("Feil under åpning av %1  (%2)").arg(path, QString::number(result)));
+        platform::ShowMessage(kCaption, openText(path, platform::RawFile::Mode::Append, result));
     return result;
 }
 
@@ -82,7 +121,7 @@ int OpenForRewrite(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, platform::RawFile::Mode::Rewrite));
     if (result != 0)
-        platform::ShowMessage(kCaption, QStringLiteral("Feil under oppretting av ny fil: %1  (%2)").arg(path, QString::number(result)));
+        platform::ShowMessage(kCaption, openText(path, platform::RawFile::Mode::Rewrite, result));
     return result;
 }
 
@@ -106,7 +145,7 @@ int CloseTextFile(TextFile& file)
     const int result = file.raw.close();
     record(result);
     if (result != 0)
-        platform::ShowMessage(kCaption, QStringLiteral("Feil under lukking av fil"));
+        platform::ShowMessage(kCaption, kCloseText);
     return result;
 }
 
@@ -125,6 +164,45 @@ int appendLine(const QString& path, const QString& line, bool* lineCut)
     if (file.wroteAny)
         *lineCut = file.lineCut;
     return CloseTextFile(file);
+}
+
+// One line of the log. As appendLine, but a failure shows its boxes only the
+// first time it happens in the run, and a log that would grow past its limit
+// is first moved to its older name (the one before it is dropped) and started
+// anew.
+void appendLogLine(const QString& path, const QString& line)
+{
+    State& s = state();
+    using Mode = platform::RawFile::Mode;
+    TextFile file;
+    Mode mode = QFileInfo::exists(path) ? Mode::Append : Mode::Rewrite;
+    int result = openWith(file, path, mode);
+    const qint64 lineBytes = line.size() + 2;
+    if (result == 0 && mode == Mode::Append && file.raw.size() > 0 && file.raw.size() + lineBytes > s.logSizeLimit) {
+        file.raw.close();
+        const QString older = OlderLogFile(path);
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(older).constData()) == 0) {
+            mode = Mode::Rewrite;
+            s.logLineCut = false;
+        }
+        result = openWith(file, path, mode);
+    }
+    record(result);
+    if (result != 0) {
+        // A refused file is never opened, so there is nothing to close: its
+        // one box says why.
+        const QString failure = QStringLiteral("o|%1|%2").arg(path, QString::number(result));
+        showOnce(failure, openText(path, mode, result));
+        if (!refusal(result))
+            showOnce(failure + QStringLiteral("|close"), kCloseText);
+        return;
+    }
+    WriteTextLine(file, line);
+    if (file.wroteAny)
+        s.logLineCut = file.lineCut;
+    const int closed = record(file.raw.close());
+    if (closed != 0)
+        showOnce(QStringLiteral("c|%1|%2").arg(path, QString::number(closed)), kCloseText);
 }
 
 // The message as one line: every control character a blank.
@@ -158,6 +236,10 @@ QString LogFileName(const QString& logFolder)
 
 QString LogFile() { return state().logFile; }
 
+QString OlderLogFile(const QString& logFile) { return logFile + QStringLiteral(".1"); }
+
+void SetLogSizeLimit(qint64 bytes) { state().logSizeLimit = bytes > 0 ? bytes : kLogSizeLimit; }
+
 QString LogTimeStamp()
 {
     const QLocale locale = QLocale::system();
@@ -173,9 +255,13 @@ void WriteLog(const QString& message)
         return;
     // Before a log file is chosen a line reaches no file (and shows no message).
     if (!s.logFile.isEmpty()) {
+        QString line = LogTimeStamp() + u' ' + oneLine(message);
+        if (line.size() > kMaxLogLine)
+            line = line.left(kMaxLogLine - 3) + QStringLiteral("...");
         // What a failed write left of the line before is ended first.
-        const QString line = (s.logLineCut ? QStringLiteral("\r\n") : QString()) + LogTimeStamp() + u' ' + oneLine(message);
-        appendLine(s.logFile, line, &s.logLineCut);
+        if (s.logLineCut)
+            line.prepend(QStringLiteral("\r\n"));
+        appendLogLine(s.logFile, line);
     }
     if (message.startsWith(QLatin1String("ERROR:")) || message.startsWith(QLatin1String("FEIL:")))
         ++s.errorCount;
@@ -187,9 +273,15 @@ void ClearLog()
 {
     State& s = state();
     TextFile file;
-    // When the file cannot be created its message has been shown; there is
-    // nothing to write or close, and start-up goes on.
-    if (OpenForRewrite(file, s.logFile) == 0) {
+    // When the file cannot be created its message has been shown (once: the
+    // log's lines that fail the same way show nothing more); there is nothing
+    // to write or close, and start-up goes on.
+    const int result = record(openWith(file, s.logFile, platform::RawFile::Mode::Rewrite));
+    if (result != 0) {
+        const QString failure = QStringLiteral("o|%1|%2").arg(s.logFile, QString::number(result));
+        showOnce(failure, openText(s.logFile, platform::RawFile::Mode::Rewrite, result));
+        s.shownFailures.insert(failure + QStringLiteral("|close"));
+    } else {
         s.logLineCut = false;
         WriteTextLine(file, LogTimeStamp() + QStringLiteral(" LOGGFIL TØMT (TextFile.ClearLog)."));
         CloseTextFile(file);

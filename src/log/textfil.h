@@ -35,9 +35,24 @@ int LastIOResult();
 QString LogFileName(const QString& logFolder);
 QString LogFile();
 
+// The log's bounds. A line is cut at kMaxLogLine characters (its last three
+// then "..."), which leaves room for any path the system can name. A log that
+// would grow past its size limit (kLogSizeLimit) is first moved to its older
+// name, OlderLogFile (the one there before is dropped), and started anew.
+inline constexpr int kMaxLogLine = 8192;
+inline constexpr qint64 kLogSizeLimit = 10 * 1024 * 1024;
+QString OlderLogFile(const QString& logFile);   // the log's path + ".1"
+// Tests: another size limit (0 or less: the usual one).
+void SetLogSizeLimit(qint64 bytes);
+
 // One line: a control character in the message (CR, LF, tab and the rest)
 // becomes a blank, so no text can make a line of its own. After a line that
 // could be written only in part, the next one starts on a line of its own.
+// The log is written only as itself: a symbolic link, a file with a second
+// name or anything but a regular file in its place is never written, created
+// or emptied. A line that cannot be written shows its boxes (the opening's,
+// then the closing's; one box with the reason for a refused file) the first
+// time that failure happens in the run; the same failure again shows nothing.
 void WriteLog(const QString& message);
 void ClearLog();
 

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -153,20 +154,105 @@ OpenedFolder& OpenedFolder::operator=(OpenedFolder&& other) noexcept
     return *this;
 }
 
-OpenedFolder OpenedFolder::open(const QString& path, int* error)
+namespace {
+
+FolderResolvedHook& resolvedHook()
+{
+    static FolderResolvedHook hook;
+    return hook;
+}
+
+// The path the system reads back from an open descriptor; empty when it
+// cannot tell (no /proc).
+QByteArray pathOfDescriptor(int fd)
+{
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    QByteArray buffer(PATH_MAX + 1, Qt::Uninitialized);
+    const ssize_t n = ::readlink(link.constData(), buffer.data(), size_t(buffer.size()));
+    if (n <= 0 || n >= buffer.size())
+        return {};
+    buffer.truncate(n);
+    return buffer;
+}
+
+bool isFolderDescriptor(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void SetFolderResolvedHook(FolderResolvedHook hook) { resolvedHook() = std::move(hook); }
+
+OpenedFolder OpenedFolder::openReal(const QString& path, QByteArray* realPath, Outcome* outcome, int* error)
 {
     OpenedFolder folder;
     *error = 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    Place place;
-    if (fd < 0 || !placeAt(fd, "", AT_EMPTY_PATH, &place)) {
-        *error = errno;
-        if (fd >= 0)
+    realPath->clear();
+    *outcome = Outcome::Missing;
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            *error = errno;
+            *outcome = Outcome::Failed;
+        }
+        return folder;
+    }
+    const QByteArray resolved(real);
+    std::free(real);
+    struct stat st;
+    if (::lstat(resolved.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return folder;
+    if (resolvedHook())
+        resolvedHook()(resolved);
+
+    // Down from the root, one name at a time: the folders on the way only
+    // looked up (they need no read permission), the last one opened for
+    // listing. No step follows a link, and none ends in a separator (which
+    // would make the system follow a link at the last step after all).
+    QByteArrayList names = resolved.split('/');
+    names.removeAll(QByteArray());
+    int fd = ::open("/", (names.isEmpty() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; fd >= 0 && i < names.size(); ++i) {
+        const bool last = i == names.size() - 1;
+        const int next = ::openat(fd, names[i].constData(), (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            if (openError == ENOENT)
+                return folder;
+            *outcome = openError == ELOOP || openError == ENOTDIR ? Outcome::Changed : Outcome::Failed;
+            *error = openError;
+            return folder;
+        }
+        if (!isFolderDescriptor(fd)) {
             ::close(fd);
+            *outcome = Outcome::Changed;
+            return folder;
+        }
+    }
+    if (fd < 0) {
+        *error = errno;
+        *outcome = Outcome::Failed;
+        return folder;
+    }
+    // What was opened is told by the opened folder itself: a folder moved
+    // while the names were walked is not the one resolved.
+    QByteArray opened = pathOfDescriptor(fd);
+    if (opened.isEmpty())
+        opened = resolved;
+    Place place;
+    if (opened != resolved || !placeAt(fd, "", AT_EMPTY_PATH, &place)) {
+        ::close(fd);
+        *outcome = Outcome::Changed;
         return folder;
     }
     folder.fd_ = fd;
     folder.place_ = place.at;
+    *realPath = opened;
+    *outcome = Outcome::Opened;
     return folder;
 }
 

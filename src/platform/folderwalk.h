@@ -6,7 +6,10 @@
 // top is neither entered nor removed. The walk decides nothing and logs
 // nothing: it tells its caller every step and every failure.
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace platform {
 
@@ -43,9 +46,21 @@ public:
     OpenedFolder(const OpenedFolder&) = delete;
     OpenedFolder& operator=(const OpenedFolder&) = delete;
 
-    // Opens the folder at `path`, never through a link at its last step.
-    // When it cannot be opened, `error` gets the system's error number.
-    static OpenedFolder open(const QString& path, int* error);
+    enum class Outcome {
+        Opened,
+        Missing,   // no folder there
+        Changed,   // a folder on the way was replaced (by a link or anything else) or moved meanwhile
+        Failed,    // something is there but cannot be resolved or opened (see `error`)
+    };
+
+    // The folder at `path`: resolved once to its real path (every link, "."
+    // and ".." taken out), then opened from the root down, one folder at a
+    // time and never through a link, so that a link put anywhere on the way
+    // since the path was resolved is refused, not followed. `realPath` gets the
+    // opened folder's own path as the system reads it back from the opened
+    // folder (no trailing separator; "/" for the root): the path every check
+    // is to be made on. `error` gets the system's error number for Failed.
+    static OpenedFolder openReal(const QString& path, QByteArray* realPath, Outcome* outcome, int* error);
 
     bool isOpen() const { return fd_ >= 0; }
     const FolderPlace& place() const { return place_; }
@@ -55,6 +70,11 @@ private:
     int fd_ = -1;
     FolderPlace place_;
 };
+
+// Tests: called by openReal with the resolved path, after it was resolved and
+// before the first step of the open (an empty hook: nothing is called).
+using FolderResolvedHook = std::function<void(const QByteArray& realPath)>;
+void SetFolderResolvedHook(FolderResolvedHook hook);
 
 // What the walk tells as it goes. A path is the top folder's path as given,
 // followed by the names of the entries below it; a folder's path ends in a

@@ -227,6 +227,29 @@ int FtpClient::run(Session& s)
     return result;
 }
 
+// Runs a call that opens a data connection. A server that refuses passive
+// mode (EPSV and PASV answered with an error) gets the same call again in
+// active mode, once: nothing has moved yet, since no data connection opened.
+int FtpClient::runTransfer(Session& s, const std::function<void(void*)>& setUp)
+{
+    CURL* c = static_cast<CURL*>(curl_);
+    prepare(s);
+    setUp(c);
+    int rc = run(s);
+    long response = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+    if (rc == CURLE_FTP_WEIRD_PASV_REPLY && response >= 500 && !active_ && !tls_ && !s.pending && s.bytes == 0) {
+        active_ = true;
+        emit passiveRefused();
+        if (s.file && !s.file->seek(0))
+            return rc;
+        prepare(s);
+        setUp(c);
+        rc = run(s);
+    }
+    return rc;
+}
+
 bool FtpClient::isSafeText(QStringView text)
 {
     for (QChar c : text) {
@@ -320,6 +343,10 @@ void FtpClient::prepare(Session& s)
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Session::onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
+    // Active: the server connects back to the address this side of the
+    // control connection has.
+    if (active_)
+        curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     if (tls_) {
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
@@ -372,6 +399,7 @@ void FtpClient::connectAndLogin()
     if (port_ < 0 || port_ > 65535)
         fail(QStringLiteral("Ugyldig portnummer: %1").arg(port_), QStringLiteral("ugyldig portnummer"));
 
+    active_ = false;
     curl_ = curl_easy_init();
     multi_ = curl_multi_init();
     if (!curl_ || !multi_) {
@@ -432,16 +460,15 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     if (const int error = OpenRegularFileForReading(file, localPath); error != 0)
         fail(QStringLiteral("Kan ikke åpne %1").arg(localPath), FileReason(file, error));
     Session s;
-    prepare(s);
-    CURL* c = static_cast<CURL*>(curl_);
     const QByteArray u = url(remoteName);
-    curl_easy_setopt(c, CURLOPT_URL, u.constData());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     s.file = &file;
     s.transferring = true;
     emit workBegin(WorkMode::Write);
-    const CURLcode rc = CURLcode(run(s));
+    const CURLcode rc = CURLcode(runTransfer(s, [&](void* c) {
+        curl_easy_setopt(c, CURLOPT_URL, u.constData());
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    }));
     finish(s);
     if (rc != CURLE_OK)
         failTransfer(QStringLiteral("Kan ikke laste opp %1 som %2").arg(localPath, remoteName), rc);
@@ -459,17 +486,16 @@ void FtpClient::get(const QString& remoteName, const QString& localPath, qint64 
     if (const int error = CreateFreshFile(file, localPath); error != 0)
         fail(QStringLiteral("Kan ikke skrive %1").arg(localPath), FileReason(file, error));
     Session s;
-    prepare(s);
-    CURL* c = static_cast<CURL*>(curl_);
     const QByteArray u = url(remoteName);
-    curl_easy_setopt(c, CURLOPT_URL, u.constData());
-    // No SIZE of libcurl's own before RETR: the caller has asked already, and
-    // compares the length below (a server that stops early may still say 226).
-    curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     s.file = &file;
     s.transferring = true;
     emit workBegin(WorkMode::Read);
-    const CURLcode rc = CURLcode(run(s));
+    const CURLcode rc = CURLcode(runTransfer(s, [&](void* c) {
+        curl_easy_setopt(c, CURLOPT_URL, u.constData());
+        // No SIZE of libcurl's own before RETR: the caller has asked already,
+        // and compares the length below (a server that stops early may still say 226).
+        curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    }));
     const qint64 received = s.bytes;
     const bool writeFailed = s.writeFailed;
     int writeErrno = s.writeErrno;

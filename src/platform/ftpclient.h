@@ -3,7 +3,9 @@
 //
 // One client holds one control connection from connectAndLogin to
 // disconnectFromServer: every size request, upload and download in between goes
-// over it. Data connections are passive. With TLS on, the control and the data
+// over it. Data connections are passive; when the server refuses passive mode,
+// the same transfer is made again with an active one (the server connects back),
+// and so are the session's later ones (not with TLS, which is passive only). With TLS on, the control and the data
 // connections are protected (explicit AUTH TLS) and the server's certificate is
 // verified against the system's trusted certificates or the given CA file;
 // nothing is sent in the clear when the server cannot do TLS.
@@ -21,6 +23,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -90,6 +93,9 @@ signals:
     // The bytes moved so far: while a transfer runs, at most every 30 ms, and
     // at its end with the final count.
     void work(qint64 bytes);
+    // The server refused passive data connections: the transfer is made again
+    // in active mode, as are the session's later ones. Once per session.
+    void passiveRefused();
 
 private:
     struct Session;
@@ -104,6 +110,7 @@ private:
     void updateConnected();
     void release();
     int run(Session& s);
+    int runTransfer(Session& s, const std::function<void(void*)>& setUp);
 
     QString host_;
     QString user_;
@@ -119,6 +126,7 @@ private:
     void* multi_ = nullptr;   // its multi handle, which holds the control connection
     bool alive_ = false;      // libcurl kept the control connection after the last call
     bool connected_ = false;
+    bool active_ = false;     // the server takes only active data connections
     std::unique_ptr<Session> session_;
     QString reason_;
 };

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace platform::paths {
@@ -81,9 +83,21 @@ QString UserDataFolder(bool* homeFound)
         // (start-up says so), never the root of the file system.
         if (homeFound)
             *homeFound = false;
-        home = QDir::currentPath();
+        home = WorkingFolder();
+        if (home.isEmpty())
+            return {};
     }
     return home + QStringLiteral("/.local/share");
+}
+
+QString WorkingFolder()
+{
+    char* working = ::getcwd(nullptr, 0);
+    if (!working)
+        return {};
+    const QString folder = QFile::decodeName(working);
+    std::free(working);
+    return folder;
 }
 
 QString SystemHostsFolder() { return QStringLiteral("/etc"); }
@@ -95,6 +109,34 @@ QList<SystemFolder> SystemFolders()
         {QStringLiteral("/tmp"), SystemFolder::Kind::Temporary},
         {QStringLiteral("/var/tmp"), SystemFolder::Kind::Temporary},
     };
+}
+
+namespace {
+
+// `path` is `folder` or lies below it.
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + kSep);
+}
+
+} // namespace
+
+QString SystemTreeOf(const QString& cleanPath)
+{
+    if (!cleanPath.startsWith(kSep))
+        return {};
+    const QString top = cleanPath.section(kSep, 1, 1);
+    static const QStringList trees{QStringLiteral("usr"), QStringLiteral("etc"), QStringLiteral("bin"),
+                                   QStringLiteral("sbin"), QStringLiteral("boot"), QStringLiteral("dev"),
+                                   QStringLiteral("proc"), QStringLiteral("sys"), QStringLiteral("run"),
+                                   QStringLiteral("var")};
+    if (!trees.contains(top) && !top.startsWith(QLatin1String("lib")))
+        return {};
+    if (top == QLatin1String("var")
+        && (cleanPath.startsWith(QStringLiteral("/var/tmp/")) || atOrBelow(cleanPath, QStringLiteral("/var/spool/cups"))
+            || atOrBelow(cleanPath, QStringLiteral("/var/spool/lpd"))))
+        return {};
+    return kSep + top;
 }
 
 bool isRoot(const QString& path) { return path == QStringLiteral("/"); }

@@ -35,8 +35,12 @@ int MakeFolder(const QString& path);
 // The user's data folder when the suite's APPDATA is not set: XDG_DATA_HOME
 // when it is an absolute path, else ".local/share" in the home folder (HOME,
 // else the account's home folder). Without any home folder the working
-// directory stands in for it and `homeFound` (when given) is set to false.
+// directory stands in for it and `homeFound` (when given) is set to false;
+// when that is gone too, the result is empty.
 QString UserDataFolder(bool* homeFound = nullptr);
+
+// The working directory; empty when it cannot be told (it was removed).
+QString WorkingFolder();
 
 // The folder of the system's own hosts file.
 QString SystemHostsFolder();
@@ -49,6 +53,14 @@ struct SystemFolder {
     Kind kind;
 };
 QList<SystemFolder> SystemFolders();
+
+// The system's own trees, which no cleanup ever empties at any depth: /usr,
+// /etc, /bin, /sbin, /lib*, /boot, /dev, /proc, /sys, /run and /var, except
+// what lies below /var/tmp (the system's temporary folder) and the printer
+// spool folders /var/spool/cups and /var/spool/lpd with what is below them.
+// The tree a clean absolute path lies in (the path itself included), such as
+// "/usr"; empty when it lies in none.
+QString SystemTreeOf(const QString& cleanPath);
 
 // Whether the path is the root of the file system.
 bool isRoot(const QString& path);

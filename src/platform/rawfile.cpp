@@ -13,27 +13,49 @@ namespace platform {
 
 namespace {
 
-// Opens a regular file (or a link to one) without ever waiting on what stands
-// there: looked at before it is opened (opening a device can do something of
-// its own), opened without blocking, and looked at again, since something else
-// may have been put there in between. The descriptor, or the error: EISDIR for
-// a folder, kNotARegularFile for anything else that is no regular file.
-int openRegular(const QByteArray& name, int flags, int* fd)
+// Opens a regular file without ever waiting on what stands there: looked at
+// before it is opened (opening a device can do something of its own), opened
+// without blocking, and looked at again, since something else may have been
+// put there in between. The descriptor, or the error: EISDIR for a folder,
+// kNotARegularFile for anything else that is no regular file. With `own`, the
+// file is taken only as itself: a symbolic link at the path (kSymbolicLink) or
+// a file with a second name (kSeveralNames) is refused, and nothing is created
+// or emptied through either.
+int openRegular(const QByteArray& name, int flags, int* fd, bool own = false)
 {
     *fd = -1;
     struct stat st;
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+    if ((own ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st)) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return kSymbolicLink;
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+        if (own && st.st_nlink > 1)
+            return kSeveralNames;
+    }
+    // Emptied only once it is known to be the file meant.
+    const bool truncate = own && (flags & O_TRUNC);
+    if (own)
+        flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
     int opened;
     do {
         opened = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (opened < 0 && errno == EINTR);
-    if (opened < 0)
+    if (opened < 0) {
+        if (own && errno == ELOOP)
+            return kSymbolicLink;
         return errno ? errno : EIO;
-    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = ::fstat(opened, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    int refused = 0;
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode))
+        refused = ::fstat(opened, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+    else if (own && st.st_nlink > 1)
+        refused = kSeveralNames;
+    else if (truncate && ::ftruncate(opened, 0) != 0)
+        refused = errno ? errno : EIO;
+    if (refused != 0) {
         ::close(opened);
-        return folder ? EISDIR : kNotARegularFile;
+        return refused;
     }
     *fd = opened;
     return 0;
@@ -53,7 +75,15 @@ int RawFile::open(const QString& path, Mode mode)
         ::close(fd_);
     fd_ = -1;
     const int flags = mode == Mode::Append ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
-    return openRegular(QFile::encodeName(path), flags, &fd_);
+    return openRegular(QFile::encodeName(path), flags, &fd_, true);
+}
+
+qint64 RawFile::size() const
+{
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return -1;
+    return qint64(st.st_size);
 }
 
 int RawFile::write(const QByteArray& bytes, qsizetype* written)

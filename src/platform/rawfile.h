@@ -2,6 +2,7 @@
 // Files written with the system's own calls and its own result codes: the log,
 // which the suite's programs open, append one line to and close again, and a
 // download's temporary file, which must be a new file of the program's own.
+// Neither is ever written through a link.
 
 #include <QByteArray>
 #include <QString>
@@ -25,10 +26,14 @@ public:
     RawFile& operator=(const RawFile&) = delete;
 
     // Opens `path` (closing what was open before, quietly). Only a regular
-    // file, or a link to one, is opened: a FIFO, device, socket or folder in
-    // its place is never opened in a way that waits, never emptied and never
-    // written (EISDIR for a folder, kNotARegularFile for the rest).
+    // file with one name is opened, never through a symbolic link: a FIFO,
+    // device, socket or folder in its place is never opened in a way that
+    // waits, and neither it, a link (dangling or not) nor a file with a second
+    // name is ever created, emptied or written (EISDIR for a folder,
+    // kSymbolicLink, kSeveralNames, kNotARegularFile for the rest).
     int open(const QString& path, Mode mode);
+    // The size of the open file; -1 when nothing is open or it cannot be told.
+    qint64 size() const;
     // Writes all of `bytes`, going on after an interrupted call. `written`
     // gets how many of them reached the file, also when the write failed.
     int write(const QByteArray& bytes, qsizetype* written);

@@ -42,6 +42,8 @@ QString SystemReason(int errorNumber)
     case ECONNREFUSED: return QStringLiteral("tilkoblingen ble avvist");
     case ESTALE: return QStringLiteral("nettverksfilen er ikke lenger gyldig");
     case kNotARegularFile: return QStringLiteral("det er ikke en vanlig fil");
+    case kSymbolicLink: return QStringLiteral("det er en symbolsk lenke");
+    case kSeveralNames: return QStringLiteral("filen har flere navn (en hard lenke)");
     default: return QStringLiteral("systemfeil nr. %1").arg(errorNumber);
     }
 }

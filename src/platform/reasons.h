@@ -13,6 +13,11 @@ namespace platform {
 // path holds something other than a regular file (a FIFO, a device, a socket),
 // which the program does not open as a file.
 constexpr int kNotARegularFile = 1000;
+// The path is a symbolic link where the program writes only to the file itself.
+constexpr int kSymbolicLink = 1001;
+// The file has more than one name (a hard link), where the program writes only
+// to a file that is nobody else's under another name.
+constexpr int kSeveralNames = 1002;
 
 // The reason for a system error number (errno): "det er ikke mer plass på
 // disken" for ENOSPC and so on; an unknown number gives "systemfeil nr. N".

@@ -120,7 +120,11 @@ void ShowMessage(const QString& caption, const QString& text)
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    // Paths, keys and texts from files are shown as the characters they are,
+    // never as markup (a "<img src=...>" in a path would load a picture).
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }

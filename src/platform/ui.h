@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// A modal message box: the caption, the text, one OK button, no icon.
+// A modal message box: the caption, the text (as plain text, never markup),
+// one OK button, no icon.
 void ShowMessage(const QString& caption, const QString& text);
 
 // Tests: when a hook is set, it receives every message instead of a window.

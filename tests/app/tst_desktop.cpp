@@ -2,6 +2,7 @@
 // the application id and window icon every window gets.
 
 #include "identity.h"
+#include "usage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,11 +13,15 @@
 #include <QTest>
 #include <QWidget>
 
+#include <vector>
+
 class TestDesktop : public QObject {
     Q_OBJECT
 private slots:
     void infoOptions_data();
     void infoOptions();
+    void valuesAskForNothing_data();
+    void valuesAskForNothing();
     void applicationIdentity();
 };
 
@@ -31,12 +36,11 @@ void TestDesktop::infoOptions_data()
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << help;
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
     QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
-    // Among the program's own options, and as the value of one: a value is
-    // also compared with the options, so "-v" after --user still asks for the
-    // version. The first of --help and --version wins.
+    // Among the program's own options, and after their values (a value is the
+    // option's, whatever it spells). The first of --help and --version wins.
     QTest::newRow("after --debug -install") << QStringList{"--debug", "-install", "--help"} << help;
-    QTest::newRow("value of --user") << QStringList{"--user", "-v"} << version;
-    QTest::newRow("value of -ip") << QStringList{"-ip", "--help", "--version"} << help;
+    QTest::newRow("after the value of --user") << QStringList{"--user", "KARI", "-v"} << version;
+    QTest::newRow("after the value of -ip") << QStringList{"-ip", "--help", "--version"} << version;
     QTest::newRow("version before help") << QStringList{"-v", "-h"} << version;
     QTest::newRow("beside ignored arguments") << QStringList{"--HELP", "x", "--version"} << version;
 }
@@ -80,6 +84,30 @@ void TestDesktop::infoOptions()
 
 // The desktop entry's name without ".desktop", and the program's icon in
 // every size the icon theme gets, on every window made after.
+void TestDesktop::valuesAskForNothing_data()
+{
+    // A "-v" or "--help" right after --user or -ip is that option's value.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--user -v") << QStringList{"--user", "-v"};
+    QTest::newRow("--user --help") << QStringList{"--user", "--help"};
+    QTest::newRow("-ip -h") << QStringList{"-ip", "-h"};
+    QTest::newRow("-ip --version --debug") << QStringList{"-ip", "--version", "--debug"};
+    QTest::newRow("--user -ip -h") << QStringList{"--user", "-ip", "-h"};
+}
+
+void TestDesktop::valuesAskForNothing()
+{
+    QFETCH(QStringList, arguments);
+    std::vector<QByteArray> bytes{"oppsett"};
+    for (const QString& a : arguments)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    QCOMPARE(app::AnswerInfoOption(int(bytes.size()), argv.data()), -1);
+}
+
 void TestDesktop::applicationIdentity()
 {
     app::SetApplicationIdentity();

@@ -4,6 +4,7 @@
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/cp1252.h"
+#include "platform/error.h"
 #include "platform/inifile.h"
 #include "platform/printers.h"
 #include "platform/program.h"
@@ -91,6 +92,8 @@ private slots:
     void realProgramWithASpecialTextFile_data();
     void realProgramWithASpecialTextFile();
     void codePageFoldersFromStartToShutdown();
+    void noFolderAtAllStopsTheStart_data();
+    void noFolderAtAllStopsTheStart();
     void realProgramKeepsItsLinesAndFolders_data();
     void realProgramKeepsItsLinesAndFolders();
 
@@ -484,15 +487,11 @@ void TestStartup::readOnlyLogFolder()
     app::RunStartup({QStringLiteral("--debug")});
     app::Shutdown();
 
-    // Emptying the log shows its box; every line after it costs two boxes, and
-    // the run goes on to the end.
+    // Emptying the log shows its box; the six lines after it (START, INIFIL,
+    // BRUKER, LOGIN, Oppdaterer, AVSLUTTER) fail the same way and add none,
+    // and the run goes on to the end.
     const QString logFile = logFolder + QStringLiteral("/oppsett.log");
-    const QString cannotCreate = QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code);
-    const QString cannotClose = QStringLiteral("FEIL|Feil under lukking av fil");
-    QStringList expected{cannotCreate};
-    for (int line = 0; line < 6; ++line)   // START, INIFIL, BRUKER, LOGIN, Oppdaterer, AVSLUTTER
-        expected << cannotCreate << cannotClose;
-    QCOMPARE(fx.messages, expected);
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code)});
     QVERIFY(!QFile::exists(logFile));
     QVERIFY(!hs_reg::IniFileLoaded());
     // The settings file was written as usual.
@@ -855,34 +854,99 @@ void TestStartup::codePageFoldersFromStartToShutdown()
     QVERIFY(lines.contains(QStringLiteral("INIFIL: ") + inLog + QStringLiteral("etc/TOVALDIR.INI")));
 }
 
+// With no folder to find the settings file in (a relative APPDATA, or no home
+// folder at all, and the working directory removed), start-up stops before it
+// reads or writes anything: it never makes the tree at the root instead. Tried
+// in a child whose root is the test's folder.
+void TestStartup::noFolderAtAllStopsTheStart_data()
+{
+    QTest::addColumn<QString>("appdata");
+    QTest::newRow("APPDATA relative") << "rel";
+    QTest::newRow("no home folder anywhere") << "";
+}
+
+void TestStartup::noFolderAtAllStopsTheStart()
+{
+    if (!testsupport::RunningAsRoot())
+        QSKIP("tried inside a changed root, which needs root");
+    QFETCH(QString, appdata);
+    Fixture fx;
+    QDir().mkpath(fx.path("w"));
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
+        if (appdata.isEmpty())
+            qunsetenv("APPDATA");
+        else
+            qputenv("APPDATA", appdata.toLocal8Bit());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("HOME");
+        const auto listRoot = [] {
+            return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = listRoot();
+        if (::chdir("/w") != 0 || ::rmdir("/w") != 0)
+            return 98;
+        QString message;
+        try {
+            app::RunStartup({QStringLiteral("-install")});
+        } catch (const platform::Error& e) {
+            message = e.message();
+        }
+        QStringList after = listRoot();
+        after.removeAll(QStringLiteral("w"));
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("w"));
+        if (after != expected)
+            return 1;
+        if (!message.startsWith(QStringLiteral("Fant ingen mappe for innstillingsfilen TOVALDIR.INI: "))
+            || !message.contains(QStringLiteral("arbeidsmappen finnes ikke lenger")))
+            return 2;
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QCOMPARE(rc, 0);
+    QVERIFY(!QFileInfo::exists(fx.path("rel")));
+    QVERIFY(!QFileInfo::exists(fx.path(".local")));
+    QVERIFY(!QFileInfo::exists(fx.path("Tovaldir")));
+}
+
 void TestStartup::realProgramKeepsItsLinesAndFolders_data()
 {
     // "@R" stands for the test's folder. A line of "lines" is expected in the
     // log; none of "never" may be there; "kept" files must survive.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("settings");
-    QTest::addColumn<bool>("privateVarTmp");   // a folder of the test mounted on /var/tmp
+    QTest::addColumn<QString>("mountedAt");   // where the test's folder "mounted" is mounted ("": nowhere)
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("a user name with CR LF")
-        << QStringList{"--debug", "--user", "evil\r\n01.01.2027 00:00:00 FEIL: forged"} << QByteArray() << false
+        << QStringList{"--debug", "--user", "evil\r\n01.01.2027 00:00:00 FEIL: forged"} << QByteArray() << ""
         << QStringList{"BRUKER: EVIL  01.01.2027 00:00:00 FEIL: FORGED"} << QStringList();
     QTest::newRow("an address with CR LF")
-        << QStringList{"--debug", "-ip", "1.2\r\nFEIL: x"} << QByteArray() << false
+        << QStringList{"--debug", "-ip", "1.2\r\nFEIL: x"} << QByteArray() << ""
         << QStringList{"LOGIN: ola  node: @N IP:1.2  FEIL: x"} << QStringList();
     QTest::newRow("Qt's options are ordinary arguments")
-        << QStringList{"--debug", "--user", "-style", "fusion", "-reverse"} << QByteArray() << false
+        << QStringList{"--debug", "--user", "-style", "fusion", "-reverse"} << QByteArray() << ""
         << QStringList{"BRUKER: -STYLE"} << QStringList();
     QTest::newRow("the home folder through ..")
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=@R/home/tmpuser/TMP/..\r\n")
-        << false << QStringList{"FEIL: tømmer ikke mappen @R/home/tmpuser/: den er hjemmemappen (@R/home/tmpuser)"}
+        << "" << QStringList{"FEIL: tømmer ikke mappen @R/home/tmpuser/: den er hjemmemappen (@R/home/tmpuser)"}
         << QStringList{"@R/home/tmpuser/f", "@R/home/tmpuser/TMP/f"};
     QTest::newRow("/var/tmp/./")
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/var/tmp/./\r\n")
-        << true << QStringList{"FEIL: tømmer ikke mappen /var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"}
-        << QStringList{"@R/vartmp/f"};
+        << "/var/tmp" << QStringList{"FEIL: tømmer ikke mappen /var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"}
+        << QStringList{"@R/mounted/f"};
+    QTest::newRow("a system folder")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\ntmp_folder=/usr/lib/tmpfiles.d/\r\n")
+        << "/usr/lib/tmpfiles.d"
+        << QStringList{"FEIL: tømmer ikke mappen /usr/lib/tmpfiles.d/: den ligger i systemets egen mappe /usr"}
+        << QStringList{"@R/mounted/f"};
+    QTest::newRow("the log folder inside the tmp folder")
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n[FOLDERS]\r\nlog_folder=@R/appdata/Tovaldir/tmp/log/\r\n")
+        << "" << QStringList{"FEIL: tømmer ikke mappen @R/appdata/Tovaldir/tmp/: den ligger over loggmappen (@R/appdata/Tovaldir/tmp/log)"}
+        << QStringList{"@R/appdata/Tovaldir/tmp/log/oppsett.log"};
     QTest::newRow("a temporary file named with a line break")
-        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << false
+        << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << ""
         << QStringList{"Sletter @R/appdata/Tovaldir/tmp/a FEIL: b"} << QStringList();
 }
 
@@ -890,7 +954,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, settings);
-    QFETCH(bool, privateVarTmp);
+    QFETCH(QString, mountedAt);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, kept);
     Fixture fx;
@@ -902,7 +966,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n" + settings.replace("@R", QFile::encodeName(fx.root())));
     QDir().mkpath(fx.maker() + QStringLiteral("data"));
-    for (const char* f : {"home/tmpuser/f", "home/tmpuser/TMP/f", "vartmp/f"})
+    for (const char* f : {"home/tmpuser/f", "home/tmpuser/TMP/f", "mounted/f"})
         fx.writeFile(fx.path(QLatin1String(f)), "x");
     fx.writeFile(fx.maker() + QStringLiteral("tmp/a\nFEIL: b"), "x");
 
@@ -914,17 +978,19 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     env.insert(QStringLiteral("HOME"), fx.path("home/tmpuser"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(fx.work());
-    if (privateVarTmp) {
-        // In a mount namespace of its own, /var/tmp is the test's folder.
+    if (!mountedAt.isEmpty()) {
+        // In a mount namespace of its own, the system's folder is the test's.
         program.start(QStringLiteral("unshare"),
                       QStringList{"--mount", "--propagation", "private", "sh", "-c",
-                                  "mount --bind \"$0\" /var/tmp && exec \"$@\"", fx.path("vartmp"), OPPSETT_EXE}
+                                  "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", fx.path("mounted"), mountedAt,
+                                  OPPSETT_EXE}
                           + args);
     } else {
         program.start(QStringLiteral(OPPSETT_EXE), args);
     }
     QVERIFY(program.waitForStarted());
-    const QString logFile = fx.maker() + QStringLiteral("log/oppsett.log");
+    const QString logFile = settings.contains("log_folder=") ? fx.maker() + QStringLiteral("tmp/log/oppsett.log")
+                                                            : fx.maker() + QStringLiteral("log/oppsett.log");
     const bool started = QTest::qWaitFor(
         [&] {
             return !Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^LOGIN: "))).isEmpty()
@@ -934,7 +1000,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     const bool ended = program.state() == QProcess::NotRunning;
     program.kill();
     program.waitForFinished();
-    if (privateVarTmp && ended)
+    if (!mountedAt.isEmpty() && ended)
         QSKIP(qPrintable(QStringLiteral("no mount namespace of its own here: ")
                          + QString::fromLocal8Bit(program.readAllStandardError()).trimmed()));
     QVERIFY(started && !ended);

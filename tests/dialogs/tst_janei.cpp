@@ -3,7 +3,11 @@
 
 #include "JaNei.h"
 
+#include "platform/ui.h"
+
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +75,7 @@ private slots:
     void widening_data();
     void widening();
     void centredOverTheWindowInFront();
+    void messageBoxShowsItsTextAsItIs();
 };
 
 void TestJaNei::windowLayout()
@@ -209,6 +214,29 @@ void TestJaNei::centredOverTheWindowInFront()
     ask(QStringLiteral("Ferdig ?"), true, [](TJaNeiForm* form) { form->close(); }, &seen);
     QVERIFY(seen.opened);
     QVERIFY((seen.window.center() - main.geometry().center()).manhattanLength() <= 2);
+}
+
+void TestJaNei::messageBoxShowsItsTextAsItIs()
+{
+    // A path or a key with markup in it is shown as the characters it is:
+    // no picture is loaded, no text made bold.
+    const QString text = QStringLiteral("Feil under åpning av /box/<img src=\"/box/bilde.png\">/<b>fet</b>.log  (2)");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->buttons().first()->click();
+    });
+    platform::ShowMessage(QStringLiteral("FEIL"), text);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestJaNei)

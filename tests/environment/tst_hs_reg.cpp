@@ -4,6 +4,7 @@
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/error.h"
+#include "platform/folderwalk.h"
 #include "platform/program.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -17,11 +18,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,36 +78,6 @@ void setCell(platform::MemRegistry& reg, const QString& key, const QString& name
         reg.SetString(key, name, cell);
 }
 
-// Runs body in a child process whose root is `root` (needs root), with the
-// system's /proc inside it in a mount namespace of its own (saving a file
-// needs it). Returns the child's exit code, or -1 when it did not end normally.
-int inChroot(const QString& root, const std::function<int()>& body)
-{
-    QDir().mkpath(root + QStringLiteral("/proc"));
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        int rc = 100;
-        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            ::_exit(99);
-        if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
-            try {
-                rc = body();
-            } catch (...) {
-                rc = 101;
-            }
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Makes one file impossible to delete for the length of a test, as root too:
 // the immutable flag where the file system has it, else a read-only tmpfs
 // mounted on the file's folder. Undone when it goes.
@@ -154,20 +123,7 @@ public:
     bool ok() const { return !how_.isEmpty(); }
 
 private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return testsupport::SetImmutable(file_, on); }
     QString file_;
     QString mount_;
     QString how_;
@@ -209,6 +165,10 @@ private slots:
     void writeFolderKey();
     void logFolderFallsBackToTheMakerFolder();
     void makerFolderWithoutAppdata();
+    void makerFolderIsCleanAndNeverAtTheRoot_data();
+    void makerFolderIsCleanAndNeverAtTheRoot();
+    void programFolderTheFileCannotHold_data();
+    void programFolderTheFileCannotHold();
     void folderKeysTheFileCannotHold_data();
     void folderKeysTheFileCannotHold();
     void makerFolderTheFileCannotHold();
@@ -244,6 +204,8 @@ private slots:
     void cleanupNeverLeavesItsFolder_data();
     void cleanupNeverLeavesItsFolder();
     void deepTreeWithFewResources();
+    void cleanupEmptiesTheFolderItChecked_data();
+    void cleanupEmptiesTheFolderItChecked();
 };
 
 void TestHsReg::booleans_data()
@@ -723,6 +685,91 @@ void TestHsReg::makerFolderWithoutAppdata()
         qputenv("XDG_DATA_HOME", xdg);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+
+void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot_data()
+{
+    // In a child whose root is the test's folder: no password database, so
+    // no account home folder; the working directory is /w, removed or not.
+    QTest::addColumn<QString>("appdata");
+    QTest::addColumn<QString>("xdg");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("workingGone");
+    QTest::addColumn<QString>("maker");   // "" when there is none
+    QTest::newRow("APPDATA with ..") << "/box/appdata/../evil" << kUnset << kUnset << false << "/box/evil/Tovaldir/";
+    QTest::newRow("XDG_DATA_HOME with ..") << kUnset << "/xdg/./a/../data/" << kUnset << false << "/xdg/data/Tovaldir/";
+    QTest::newRow("HOME at the root") << kUnset << kUnset << "/" << false << "/.local/share/Tovaldir/";
+    QTest::newRow("APPDATA relative") << "rel" << kUnset << kUnset << false << "/w/rel/Tovaldir/";
+    QTest::newRow("APPDATA relative, working directory gone") << "rel" << kUnset << kUnset << true << "";
+    QTest::newRow("no home") << kUnset << kUnset << kUnset << false << "/w/.local/share/Tovaldir/";
+    QTest::newRow("no home, working directory gone") << kUnset << kUnset << kUnset << true << "";
+}
+
+void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("tried inside a changed root, which needs root");
+    QFETCH(QString, appdata);
+    QFETCH(QString, xdg);
+    QFETCH(QString, home);
+    QFETCH(bool, workingGone);
+    QFETCH(QString, maker);
+    Fixture fx;
+    QDir().mkpath(fx.path("w"));
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
+        for (const auto& [name, value] : {std::pair{"APPDATA", appdata}, std::pair{"XDG_DATA_HOME", xdg},
+                                          std::pair{"HOME", home}}) {
+            if (value == kUnset)
+                qunsetenv(name);
+            else
+                qputenv(name, value.toLocal8Bit());
+        }
+        if (::chdir("/w") != 0 || (workingGone && ::rmdir("/w") != 0))
+            return 98;
+        QFile result(QStringLiteral("/result"));
+        if (!result.open(QIODevice::WriteOnly))
+            return 97;
+        result.write((hs_reg::MakerFolder() + u'\n' + hs_reg::MakerFolderNotFound()).toUtf8());
+        return 0;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QCOMPARE(rc, 0);
+    const QStringList result = QString::fromUtf8(Fixture::readFile(fx.path("result"))).split(u'\n');
+    QCOMPARE(result.value(0), maker);
+    // Where there is none, the reason says where nothing was found.
+    const QString why = result.value(1);
+    QCOMPARE(why.isEmpty(), !maker.isEmpty());
+    if (!why.isEmpty())
+        QVERIFY2(why.contains(QStringLiteral("arbeidsmappen finnes ikke lenger")), qPrintable(why));
+}
+
+void TestHsReg::programFolderTheFileCannotHold_data()
+{
+    QTest::addColumn<QString>("folder");   // below the test's folder
+    QTest::newRow("a letter outside code page 1252") << "Łukasz/bin";
+    QTest::newRow("longer than 255 characters") << QString(250, u'p') + QStringLiteral("/bin");
+}
+
+void TestHsReg::programFolderTheFileCannotHold()
+{
+    QFETCH(QString, folder);
+    Store s("[FOLDERS]\r\nbin_folder=/old/bin/\r\ndoc_folder=/old/doc/\r\n");
+    const QString program = s.path(folder) + QStringLiteral("/oppsett");
+    QDir().mkpath(s.path(folder));
+    platform::SetProgramFilePath(program);
+
+    hs_reg::InstallFolderTree();
+    hs_reg::SaveIniFile();
+    platform::SetProgramFilePath({});
+
+    // Stored empty, as every key the file cannot hold: never another folder.
+    const QByteArray ini = Fixture::readFile(s.ini);
+    QVERIFY2(ini.contains("\r\nbin_folder=\r\n") && ini.contains("\r\ndoc_folder=\r\n"), ini.constData());
+    QVERIFY(!QFileInfo::exists(s.maker() + QStringLiteral("bin")));
+    const QString problems = hs_reg::FolderProblems();
+    QCOMPARE(problems.count(s.path(folder)), 1);
+    QVERIFY2(problems.contains(QStringLiteral("bin_folder og doc_folder")), qPrintable(problems));
 }
 
 void TestHsReg::folderKeysTheFileCannotHold_data()
@@ -1239,12 +1286,19 @@ void TestHsReg::temporaryFiles_data()
                                            << QStringList{suite};
     QTest::newRow("WINDIR unset: no /temp") << true << "" << userTemp << kUnset << "" << QStringList{tmp, userTemp}
                                             << QStringList{suite, windows};
+    QTest::newRow("the printers' spool folder under /var")
+        << true << "" << kUnset << kUnset << "/var/spool/cups" << QStringList{tmp, "/var/spool/cups"}
+        << QStringList{suite, spooler};
+    QTest::newRow("another spool folder under /var")
+        << true << "" << kUnset << kUnset << "/var/spool/cron" << QStringList{tmp}
+        << QStringList{suite, spooler, "FEIL: tømmer ikke mappen /var/spool/cron/: den ligger i systemets egen mappe /var"};
     QTest::newRow("spool folder without the word") << true << "" << kUnset << kUnset << "/printers" << QStringList{tmp}
                                                    << QStringList{suite};
     QTest::newRow("tmp key without TMP") << false << "/data" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
     QTest::newRow("tmp key at the data folder") << false << "/appdata/Tovaldir/data" << kUnset << kUnset << ""
                                                 << QStringList() << QStringList{suite};
-    QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
+    QTest::newRow("tmp key at the root") << false << "/" << kUnset << kUnset << "" << QStringList()
+                                         << QStringList{suite, "FEIL: tømmer ikke mappen /: den er rotmappen"};
     QTest::newRow("tmp key of 7 characters") << false << "/x/tmp" << kUnset << kUnset << "" << QStringList{"/x/tmp"}
                                              << QStringList{suite};
     QTest::newRow("tmp key of 6 characters") << false << "/xtmp" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
@@ -1264,7 +1318,7 @@ void TestHsReg::temporaryFiles()
     Fixture fx;
     const QStringList folders{"/appdata/Tovaldir/tmp", "/appdata/Tovaldir/data", "/x/tmp", "/xtmp", "/data",
                               "/Users/kari/AppData/Local/Temp", "/Users/kari/tmp", "/win/temp", "/temp",
-                              "/print/spool", "/print/SPOOL", "/printers"};
+                              "/print/spool", "/print/SPOOL", "/printers", "/var/spool/cups", "/var/spool/cron"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.path("keep"), "x");
@@ -1273,7 +1327,7 @@ void TestHsReg::temporaryFiles()
     if (!spool.isEmpty())
         reg->SetString(kPrinters, QStringLiteral("DefaultSpoolDirectory"), spool);
 
-    const int rc = inChroot(fx.root(), [&] {
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
         qputenv("APPDATA", "/appdata");
         if (temp == kUnset)
             qunsetenv("TEMP");
@@ -1314,6 +1368,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     QTest::addColumn<QString>("appdata");
     QTest::addColumn<QString>("tmpKey");   // "" for the default
     QTest::addColumn<QString>("mount");    // "", "bind" or "tmpfs" inside the tmp folder
+    QTest::addColumn<QString>("logFolder");
     QTest::addColumn<QStringList>("cleared");
     QTest::addColumn<QStringList>("log");
     const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
@@ -1322,34 +1377,48 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     QString longApp = QStringLiteral("/tmplong/");
     longApp += QString(255 - longApp.size() - 10, u'a');   // + "/Tovaldir/" = 255
     const QStringList tmp{"@Mtmp"};
-    QTest::newRow("the default folder") << app << "" << "" << tmp << QStringList{suite};
-    QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << QStringList()
+    QTest::newRow("the default folder") << app << "" << "" << "/" << tmp << QStringList{suite};
+    QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << "/" << QStringList()
                              << QStringList{suite, refused + "/tmp/: den er systemets mappe for midlertidige filer (/tmp)"};
-    QTest::newRow("/var//tmp") << app << "/var//tmp" << "" << QStringList()
+    QTest::newRow("/var//tmp") << app << "/var//tmp" << "" << "/" << QStringList()
                                << QStringList{suite, refused + "/var/tmp/: den er systemets mappe for midlertidige filer (/var/tmp)"};
-    QTest::newRow("home through ..") << app << "/home/tmpuser/TMP/.." << "" << QStringList()
+    QTest::newRow("home through ..") << app << "/home/tmpuser/TMP/.." << "" << "/" << QStringList()
                                      << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
-    QTest::newRow("home from elsewhere") << app << "/tmp/../home/tmpuser/" << "" << QStringList()
+    QTest::newRow("home from elsewhere") << app << "/tmp/../home/tmpuser/" << "" << "/" << QStringList()
                                          << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
-    QTest::newRow("the maker folder") << app << "@M" << "" << QStringList()
+    QTest::newRow("the maker folder") << app << "@M" << "" << "/" << QStringList()
                                       << QStringList{suite, refused + "@M: den er Tovaldir-mappen (/apptmp/Tovaldir)"};
-    QTest::newRow("above the maker folder") << app << "@Mtmp/../.." << "" << QStringList()
+    QTest::newRow("above the maker folder") << app << "@Mtmp/../.." << "" << "/" << QStringList()
                                             << QStringList{suite, refused + "/apptmp/: den ligger over Tovaldir-mappen (/apptmp/Tovaldir)"};
-    QTest::newRow("the settings folder") << app << "/settingstmp" << "" << QStringList()
+    QTest::newRow("the settings folder") << app << "/settingstmp" << "" << "/" << QStringList()
                                          << QStringList{suite, refused + "/settingstmp/: den er innstillingsmappen (/settingstmp)"};
-    QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << QStringList() << QStringList{suite};
-    QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << QStringList()
+    QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << "/" << QStringList() << QStringList{suite};
+    QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << "/" << QStringList()
                                                << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
     const QString tooLong = QStringLiteral("FEIL: tømmer ikke mappen @Ltmp/: stien er for lang for innstillingsfilen eller "
                                            "har tegn den ikke kan lagre, og kan være feil");
-    QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << QStringList() << QStringList{suite, tooLong};
+    QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << "/" << QStringList() << QStringList{suite, tooLong};
     QTest::newRow("a key cut at 255 by an older run")
-        << longApp << "@L" << "" << QStringList()
+        << longApp << "@L" << "" << "/" << QStringList()
         << QStringList{suite, "FEIL: mappenøkkelen tmp_folder er 255 tegn lang og kan være kuttet; den blir ikke brukt: @L", tooLong};
     const QString mounted = QStringLiteral("FEIL: kan ikke slette mappen @Mtmp/mnt/: et annet filsystem er montert der, og "
                                            "det blir ikke tømt");
-    QTest::newRow("a bind mount inside") << app << "" << "bind" << tmp << QStringList{suite, mounted};
-    QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << tmp << QStringList{suite, mounted};
+    const QString system = refused + QStringLiteral("%1: den ligger i systemets egen mappe %2");
+    QTest::newRow("a system folder") << app << "/usr/lib/tmpfiles.d/" << "" << "/" << QStringList()
+                                     << QStringList{suite, system.arg("/usr/lib/tmpfiles.d/", "/usr")};
+    QTest::newRow("a library folder") << app << "/lib64/tmp" << "" << "/" << QStringList()
+                                      << QStringList{suite, system.arg("/lib64/tmp/", "/lib64")};
+    QTest::newRow("a folder under /var") << app << "/var/lib/tmpq" << "" << "/" << QStringList()
+                                         << QStringList{suite, system.arg("/var/lib/tmpq/", "/var")};
+    QTest::newRow("a folder under /var/tmp") << app << "/var/tmp/kari-tmp" << "" << "/"
+                                             << QStringList{"/var/tmp/kari-tmp"} << QStringList{suite};
+    QTest::newRow("the program's folder")
+        << app << "/opt/tmpprog" << "" << "/" << QStringList()
+        << QStringList{suite, refused + "/opt/tmpprog/: den er programmets mappe (/opt/tmpprog)"};
+    QTest::newRow("the log folder inside") << app << "" << "" << "@Mtmp/log/" << QStringList()
+                                           << QStringList{suite, refused + "@Mtmp/: den ligger over loggmappen (@Mtmp/log)"};
+    QTest::newRow("a bind mount inside") << app << "" << "bind" << "/" << tmp << QStringList{suite, mounted};
+    QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << "/" << tmp << QStringList{suite, mounted};
 }
 
 void TestHsReg::cleanupNeverLeavesItsFolder()
@@ -1359,6 +1428,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     QFETCH(QString, appdata);
     QFETCH(QString, tmpKey);
     QFETCH(QString, mount);
+    QFETCH(QString, logFolder);
     QFETCH(QStringList, cleared);
     QFETCH(QStringList, log);
     const QString maker = appdata + QStringLiteral("/Tovaldir/");
@@ -1368,6 +1438,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
         return text;
     };
     tmpKey = expand(tmpKey);
+    logFolder = expand(logFolder);
     for (QString& c : cleared)
         c = expand(c);
     for (QString& l : log)
@@ -1375,7 +1446,8 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     Fixture fx;
     // Every folder holds a file "f"; all but the cleared ones keep it.
     const QStringList folders{maker + "tmp", maker + "tmp/sub", maker, maker + "etc", "/tmp", "/var/tmp",
-                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos"};
+                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos",
+                              "/usr/lib/tmpfiles.d", "/lib64/tmp", "/var/lib/tmpq", "/var/tmp/kari-tmp", "/opt/tmpprog"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI"), "[STANDARD]\r\n");
@@ -1383,7 +1455,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     QVERIFY(QFile::link(QStringLiteral("/photos"), fx.root() + maker + QStringLiteral("tmplink")));
     QVERIFY(QFile::link(QStringLiteral("../../home/tmpuser"), fx.root() + maker + QStringLiteral("tmphome")));
 
-    const int rc = inChroot(fx.root(), [&] {
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
         const QByteArray mnt = QFile::encodeName(maker + QStringLiteral("tmp/mnt"));
         if (mount == QLatin1String("bind") && ::mount("/photos", mnt.constData(), nullptr, MS_BIND, nullptr) != 0)
             return 98;
@@ -1396,13 +1468,14 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
         }
         qputenv("APPDATA", appdata.toLocal8Bit());
         qputenv("HOME", "/home/tmpuser");
-        platform::SetProgramFilePath(QStringLiteral("/bin/oppsett"));
+        platform::SetProgramFilePath(QStringLiteral("/opt/tmpprog/oppsett"));
         hs_reg::SetSettingsPath(QStringLiteral("/settingstmp/TOVALDIR.INI"));
         hs_reg::LoadIniFile();
         if (!tmpKey.isEmpty())
             hs_reg::WriteFolderKey(QStringLiteral("tmp"), tmpKey);
         textfil::SetLogSwitch(true);
-        textfil::LogFileName(QStringLiteral("/"));
+        QDir().mkpath(logFolder);
+        textfil::LogFileName(logFolder);
         hs_reg::ClearTemporaryFiles(false);
         // What is mounted inside is left with its contents.
         if (!mount.isEmpty() && !QFile::exists(QFile::decodeName(mnt) + QStringLiteral("/f")))
@@ -1420,7 +1493,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     }
     QVERIFY(QFileInfo::exists(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI")));
     QVERIFY(QFileInfo(fx.root() + maker + QStringLiteral("tmplink")).isSymLink());
-    QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
+    QCOMPARE(Fixture::logMessages(fx.root() + logFolder + QStringLiteral("oppsett.log")), log);
 }
 
 void TestHsReg::deepTreeWithFewResources()
@@ -1470,6 +1543,96 @@ void TestHsReg::deepTreeWithFewResources()
     QVERIFY(QFileInfo(top).isDir());
     QVERIFY(QFileInfo::exists(fx.path("keep")));
     QCOMPARE(Fixture::logMessages(logFile), QStringList());
+}
+
+void TestHsReg::cleanupEmptiesTheFolderItChecked_data()
+{
+    // What stands at the tmp folder's path changes between its resolution
+    // and its opening (the walk's hook does it, right there), or its path
+    // holds bytes that are no text. "@R" is the test's folder.
+    QTest::addColumn<QString>("trick");
+    QTest::addColumn<QStringList>("log");
+    const QString suite = QStringLiteral("Sletter midlertidige filer opprettet av Tovaldir programmer");
+    const QString moved = QStringLiteral("FEIL: kan ikke tømme mappen @R/appdata/Tovaldir/tmp/: mappen eller en mappe "
+                                         "over den er flyttet eller byttet ut underveis");
+    QTest::newRow("the folder swapped for a link") << "link at tmp" << QStringList{suite, moved};
+    QTest::newRow("a folder above it swapped for a link") << "link above" << QStringList{suite, moved};
+    QTest::newRow("a byte the text cannot hold")
+        << "bytes"
+        << QStringList{suite, QStringLiteral("FEIL: tømmer ikke mappen @R/box/?/tmp/: stien har tegn som ikke kan "
+                                             "leses riktig (ikke gyldig UTF-8), og kan peke på en annen mappe")};
+}
+
+void TestHsReg::cleanupEmptiesTheFolderItChecked()
+{
+    QFETCH(QString, trick);
+    QFETCH(QStringList, log);
+    Store s;
+    for (QString& l : log)
+        l.replace(QStringLiteral("@R"), s.root());
+    const QString tmp = s.maker() + QStringLiteral("tmp");
+    s.writeFile(tmp + QStringLiteral("/own"), "x");
+    // The folders a trick puts in the tmp folder's place: none has "tmp" in its name.
+    const QString outside = s.path("outside");
+    s.writeFile(outside + QStringLiteral("/keep"), "keep");
+    s.writeFile(s.path("decoy/Tovaldir/tmp/keep"), "keep");
+    const QByteArray root = QFile::encodeName(s.root());
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd()
+        {
+            if (run)
+                run();
+        }
+    } removeByBytes;
+    if (trick == QLatin1String("bytes")) {
+        // The key leads through a link to a folder named with the byte 0xFF;
+        // beside it lies a folder really named with U+FFFD, the stand-in
+        // character that byte becomes as text.
+        // (Made with the bytes themselves: as text the name would be U+FFFD.)
+        QVERIFY(QDir().mkpath(s.path("box")));
+        QCOMPARE(::mkdir((root + "/box/\xff").constData(), 0777), 0);
+        QCOMPARE(::mkdir((root + "/box/\xff/tmp").constData(), 0777), 0);
+        const int fd = ::open((root + "/box/\xff/tmp/keep").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        s.writeFile(s.path(QStringLiteral("box/\uFFFD/tmp/keep")), "keep");
+        // Qt cannot name that folder to remove it at the end.
+        removeByBytes.run = [root] {
+            ::unlink((root + "/box/\xff/tmp/keep").constData());
+            ::rmdir((root + "/box/\xff/tmp").constData());
+            ::rmdir((root + "/box/\xff").constData());
+        };
+        QCOMPARE(::symlink("\xff", (root + "/box/link").constData()), 0);
+        hs_reg::WriteFolderKey(QStringLiteral("tmp"), s.path("box/link/tmp"));
+    }
+    int calls = 0;
+    platform::SetFolderResolvedHook([&](const QByteArray& real) {
+        if (calls++ != 0 || trick == QLatin1String("bytes"))
+            return;
+        QCOMPARE(real, QFile::encodeName(tmp));
+        if (trick == QLatin1String("link at tmp")) {
+            QVERIFY(QFile::rename(tmp, tmp + QStringLiteral(".away")));
+            QVERIFY(QFile::link(outside, tmp));
+        } else {
+            QVERIFY(QFile::rename(s.appdata(), s.path("appdata.away")));
+            QVERIFY(QFile::link(s.path("decoy"), s.appdata()));
+        }
+    });
+    textfil::SetLogSwitch(true);
+    const QString logFile = textfil::LogFileName(s.root() + u'/');
+
+    hs_reg::ClearTemporaryFiles(false);
+    platform::SetFolderResolvedHook({});
+
+    QCOMPARE(calls, 1);
+    QCOMPARE(Fixture::readFile(outside + QStringLiteral("/keep")), QByteArray("keep"));
+    QCOMPARE(Fixture::readFile(s.path("decoy/Tovaldir/tmp/keep")), QByteArray("keep"));
+    if (trick == QLatin1String("bytes")) {
+        QCOMPARE(::access((root + "/box/\xff/tmp/keep").constData(), F_OK), 0);
+        QVERIFY(QFileInfo::exists(s.path(QStringLiteral("box/\uFFFD/tmp/keep"))));
+    }
+    QCOMPARE(Fixture::logMessages(logFile), log);
 }
 
 void TestHsReg::selectFolder_data()

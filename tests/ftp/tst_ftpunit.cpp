@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -176,7 +177,10 @@ private slots:
     void roundTrip();
     void download_data();
     void download();
-    void downloadNeverLeavesTheFileMissing();
+    void failedReplaceKeepsTheFileAndItsBackup_data();
+    void failedReplaceKeepsTheFileAndItsBackup();
+    void fetchThroughALinkOntoAnotherFileSystem_data();
+    void fetchThroughALinkOntoAnotherFileSystem();
     void emptyRemoteFileChangesNothing();
     void onlyARegularFileIsReplaced_data();
     void onlyARegularFileIsReplaced();
@@ -194,6 +198,7 @@ private slots:
     void emptyOrMissingLocalFile();
     void failedUploadClosesAndRaises();
     void serverThatNeverGreets();
+    void activeModeWhenPassiveIsRefused();
     void firstUseWritesDefaultsAndAsksOnce_data();
     void firstUseWritesDefaultsAndAsksOnce();
     void missingLoginUsesTheDefaults();
@@ -215,6 +220,7 @@ private slots:
     void fetchOnFirstUseWritesTheDefaultsFirst();
     void fetchIntoTheSystemsFolder_data();
     void fetchIntoTheSystemsFolder();
+    void sendWithoutWindirLeavesLmhostsOut();
 
 private:
     QTemporaryDir certDir_;
@@ -434,22 +440,123 @@ void TestFtpunit::download()
 }
 
 // When the fetched file cannot take the current file's place, the current
-// file comes back from the backup instead of going missing.
-void TestFtpunit::downloadNeverLeavesTheFileMissing()
+// file stays whole where it is, and so does the backup kept from before.
+void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the temporary file gone") << "gone";
+    QTest::newRow("an immutable hosts file") << "immutable";
+}
+
+void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup()
+{
+    QFETCH(QString, cause);
     World w;
-    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
-    const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
-    const QString old = w.local(QStringLiteral("TOVALDIR.old"));
+    const QString file = w.local(QStringLiteral("hosts"));
+    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
+    const QString old = w.local(QStringLiteral("hosts.old"));
     w.writeFile(file, "current");
     w.writeFile(old, "older");
-    // The temporary file has gone by the time it is to take the file's place.
-    QVERIFY(!QFile::exists(tmp));
-    ftpunit::PutDownloadInPlace(file, tmp, old);
+    if (cause == QLatin1String("immutable")) {
+        w.writeFile(tmp, "fetched");
+        if (!testsupport::SetImmutable(file, true))
+            QSKIP("no immutable flag here");
+    }
+    const bool replaced = ftpunit::PutDownloadInPlace(file, tmp, old);
+    if (cause == QLatin1String("immutable"))
+        testsupport::SetImmutable(file, false);
+
+    QVERIFY(!replaced);
     QCOMPARE(Fixture::readFile(file), QByteArray("current"));
-    QVERIFY(!QFile::exists(old));
-    QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: slettet midlertidig fil: ") + old, renamed(file, old),
-                                   renamed(old, file)}));
+    QCOMPARE(Fixture::readFile(old), QByteArray("older"));
+    QCOMPARE(w.log(), QStringList());
+}
+
+// The local file a link to a file on another, nearly full file system: the
+// temporary file lies beside the file the link points to and takes its place
+// by a change of names; where it does not fit, the file stays whole. Runs in a
+// mount namespace of its own, where a small tmpfs is mounted in the test's folder.
+void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("room");
+    QTest::newRow("settings file, room enough") << "TOVALDIR.INI" << true;
+    QTest::newRow("settings file, nearly full") << "TOVALDIR.INI" << false;
+    QTest::newRow("hosts, nearly full") << "hosts" << false;
+}
+
+void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, room);
+    if (!qEnvironmentVariableIsSet("OPPSETT_TEST_OWN_MOUNTS")) {
+        if (!testsupport::RunningAsRoot())
+            QSKIP("a mount namespace of its own needs root");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OPPSETT_TEST_OWN_MOUNTS"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("fetchThroughALinkOntoAnotherFileSystem:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        if (out.contains("SKIP   :"))
+            QSKIP(out.constData());
+        return;
+    }
+    World w;
+    QVERIFY(w.start());
+    w.useServer();
+    const QString disk = w.path("disk");
+    testsupport::MountedTmpfs small(disk, QStringLiteral("size=512k"));
+    if (!small.mounted())
+        QSKIP(qPrintable(small.error()));
+    const QString real = disk + u'/' + name;
+    const QString file = w.local(name);
+    const QString old = ftpunit::ReplaceExtension(real, QStringLiteral("old"));
+    // The settings file (with the server's settings) or the hosts file lies
+    // on the small file system; the local name is a link to it.
+    const QByteArray before = (name == QLatin1String("hosts") ? QByteArray("127.0.0.1 localhost\n") : Fixture::readFile(w.ini))
+        + "; " + QByteArray(20 * 1024, 'b') + "\r\n";
+    if (name != QLatin1String("hosts"))
+        QVERIFY(QFile::remove(w.ini));
+    w.writeFile(real, before);
+    w.writeFile(old, "older");
+    QVERIFY(QFile::link(real, file));
+    if (!room) {
+        // Nearly full: a tenth of what is fetched still fits.
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(filler.size() - 32 * 1024));
+    }
+    const QByteArray remote = "[STANDARD]\r\nfra=server\r\n" + randomBytes(300 * 1024 + 176);
+    w.writeFile(w.onServer(name), remote);
+
+    ftpunit::HentFilFTP(file);
+
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(ftpunit::LastTransferResult().done, room);
+    QCOMPARE(Fixture::readFile(real), room ? remote : before);
+    QCOMPARE(Fixture::readFile(old), room ? before : QByteArray("older"));
+    // Nothing is left beside the link.
+    QStringList local{QStringLiteral("TOVALDIR.INI")};
+    if (name != local.first())
+        local << name;
+    QStringList left = QDir(w.local()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    local.sort();
+    QCOMPARE(left, local);
+    QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
+    if (!room)
+        QCOMPARE(ftpunit::LastTransferError(), 500);
 }
 
 void TestFtpunit::emptyRemoteFileChangesNothing()
@@ -843,6 +950,37 @@ void TestFtpunit::failedUploadClosesAndRaises()
     QVERIFY(w.messages[0].contains(QStringLiteral("no/such/folder/TOVALDIR.INI")));
     // The reason in Norwegian, from the result and the server's reply, not libcurl's English text.
     QVERIFY2(w.messages[0].endsWith(QStringLiteral(": serveren tok ikke imot filen")), qPrintable(w.messages[0]));
+}
+
+// A server that takes only active data connections: each transfer is tried
+// in passive mode, then made again in active mode, and the log says so once.
+void TestFtpunit::activeModeWhenPassiveIsRefused()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("nopassive"), {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("Big.dat"));
+    const QByteArray sent = randomBytes(300 * 1024 + 176);
+    w.writeFile(file, sent);
+
+    ftpunit::SendFilFTP(file);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("Big.dat"))), sent);
+
+    const QByteArray fetched = randomBytes(200 * 1024);
+    w.writeFile(w.onServer(QStringLiteral("Big.dat")), fetched);
+    ftpunit::HentFilFTP(file);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(ftpunit::LastTransferResult().done);
+    QCOMPARE(Fixture::readFile(file), fetched);
+    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("Big.old"))), sent);
+
+    const QString active = QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus");
+    QCOMPARE(w.log().count(active), 2);
+    QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 2);
+    QCOMPARE(w.server.count(QStringLiteral("STOR")), 1);
+    QCOMPARE(w.server.count(QStringLiteral("RETR")), 1);
 }
 
 void TestFtpunit::serverThatNeverGreets()
@@ -1351,6 +1489,27 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
     QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
              qPrintable(text));
     QVERIFY(!report.anyFailed());
+}
+
+// Without WINDIR the lmhosts file would be the system's own, which nothing
+// reads there: a send leaves it out as a fetch does, and that is no failure.
+void TestFtpunit::sendWithoutWindirLeavesLmhostsOut()
+{
+    World w;
+    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
+    const QString etc = hs_reg::SystemHostsFolder();
+    w.writeFile(etc + QStringLiteral("/hosts"), "127.0.0.1 localhost\n");
+    QVERIFY(w.start());
+    w.useServer();
+
+    const ftpunit::TransferReport report = ftpunit::SendConfiguration(false, true);
+
+    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList({"STOR TOVALDIR.INI", "STOR hosts"}));
+    QVERIFY(!report.anyFailed());
+    const QString text = ftpunit::TransferReportText(report);
+    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n  %1/lmhosts: brukes ikke på denne maskinen, sendes ikke\n").arg(etc)),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Ikke sendt")), qPrintable(text));
 }
 
 QTEST_MAIN(TestFtpunit)

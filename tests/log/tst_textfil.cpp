@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <unistd.h>
 
 using testsupport::Fixture;
 
@@ -32,7 +33,12 @@ private slots:
     void logFileName();
     void clearLog();
     void clearLogThatCannotCreateShowsOneMessage();
-    void unwritableLogCostsTwoMessagesPerLine();
+    void logIsWrittenOnlyAsItself_data();
+    void logIsWrittenOnlyAsItself();
+    void unwritableLogShowsEachFailureOnce();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
+    void logMovesAsideAtItsLimit();
     void appendToSomethingThatIsNoFile();
     void exitLines_data();
     void exitLines();
@@ -243,24 +249,154 @@ void TestTextfil::clearLogThatCannotCreateShowsOneMessage()
     QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (2)").arg(log)});
 }
 
-void TestTextfil::unwritableLogCostsTwoMessagesPerLine()
+void TestTextfil::logIsWrittenOnlyAsItself_data()
+{
+    // What stands at the log's path: a link to a file of someone else's (the
+    // stand-in for /etc/passwd), a second name of that file, a link to
+    // nothing. "@L" is the log's path.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("emptied");   // ClearLogFileOnStartup
+    QTest::addColumn<QString>("box");
+    const QString opening = QStringLiteral("FEIL|Feil under åpning av @L  (%1)\nÅrsak: %2");
+    const QString creating = QStringLiteral("FEIL|Feil under oppretting av ny fil: @L  (%1)\nÅrsak: %2");
+    const QString link = QStringLiteral("det er en symbolsk lenke");
+    const QString names = QStringLiteral("filen har flere navn (en hard lenke)");
+    QTest::newRow("a link to a file") << "symlink" << false << opening.arg(1001).arg(link);
+    QTest::newRow("a link to a file, emptied at start") << "symlink" << true << creating.arg(1001).arg(link);
+    QTest::newRow("a second name of a file") << "hardlink" << false << opening.arg(1002).arg(names);
+    QTest::newRow("a second name, emptied at start") << "hardlink" << true << creating.arg(1002).arg(names);
+    QTest::newRow("a link to nothing") << "dangling" << false << creating.arg(1001).arg(link);
+    QTest::newRow("a link to nothing, emptied at start") << "dangling" << true << creating.arg(1001).arg(link);
+}
+
+void TestTextfil::logIsWrittenOnlyAsItself()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, emptied);
+    QFETCH(QString, box);
+    Fixture fx;
+    const QString passwd = fx.path("etc/passwd");
+    const QByteArray accounts = "root:x:0:0:root:/root:/bin/bash\n";
+    fx.writeFile(passwd, accounts);
+    QDir().mkpath(fx.path("log"));
+    const QString log = textfil::LogFileName(fx.path("log/"));
+    if (kind == QLatin1String("symlink"))
+        QVERIFY(QFile::link(passwd, log));
+    else if (kind == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(passwd).constData(), QFile::encodeName(log).constData()), 0);
+    else
+        QVERIFY(QFile::link(fx.path("etc/shadow"), log));
+    const testsupport::FileIdentity before = testsupport::IdentityOf(log);
+    textfil::SetLogSwitch(true);
+
+    if (emptied)
+        textfil::ClearLog();
+    for (int i = 0; i < 5; ++i)
+        textfil::WriteLog(QStringLiteral("FEIL: line %1").arg(i));
+
+    QCOMPARE(Fixture::readFile(passwd), accounts);
+    QVERIFY(!QFileInfo::exists(fx.path("etc/shadow")));
+    QCOMPARE(testsupport::IdentityOf(log), before);
+    QCOMPARE(fx.messages, QStringList{box.replace(QStringLiteral("@L"), log)});
+    QCOMPARE(textfil::ErrorCount(), 5);
+}
+
+void TestTextfil::unwritableLogShowsEachFailureOnce()
 {
     Fixture fx;
     textfil::SetLogSwitch(true);
     const QString log = textfil::LogFileName(fx.path("missing/"));
-    textfil::WriteLog(QStringLiteral("FEIL: first"));
-    const QStringList two{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (2)").arg(log),
-                          QStringLiteral("FEIL|Feil under lukking av fil")};
-    QCOMPARE(fx.messages, two);
-    QCOMPARE(textfil::ErrorCount(), 1);
-    QVERIFY(textfil::LastIOResult() != 0);
+    // The first failure of the run costs its two boxes; the same failure
+    // again costs none.
+    for (int i = 0; i < 20; ++i)
+        textfil::WriteLog(QStringLiteral("FEIL: line %1").arg(i));
+    QStringList boxes{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (2)").arg(log),
+                      QStringLiteral("FEIL|Feil under lukking av fil")};
+    QCOMPARE(fx.messages, boxes);
+    QCOMPARE(textfil::ErrorCount(), 20);
+    QCOMPARE(textfil::LastIOResult(), ENOENT);
 
-    // The next line tries again, and succeeds once the folder is there.
-    QDir().mkpath(fx.path("missing"));
+    // Another failure is shown, once: a folder in the log's place, which is
+    // refused with one box that says why.
+    QDir().mkpath(log);
+    for (int i = 0; i < 5; ++i)
+        textfil::WriteLog(QStringLiteral("line"));
+    boxes << QStringLiteral("FEIL|Feil under åpning av %1  (21)\nÅrsak: er en mappe").arg(log);
+    QCOMPARE(fx.messages, boxes);
+
+    // Each line tries again, and the first that can be written is.
+    QDir().rmdir(log);
     textfil::WriteLog(QStringLiteral("second"));
-    QCOMPARE(fx.messages.size(), 2);
+    QCOMPARE(fx.messages, boxes);
     QCOMPARE(Fixture::logMessages(log), QStringList{QStringLiteral("second")});
     QCOMPARE(textfil::LastIOResult(), 0);
+}
+
+void TestTextfil::longLinesAreCut_data()
+{
+    QTest::addColumn<int>("length");   // of the message; 0: as long as fits, -1: one more
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("the longest path the system takes") << 4096 + 64 << false;
+    QTest::newRow("just fits") << 0 << false;
+    QTest::newRow("one character too long") << -1 << true;
+    QTest::newRow("a path 20,000 folders deep") << 40063 << true;
+}
+
+void TestTextfil::longLinesAreCut()
+{
+    QFETCH(int, length);
+    QFETCH(bool, cut);
+    Fixture fx;
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(fx.root() + u'/');
+    if (length <= 0)
+        length = textfil::kMaxLogLine - int(textfil::LogTimeStamp().size()) - 1 - length;
+    QString message = QStringLiteral("Sletter ");
+    while (message.size() < length)
+        message += QStringLiteral("/d");
+    message.truncate(length);
+    textfil::WriteLog(message);
+    textfil::WriteLog(QStringLiteral("next"));
+    const QList<QByteArray> lines = Fixture::readFile(log).split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QString first = Fixture::logMessages(log).first();
+    if (cut) {
+        QCOMPARE(lines[0].size(), textfil::kMaxLogLine + 1);   // and its CR
+        QVERIFY(first.endsWith(QStringLiteral("/d/d...")) || first.endsWith(QStringLiteral("d/d...")));
+        QVERIFY(message.startsWith(first.chopped(3)));
+    } else {
+        QCOMPARE(first, message);
+    }
+    QCOMPARE(Fixture::logMessages(log).last(), QStringLiteral("next"));
+}
+
+void TestTextfil::logMovesAsideAtItsLimit()
+{
+    Fixture fx;
+    textfil::SetLogSwitch(true);
+    textfil::SetLogSizeLimit(1000);
+    const QString log = textfil::LogFileName(fx.root() + u'/');
+    const QString older = log + QStringLiteral(".1");
+    // An older log that is a link: the move replaces the link, never what it points to.
+    const QString decoy = fx.path("decoy");
+    fx.writeFile(decoy, "keep");
+    QVERIFY(QFile::link(decoy, older));
+    QStringList written;
+    for (int i = 0; i < 40; ++i) {
+        written << QStringLiteral("line %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(60, u'x');
+        textfil::WriteLog(written.last());
+        QVERIFY2(QFileInfo(log).size() <= 1000, qPrintable(QString::number(i)));
+    }
+    QVERIFY(QFileInfo(older).size() <= 1000);
+    QVERIFY(!QFileInfo(older).isSymLink());
+    QCOMPARE(Fixture::readFile(decoy), QByteArray("keep"));
+    // One older file, and together with the log the latest lines in order.
+    QCOMPARE(QDir(fx.root()).entryList({QStringLiteral("oppsett.log*")}, QDir::Files | QDir::System),
+             QStringList({QStringLiteral("oppsett.log"), QStringLiteral("oppsett.log.1")}));
+    const QStringList kept = Fixture::logMessages(older) + Fixture::logMessages(log);
+    QVERIFY(kept.size() > 10);
+    QCOMPARE(kept, written.mid(written.size() - kept.size()));
+    QVERIFY(fx.messages.isEmpty());
 }
 
 void TestTextfil::appendToSomethingThatIsNoFile()
@@ -270,7 +406,7 @@ void TestTextfil::appendToSomethingThatIsNoFile()
     const int result = textfil::AppendTextLine(fx.path("dir.txt"), QStringLiteral("x"));
     QVERIFY(result != 0);
     QCOMPARE(fx.messages.size(), 2);
-    QCOMPARE(fx.messages[0], QStringLiteral("FEIL|Feil under åpning av %1  (21)").arg(fx.path("dir.txt")));
+    QCOMPARE(fx.messages[0], QStringLiteral("FEIL|Feil under åpning av %1  (21)\nÅrsak: er en mappe").arg(fx.path("dir.txt")));
 }
 
 void TestTextfil::exitLines_data()

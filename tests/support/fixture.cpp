@@ -13,6 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -200,6 +205,48 @@ bool MakeSpecialFile(const QString& path, const QString& kind, QString* why)
     }
     *why = QStringLiteral("unknown kind %1").arg(kind);
     return false;
+}
+
+bool SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+int RunInChangedRoot(const QString& root, const std::function<int()>& body)
+{
+    QDir().mkpath(root + QStringLiteral("/proc"));
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int rc = 100;
+        const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            ::_exit(99);
+        if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
+            try {
+                rc = body();
+            } catch (...) {
+                rc = 101;
+            }
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 FileIdentity IdentityOf(const QString& path)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace testsupport {
 
 class Fixture {
@@ -74,6 +76,10 @@ bool RunningAsRoot();
 // with the reason, when it cannot be made here.
 bool MakeSpecialFile(const QString& path, const QString& kind, QString* why);
 
+// Sets or clears a file's immutable flag (which stops root too); false where
+// the file system has none or this process may not set it.
+bool SetImmutable(const QString& path, bool on);
+
 // What is at a path, to tell that nothing replaced, changed or followed it.
 struct FileIdentity {
     bool exists = false;
@@ -85,6 +91,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity IdentityOf(const QString& path);
+
+// Runs body in a child process whose root is `root` (needs root), with the
+// system's /proc inside it, in a mount namespace of its own. Returns the
+// child's exit code (99: no mount namespace of its own; 100: no changed
+// root), or -1 when it did not end normally.
+int RunInChangedRoot(const QString& root, const std::function<int()>& body);
 
 // Every unit's state as at program start.
 void ResetProgramState();

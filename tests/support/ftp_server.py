@@ -14,6 +14,7 @@ Faults (--fault):
   retrstall  a download stops moving after 64 KiB and never ends
   retrshort  a download ends after 64 KiB as if whole (226)
   nogreet    the server accepts connections and never greets
+  nopassive  PASV and EPSV answer 502: only active data connections (PORT, EPRT)
   slow       data connections move at most 256 KiB a second
 With --cert and --key the server offers explicit TLS (AUTH TLS) for control and
 data connections.
@@ -129,6 +130,14 @@ class RetrShort:
         return super().push_dtp_data(data, isproducer, file, cmd)
 
 
+class NoPassive:
+    def ftp_PASV(self, line):
+        self.respond("502 Passive mode not allowed here.")
+
+    def ftp_EPSV(self, line):
+        self.respond("502 Passive mode not allowed here.")
+
+
 class NoGreet:
     def handle(self):
         self._session = next(_sessions)
@@ -155,7 +164,7 @@ def main():
     mixins = [Recording]
     mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [RetrBreak],
                "retrstall": [RetrStall], "retrshort": [RetrShort],
-               "nogreet": [NoGreet]}.get(args.fault, [])
+               "nogreet": [NoGreet], "nopassive": [NoPassive]}.get(args.fault, [])
 
     if args.cert:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler

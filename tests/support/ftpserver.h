@@ -13,7 +13,7 @@ namespace testsupport {
 class FtpServer {
 public:
     struct Options {
-        QString fault;   // "", "size550", "sizedrop", "retrbreak", "retrstall", "retrshort", "nogreet", "slow"
+        QString fault;   // "", "size550", "sizedrop", "retrbreak", "retrstall", "retrshort", "nogreet", "slow", "nopassive"
         QString cert;    // with cert and key: explicit TLS
         QString key;
     };
