@@ -100,7 +100,7 @@ pid=$!
 title="Oppsett Dravelund CS versjon 4.98-364 30.01.2011 (init 5.13)"
 id=
 for _ in $(seq 100); do
-  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title" | awk '{print $1}' | head -n1 || true)
+  id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title" | awk 'NR == 1 {print $1}' || true)
   [[ -n "$id" ]] && break
   sleep 0.1
 done
@@ -111,10 +111,10 @@ fi
 sleep 1   # let it paint
 
 # The window manager's frame is the top-level window that holds the program's window.
-root=$(xwininfo -root | awk '/Window id:/ {print $4; exit}')
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
 frame=$id
 for _ in 1 2 3 4 5; do
-  parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/ {print $4; exit}')
+  parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/ {print $4}')
   [[ -z "$parent" || "$parent" == "$root" ]] && break
   frame=$parent
 done

@@ -17,6 +17,7 @@ class TestDesktop : public QObject {
 private slots:
     void infoOptions_data();
     void infoOptions();
+    void noDisplay();
     void applicationIdentity();
 };
 
@@ -75,6 +76,35 @@ void TestDesktop::infoOptions()
     } else {
         QCOMPARE(out, firstLine);
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// With no display at all and no platform chosen: one line in Norwegian that
+// says so and how to start it under Xvfb, status 1 (not Qt's abort), and
+// nothing created: no start-up ran.
+void TestDesktop::noDisplay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("APPDATA"), dir.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(OPPSETT_EXE), {QStringLiteral("--debug")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.startsWith(QStringLiteral("oppsett: ingen skjerm å vise vinduet på")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("xvfb-run -a oppsett")), qPrintable(err));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
