@@ -67,19 +67,28 @@ check-asan: deps deps-test
 	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 # Benchmarks: a Release build of their own, never part of `make test`. Each
-# program runs even when one before it missed a figure; the target fails when
-# any did. BENCHES picks some (make bench BENCHES=transfer); BENCH_ARGS goes
-# to each (--runs N).
+# program runs even when one before it missed a figure. A missed figure is
+# reported with the machine's load (on a busy machine the times scatter);
+# BENCH_STRICT=1 makes it fail the target. BENCHES picks some (make bench
+# BENCHES=transfer); BENCH_ARGS goes to each (--runs N).
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
 BENCHES ?= settings dialog transfer
+BENCH_STRICT ?=
 bench:
 	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DOPPSETT_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
-	@status=0; for b in $(BENCHES); do \
-	    echo "== bench_$$b"; $(BENCH_BUILD)/bench/bench_$$b $(BENCH_ARGS) || status=1; echo; \
-	done; exit $$status
+	@echo "load average before: $$(cut -d' ' -f1-3 /proc/loadavg), $$(nproc) processors"; echo
+	@missed=; for b in $(BENCHES); do \
+	    echo "== bench_$$b"; $(BENCH_BUILD)/bench/bench_$$b $(BENCH_ARGS) || missed="$$missed bench_$$b"; echo; \
+	done; \
+	echo "load average after: $$(cut -d' ' -f1-3 /proc/loadavg)"; \
+	if [ -n "$$missed" ]; then \
+	    echo "make bench: a figure was missed by$$missed (see its Figures above)"; \
+	    if [ -n "$(BENCH_STRICT)" ]; then exit 1; fi; \
+	    echo "make bench: reported, not failed; BENCH_STRICT=1 makes a missed figure fail"; \
+	fi
 
 # Fuzzing: clang with libFuzzer, AddressSanitizer (leaks included) and UBSan, for
 # FUZZ_SECONDS from the seed corpus in fuzz/corpus; what it learns stays in
