@@ -37,17 +37,6 @@ int pixelSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
-QString withoutMnemonics(const QString& text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        out += text[i];
-    }
-    return out;
-}
-
 // The width the control needs to show its text whole in its present font; 0
 // when it has no text of that kind (a picture, an empty or a wrapped text).
 int neededWidth(QWidget* w)
@@ -62,25 +51,17 @@ int neededWidth(QWidget* w)
         auto* button = static_cast<QAbstractButton*>(w);
         if (button->text().isEmpty())
             return 0;
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const QRect contents = button->style()->subElementRect(
-            qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
-        return contents.left() + QFontMetrics(button->font()).horizontalAdvance(withoutMnemonics(button->text()));
+        const QRect contents = ButtonContents(
+            button, qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents);
+        return contents.left() + QFontMetrics(button->font()).horizontalAdvance(WithoutMnemonics(button->text()));
     }
     if (auto* button = qobject_cast<QPushButton*>(w)) {
         if (button->text().isEmpty())
             return 0;
         // A button's size hint has a least width of the style's; what counts
         // is the text (and icon) inside the button's frame.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        int content = QFontMetrics(button->font()).horizontalAdvance(withoutMnemonics(button->text()));
+        const QRect contents = ButtonContents(button, QStyle::SE_PushButtonContents);
+        int content = QFontMetrics(button->font()).horizontalAdvance(WithoutMnemonics(button->text()));
         if (!button->icon().isNull())
             content += button->iconSize().width() + 4;
         return content + (button->width() - contents.width());
@@ -234,6 +215,27 @@ void fitUnder(QWidget* root)
 }
 
 } // namespace
+
+QString WithoutMnemonics(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QRect ButtonContents(QAbstractButton* button, QStyle::SubElement element)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    return button->style()->subElementRect(element, &option, button);
+}
 
 void FitTexts(QWidget* root)
 {

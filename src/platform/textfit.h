@@ -5,6 +5,11 @@
 // system's fallback font (DejaVu Sans on a fresh Debian) is wider, and a
 // label, check box or button would cut its text.
 
+#include <QRect>
+#include <QString>
+#include <QStyle>
+
+class QAbstractButton;
 class QWidget;
 
 namespace platform {
@@ -19,6 +24,15 @@ namespace platform {
 // the controls have their final texts and fonts; running it again changes
 // nothing.
 void FitTexts(QWidget* root);
+
+// A text with mnemonics as a control shows it: "&&" is one "&", and a single
+// "&" only marks the next letter.
+QString WithoutMnemonics(const QString& text);
+
+// Where the style draws a button's text (and icon): with SE_PushButtonContents
+// inside a push button's frame, with SE_CheckBoxContents or
+// SE_RadioButtonContents beside the indicator.
+QRect ButtonContents(QAbstractButton* button, QStyle::SubElement element);
 
 // Whether FitTexts does anything (on unless turned off): a test turns it off
 // to see a form as it is designed.

@@ -52,18 +52,8 @@ bool withLiberation()
     return qgetenv("OPPSETT_TEST_FONTS") == "liberation";
 }
 
-// What a control shows of a text with mnemonics: "&&" is one "&", and a
-// single "&" only marks the next letter.
-QString withoutMnemonics(const QString& text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        out += text[i];
-    }
-    return out;
-}
+using platform::ButtonContents;
+using platform::WithoutMnemonics;
 
 int widestLine(const QFontMetrics& fm, const QString& text)
 {
@@ -91,7 +81,7 @@ QMap<QString, QString> clippedTexts(QWidget* window)
             continue;
         const QFontMetrics fm(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            QString text = label->buddy() ? withoutMnemonics(label->text()) : label->text();
+            QString text = label->buddy() ? WithoutMnemonics(label->text()) : label->text();
             if (text.isEmpty())
                 continue;
             int indent = label->indent();
@@ -116,28 +106,19 @@ QMap<QString, QString> clippedTexts(QWidget* window)
             }
         } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             auto* button = static_cast<QAbstractButton*>(w);
-            const QString text = withoutMnemonics(button->text());
+            const QString text = WithoutMnemonics(button->text());
             if (text.isEmpty())
                 continue;
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            const bool check = qobject_cast<QCheckBox*>(w);
-            const QRect contents = button->style()->subElementRect(
-                check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+            const QRect contents = ButtonContents(
+                button, qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents);
             const int have = std::min(contents.right(), button->width() - 1) - contents.left() + 1;
             if (fm.horizontalAdvance(text) > have)
                 clipped(w, text, fm.horizontalAdvance(text), have);
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-            const QString text = withoutMnemonics(button->text());
+            const QString text = WithoutMnemonics(button->text());
             if (text.isEmpty())
                 continue;
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            option.icon = button->icon();
-            option.iconSize = button->iconSize();
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QRect contents = ButtonContents(button, QStyle::SE_PushButtonContents);
             int need = fm.horizontalAdvance(text);
             if (!button->icon().isNull())
                 need += button->iconSize().width() + 4;
@@ -146,7 +127,7 @@ QMap<QString, QString> clippedTexts(QWidget* window)
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             if (group->title().isEmpty())
                 continue;
-            const QString text = withoutMnemonics(group->title());
+            const QString text = WithoutMnemonics(group->title());
             QStyleOptionGroupBox option;
             option.initFrom(group);
             option.text = group->title();
@@ -165,7 +146,7 @@ QMap<QString, QString> clippedTexts(QWidget* window)
                     out.insert(tabs->objectName(), tabs->objectName() + QStringLiteral(": the tabs need scrolling"));
             for (int i = 0; i < bar->count(); ++i) {
                 const QRect tab = bar->tabRect(i);
-                const QString text = withoutMnemonics(bar->tabText(i));
+                const QString text = WithoutMnemonics(bar->tabText(i));
                 const int need = QFontMetrics(bar->font()).horizontalAdvance(text);
                 if (tab.left() < 0 || tab.right() >= bar->width() || need > tab.width())
                     out.insert(tabs->objectName() + u'/' + text,
