@@ -1,8 +1,7 @@
 # make package: a Debian package of what `make install` installs, under /usr.
 # Its library dependencies come from dpkg-shlibdeps (Debian's dpkg-dev).
 
-set(OPPSETT_PACKAGE_MAINTAINER "Tovaldir <post@tovaldir.no>" CACHE STRING
-    "The Maintainer field of the Debian package")
+# The maintainer, the licence and the addresses: cmake/Release.cmake.
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "oppsett")
@@ -25,13 +24,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OPPSETT_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries come from dpkg-shlibdeps. The Qt platform plugins (xcb,
-# wayland, offscreen) are loaded at run time, so no library names them:
-# libqt6gui6 only recommends them, and the program cannot open a window
-# without one. libcurl too is opened at run time, when the first transfer
-# starts (src/platform/curlondemand.cpp). Qt's own Nynorsk texts are the
+# The libraries come from dpkg-shlibdeps, libcurl's from the transfer library
+# (src/platform/curllibrary.cpp) that the program opens on the first transfer.
+# The Qt platform plugins (xcb, wayland, offscreen) are loaded at run time, so
+# no library names them: libqt6gui6 only recommends them, and the program
+# cannot open a window without one. The forms are laid out for the widths of
+# Liberation Sans (src/platform/fonts.cpp); without it they still show every
+# text whole, in smaller type where needed. Qt's own Nynorsk texts are the
 # fallback of the program's Bokmål ones; the theme is where the icons go.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4 (>= 7.68)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, qt6-translations-l10n")
 
 include(CPack)

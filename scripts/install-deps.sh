@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build needs (packages.txt) and those of the
+# lists named as arguments (test: packages-test.txt, ...), when any is missing.
 # As root: apt-get update and apt-get install. Otherwise: print the one sudo line and fail.
 set -euo pipefail
 
@@ -29,6 +30,6 @@ if [[ $(id -u) -eq 0 ]]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 else
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi

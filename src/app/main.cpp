@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
     // no display and touch no settings file or log.
     if (const int status = app::AnswerInfoOption(argc, argv); status >= 0)
         return status;
+    if (!app::DisplayAvailable(argc, argv))
+        return 1;
 
     // The program's own options come from the process's arguments as given.
     // Qt sees only the program's path and "-platform" with its value (the

@@ -1,6 +1,7 @@
 #include "usage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace app {
@@ -45,6 +46,25 @@ int AnswerInfoOption(int argc, char* argv[])
             return print(kVersion);
     }
     return -1;
+}
+
+bool DisplayAvailable(int argc, char* argv[])
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"))
+        return true;
+    if (const char* session = std::getenv("XDG_SESSION_TYPE"); session && std::strcmp(session, "wayland") == 0)
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 && i + 1 < argc)
+            return true;
+    std::fputs("oppsett: ingen skjerm å vise vinduet på (DISPLAY og WAYLAND_DISPLAY er ikke satt); "
+               "start programmet i en grafisk økt, eller uten skjerm under Xvfb: xvfb-run -a oppsett\n",
+               stderr);
+    return false;
 }
 
 } // namespace app

@@ -11,4 +11,11 @@ namespace app {
 // object.
 int AnswerInfoOption(int argc, char* argv[]);
 
+// Whether the window has a display to go to: DISPLAY or WAYLAND_DISPLAY set,
+// a Wayland session, or a platform chosen (QT_QPA_PLATFORM, "-platform").
+// Where there is none, Qt would end the program with an abort and English
+// messages: this says so in one Norwegian line on standard error, and how to
+// start it without a screen, and returns false.
+bool DisplayAvailable(int argc, char* argv[]);
+
 } // namespace app

@@ -11,6 +11,7 @@
 #include "platform/glyphs.h"
 #include "platform/guard.h"
 #include "platform/printers.h"
+#include "platform/textfit.h"
 #include "platform/validator.h"
 
 #include <QAbstractSpinBox>
@@ -121,6 +122,8 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     buildFirstPage();
     if (pages == Pages::All)
         buildOtherPages();
+    // Where the machine lacks the forms' font, texts get the room they need.
+    platform::FitTexts(this);
 }
 
 void TOppsettDialog::buildFirstPage()
@@ -218,6 +221,7 @@ void TOppsettDialog::buildOtherPages()
     bindDatabaserMapperDiverseSystem();
     bindTeksterArticleTexts();
     keepButtonsLastInTabOrder();
+    platform::FitTexts(this);
 }
 
 // The buttons below the tabs come after every control of the pages, in the

@@ -15,6 +15,46 @@
 
 #include <vector>
 
+namespace {
+
+// The real program, run with no display at all and the maker folder and
+// working directory in an empty temporary folder.
+struct BareRun {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString out;
+    QString err;
+    QStringList created;   // what it left in the folder
+};
+
+BareRun runBare(const QStringList& arguments)
+{
+    BareRun run;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return run;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("APPDATA"), dir.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(OPPSETT_EXE), arguments);
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.created = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return run;
+}
+
+} // namespace
+
 class TestDesktop : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +62,7 @@ private slots:
     void infoOptions();
     void valuesAskForNothing_data();
     void valuesAskForNothing();
+    void noDisplay();
     void applicationIdentity();
 };
 
@@ -53,25 +94,11 @@ void TestDesktop::infoOptions()
     QFETCH(QStringList, arguments);
     QFETCH(QString, firstLine);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("APPDATA"), dir.path());
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(OPPSETT_EXE), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QByteArray err = process.readAllStandardError();
-
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(err, QByteArray());
+    const BareRun run = runBare(arguments);
+    const QString& out = run.out;
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QString());
     QCOMPARE(out.left(out.indexOf(u'\n') + 1), firstLine);
     if (firstLine.startsWith(QStringLiteral("Bruk"))) {
         for (const char* option : {"--debug", "-install", "-ip ADRESSE", "--user NAVN", "-h, --help", "-v, --version"})
@@ -79,7 +106,22 @@ void TestDesktop::infoOptions()
     } else {
         QCOMPARE(out, firstLine);
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(run.created, QStringList());
+}
+
+// With no display at all and no platform chosen: one line in Norwegian that
+// says so and how to start it under Xvfb, status 1 (not Qt's abort), and
+// nothing created: no start-up ran.
+void TestDesktop::noDisplay()
+{
+    const BareRun run = runBare({QStringLiteral("--debug")});
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err.count(u'\n'), 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("oppsett: ingen skjerm å vise vinduet på")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("xvfb-run -a oppsett")), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.created, QStringList());
 }
 
 // The desktop entry's name without ".desktop", and the program's icon in

@@ -13,8 +13,9 @@ fail() { echo "FEIL: $*" >&2; exit 1; }
 DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >/dev/null
 root="$stage/root"
 
-# Everything lies under usr/bin and usr/share: no libraries, headers or tests.
-stray=$(cd "$root" && find . -type f ! -path './usr/bin/*' ! -path './usr/share/*')
+# Everything lies under usr/bin and usr/share, but the transfer library in the
+# program's own folder under usr/lib: no other libraries, no headers or tests.
+stray=$(cd "$root" && find . -type f ! -path './usr/bin/*' ! -path './usr/share/*' ! -path './usr/lib/*oppsett/oppsett-curl.so')
 [[ -z "$stray" ]] || fail "installed outside usr/bin and usr/share: $stray"
 [[ $(cd "$root/usr/bin" && ls) == oppsett ]] || fail "usr/bin holds more than oppsett: $(ls "$root/usr/bin")"
 
@@ -22,7 +23,8 @@ desktop="usr/share/applications/$id.desktop"
 metainfo="usr/share/metainfo/$id.metainfo.xml"
 man="usr/share/man/man1/oppsett.1.gz"
 wanted=(usr/bin/oppsett "$desktop" "$metainfo" "$man" "usr/share/icons/hicolor/scalable/apps/$id.svg"
-        usr/share/oppsett/translations/oppsett_nb.qm)
+        usr/share/oppsett/translations/oppsett_nb.qm usr/share/doc/oppsett/copyright
+        usr/share/doc/oppsett/changelog.gz usr/share/doc/oppsett/README.md.gz usr/share/doc/oppsett/SECURITY.md.gz)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for file in "${wanted[@]}"; do
@@ -47,6 +49,9 @@ entry() { sed -n "s/^$1=//p" "$root/$desktop"; }
 [[ $(entry Name) == "Bruker oppsett" ]] || fail "Name is '$(entry Name)'"
 [[ $(entry Exec) == oppsett ]] || fail "Exec is '$(entry Exec)'"
 [[ $(entry Icon) == "$id" ]] || fail "Icon is '$(entry Icon)'"
+# Docks group the program's windows under the entry by the windows' class:
+# Qt names the X window class after the program's file (its WM_CLASS instance).
+[[ $(entry StartupWMClass) == oppsett ]] || fail "StartupWMClass is '$(entry StartupWMClass)'"
 [[ -n $(entry GenericName) && -n $(entry Comment) ]] || fail "GenericName or Comment missing"
 
 # The metainfo: valid without the network, its id and launchable the
@@ -56,6 +61,25 @@ grep -q "<id>$id</id>" "$root/$metainfo" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$root/$metainfo" || fail "metainfo launchable is not $id.desktop"
 grep -q "<release version=\"$version\"" "$root/$metainfo" || fail "metainfo release is not $version"
 grep -q '<summary xml:lang="en">' "$root/$metainfo" || fail "metainfo has no English summary"
+for url in homepage help bugtracker; do
+  grep -q "<url type=\"$url\">https://" "$root/$metainfo" || fail "metainfo has no $url address"
+done
+[[ $(grep -c '<screenshot[ >]' "$root/$metainfo") -ge 2 ]] || fail "metainfo shows fewer than two screenshots"
+grep -q '<release version="'"$version"'" date="[0-9-]*">' "$root/$metainfo" && grep -q '<li>' "$root/$metainfo" \
+  || fail "metainfo has no release notes for $version"
+
+# The documentation a packager and a user look for: the copyright in
+# Debian's machine-readable form with the program's licence, the changelog
+# in Debian's form with an entry for this version, the README.
+copyright="$root/usr/share/doc/oppsett/copyright"
+head -n1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "copyright is not in the machine-readable format"
+grep -qE '^License: [^ ]+$' "$copyright" || fail "copyright names no licence"
+license=$(sed -n 's/^License: //p' "$copyright" | head -n1)
+grep -q "<project_license>$license</project_license>" "$root/$metainfo" || fail "metainfo's licence is not $license"
+zcat "$root/usr/share/doc/oppsett/changelog.gz" | dpkg-parsechangelog -l- -S Version | grep -qxF "$version" \
+  || fail "changelog.gz has no entry for $version"
+zcat "$root/usr/share/doc/oppsett/README.md.gz" | head -n1 | grep -q '^# Bruker oppsett' || fail "README.md.gz is not the README"
 
 # The manual page: rendered by man without a warning, with every option,
 # every section and the program's version.

@@ -26,7 +26,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
 names=$(sed 's/ ([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcurl4 qt6-qpa-plugins; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcurl4 qt6-qpa-plugins \
+           fonts-liberation2 fonts-liberation; do
   grep -qxF -- "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 
@@ -39,9 +40,15 @@ for size in 16 22 24 32 48 64 128 256; do wanted+=("./usr/share/icons/hicolor/${
 for file in "${wanted[@]}"; do
   grep -qxF -- "$file" <<<"$list" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^\./usr/(bin|share)/' <<<"$list" || true)
+stray=$(grep -vE '^\./usr/(bin|share)/|^\./usr/lib/([^/]+/)?oppsett/oppsett-curl\.so$' <<<"$list" || true)
 [[ -z "$stray" ]] || fail "the package holds files outside /usr/bin and /usr/share: $stray"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" {bad=1; print} END {exit bad}' >&2 || fail "files not owned by root"
+
+# lintian, as a Debian packager reads the package: no error (its warnings and
+# infos are shown). Its profile's checks run on the .deb alone.
+lintian_out=$(lintian --info --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[[ -z "$lintian_out" ]] || echo "$lintian_out"
+if grep -E '^E: ' <<<"$lintian_out" >/dev/null; then fail "lintian finds errors"; fi
 
 # Unpacked, not installed: the binary runs and answers without a display.
 dpkg-deb -x "$deb" "$out/root"
