@@ -18,7 +18,7 @@ run: build
 	$(BUILD)/src/app/oppsett $(ARGS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	bash tests/run_tests.sh $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 # Installs under PREFIX, below DESTDIR when given (a staging folder, as
 # packagers use): make install PREFIX=/usr DESTDIR=/tmp/stage
