@@ -916,9 +916,8 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     program.setWorkingDirectory(fx.work());
     if (privateVarTmp) {
         // In a mount namespace of its own, /var/tmp is the test's folder.
-        program.start(QStringLiteral("unshare"),
-                      QStringList{"--mount", "--propagation", "private", "sh", "-c",
-                                  "mount --bind \"$0\" /var/tmp && exec \"$@\"", fx.path("vartmp"), OPPSETT_EXE}
+        program.start(QStringLiteral(PRIVATE_MOUNTS_EXE),
+                      QStringList{"sh", "-c", "mount --bind \"$0\" /var/tmp && exec \"$@\"", fx.path("vartmp"), OPPSETT_EXE}
                           + args);
     } else {
         program.start(QStringLiteral(OPPSETT_EXE), args);

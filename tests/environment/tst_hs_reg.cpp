@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "support/environment.h"
 #include "support/filewrites.h"
+#include "support/mountns.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -91,8 +93,12 @@ int inChroot(const QString& root, const std::function<int()>& body)
     if (pid == 0) {
         int rc = 100;
         const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        std::string why;
+        if (!testsupport::EnterPrivateMountNamespace(&why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            ::_exit(99);
+        }
+        if (::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
             ::_exit(99);
         if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
             try {
