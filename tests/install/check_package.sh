@@ -11,6 +11,8 @@ build=$(realpath "$1") id=$2 version=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FEIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/private_home.sh"
+private_home "$out/private"
 
 here=$(cd "$(dirname "$0")" && pwd)
 touch "$out/before"
