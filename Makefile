@@ -37,7 +37,7 @@ run-xvfb: deps $(BUILD)/CMakeCache.txt
 	bash scripts/screenshot.sh $(BUILD)/src/app/oppsett $(BUILD)/oppsett.png
 
 test: deps-test build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	bash tests/run_tests.sh $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 # Installs under PREFIX, below DESTDIR when given (a staging folder, as
 # packagers use): make install PREFIX=/usr DESTDIR=/tmp/stage

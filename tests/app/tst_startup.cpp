@@ -980,8 +980,8 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     program.setWorkingDirectory(fx.work());
     if (!mountedAt.isEmpty()) {
         // In a mount namespace of its own, the system's folder is the test's.
-        program.start(QStringLiteral("unshare"),
-                      QStringList{"--mount", "--propagation", "private", "sh", "-c",
+        program.start(QStringLiteral(PRIVATE_MOUNTS_EXE),
+                      QStringList{"sh", "-c",
                                   "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", fx.path("mounted"), mountedAt,
                                   OPPSETT_EXE}
                           + args);

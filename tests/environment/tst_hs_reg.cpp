@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "support/environment.h"
 #include "support/filewrites.h"
+#include "support/mountns.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>

@@ -497,9 +497,8 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
         env.insert(QStringLiteral("OPPSETT_TEST_OWN_MOUNTS"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                     QCoreApplication::applicationFilePath(),
+        child.start(QStringLiteral(PRIVATE_MOUNTS_EXE),
+                    {QCoreApplication::applicationFilePath(),
                      QStringLiteral("fetchThroughALinkOntoAnotherFileSystem:") + QString::fromLatin1(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray out = child.readAll();

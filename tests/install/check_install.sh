@@ -9,6 +9,8 @@ build=$1 id=$2 version=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FEIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/private_home.sh"
+private_home "$stage/private"
 
 DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >/dev/null
 root="$stage/root"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: built by CPack into a folder of its own, then its
-# control fields, its dependencies (found by dpkg-shlibdeps) and its file
+# The Debian package: built by CPack into a folder of its own from what the
+# build tree holds (never building: prebuilt.cmake says how), then its control
+# fields, its dependencies (found by dpkg-shlibdeps) and its file
 # list; unpacked into a private folder (never installed on this machine),
 # where its binary answers --help.
 #   check_package.sh <build folder> <application id> <version>
@@ -10,12 +11,20 @@ build=$(realpath "$1") id=$2 version=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FEIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/private_home.sh"
+private_home "$out/private"
 
-(cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1) \
+here=$(cd "$(dirname "$0")" && pwd)
+touch "$out/before"
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake -D CPACK_PROJECT_CONFIG_FILE="$here/prebuilt.cmake" \
+   -B "$out" >"$out/cpack.log" 2>&1) \
   || fail "cpack: $(cat "$out/cpack.log")"
 debs=("$out"/*.deb)
 [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "cpack made no single .deb: $(ls "$out")"
 deb=${debs[0]}
+# Nothing was built meanwhile: no object or library is newer than the start.
+built=$(find "$build" -path "$out" -prune -o -type f \( -name '*.o' -o -name '*.a' \) -newer "$out/before" -print)
+[[ -z "$built" ]] || fail "cpack built while packaging: $built"
 [[ $(basename "$deb") == "oppsett_${version}_$(dpkg --print-architecture).deb" ]] || fail "package file is $(basename "$deb")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -50,8 +59,10 @@ lintian_out=$(lintian --info --display-info "$deb" 2>&1 | grep -v 'running with 
 [[ -z "$lintian_out" ]] || echo "$lintian_out"
 if grep -E '^E: ' <<<"$lintian_out" >/dev/null; then fail "lintian finds errors"; fi
 
-# Unpacked, not installed: the binary runs and answers without a display.
+# Unpacked, not installed: the binary is stripped, runs and answers without
+# a display.
 dpkg-deb -x "$deb" "$out/root"
+if readelf -S --wide "$out/root/usr/bin/oppsett" | grep -qF .debug_; then fail "the packaged oppsett is not stripped"; fi
 env -i PATH=/usr/bin:/bin HOME="$out" "$out/root/usr/bin/oppsett" --version | grep -qxF "oppsett (Bruker oppsett) $version" \
   || fail "the packaged oppsett --version"
 echo "package checked: $(basename "$deb"), Depends: $depends"

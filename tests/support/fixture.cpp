@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "mountns.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
@@ -231,8 +234,12 @@ int RunInChangedRoot(const QString& root, const std::function<int()>& body)
     if (pid == 0) {
         int rc = 100;
         const QByteArray proc = QFile::encodeName(root + QStringLiteral("/proc"));
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        std::string why;
+        if (!EnterPrivateMountNamespace(&why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            ::_exit(99);
+        }
+        if (::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
             ::_exit(99);
         if (::chroot(QFile::encodeName(root).constData()) == 0 && ::chdir("/") == 0) {
             try {
