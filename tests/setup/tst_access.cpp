@@ -145,7 +145,8 @@ void TestAccess::questionIsAnnounced()
     });
     QVERIFY(!JaNei::SporJaNei(text, true));
     QCOMPARE(name, text);
-    QCOMPARE(description, text);
+    // Said once: the question is not also the window's description.
+    QCOMPARE(description, QString());
 }
 
 // Tab from the first control of each page reaches every control of the page
