@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,14 +93,11 @@ QKeySequence acceleratorOf(const QWidget* w)
         return label->buddy() ? QKeySequence::mnemonic(label->text()) : QKeySequence();
     if (const auto* button = qobject_cast<const QAbstractButton*>(w))
         return QKeySequence::mnemonic(button->text());
-    if (const auto* group = qobject_cast<const QGroupBox*>(w))
-        return QKeySequence::mnemonic(group->title());
     return {};
 }
 
 // What a control's accelerator does when it is the only one with that key: a
-// label's moves the focus to its buddy, a group's to its first control, a
-// button's presses the button.
+// label's moves the focus to its buddy, a button's presses the button.
 bool useAccelerator(QWidget* w)
 {
     QWidget* target = w;
@@ -109,16 +105,6 @@ bool useAccelerator(QWidget* w)
         target = label->buddy();
     if (!target || !target->isVisible() || !target->isEnabled())
         return false;
-    if (qobject_cast<QGroupBox*>(target)) {
-        QWidget* first = target->nextInFocusChain();
-        while (first != target
-               && !(target->isAncestorOf(first) && first->isVisible() && first->isEnabled()
-                    && (first->focusPolicy() & Qt::TabFocus)))
-            first = first->nextInFocusChain();
-        if (first == target)
-            return false;
-        target = first;
-    }
     target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     target->setFocus(Qt::ShortcutFocusReason);
     if (auto* button = qobject_cast<QAbstractButton*>(target))
