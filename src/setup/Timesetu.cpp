@@ -640,9 +640,13 @@ void TOppsettDialog::fitIntoScreen()
             part->show();
         }
         scroller_->setWidget(content);
+        // The whole control, not only its text cursor (as ensureWidgetVisible
+        // does); of one wider than the view its left part.
         connect(qApp, &QApplication::focusChanged, scroller_, [this](QWidget*, QWidget* now) {
-            if (now && scroller_->widget()->isAncestorOf(now))
-                scroller_->ensureWidgetVisible(now);
+            if (!now || !scroller_->widget()->isAncestorOf(now))
+                return;
+            const QRect r(now->mapTo(scroller_->widget(), QPoint(0, 0)), now->size());
+            scroller_->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() / 2 + 4);
         });
     }
     setFixedSize(kDesignedSize.boundedTo(room).expandedTo(QSize(160, 120)));
