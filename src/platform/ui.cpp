@@ -49,6 +49,8 @@ QLocale bokmal() { return QLocale(QLocale::NorwegianBokmal, QLocale::Norway); }
 // The program's texts are Bokmål whatever the system's locale, and so are the
 // pickers': while one is open, the file types of its list (which Qt takes from
 // the default locale) are named in Bokmål. The windows made before keep theirs.
+// Only the user-interface thread reads the default locale (the program's other
+// threads list printers and open libcurl), so it may change here.
 class BokmalWhileOpen {
 public:
     BokmalWhileOpen() { QLocale::setDefault(bokmal()); }
