@@ -227,7 +227,7 @@ void TestConfigServer::transferWindowInFront_data()
 // While a file travels, its window belongs to the setup dialog, which is
 // modal as the program runs it, and stands in front of it the whole time.
 // Under a window manager (tests/support/under-openbox.sh) the X server's
-// stacking order shows it above the dialog at every look.
+// stacking order shows it above the dialog, at no two looks in a row below it.
 void TestConfigServer::transferWindowInFront()
 {
     QFETCH(bool, upload);
@@ -267,6 +267,7 @@ void TestConfigServer::transferWindowInFront()
     showPageOf(d.BitBtn9);
 
     QStringList looks;   // what was wrong at each look, "" when nothing
+    bool belowBefore = false;
     QTimer look;
     look.setInterval(50);
     connect(&look, &QTimer::timeout, [&] {
@@ -285,8 +286,12 @@ void TestConfigServer::transferWindowInFront()
             // Not counted until the window manager has taken the window on.
             if (transfer < 0)
                 return;
-            if (transfer < order.indexOf(d.winId()))
+            // Below the dialog at two looks in a row: a moment while the
+            // window manager restacks is not counted.
+            const bool below = transfer < order.indexOf(d.winId());
+            if (below && belowBefore)
                 wrong << QStringLiteral("stacked below the dialog: ") + raw;
+            belowBefore = below;
         }
         looks << wrong.join(QStringLiteral("; "));
     });

@@ -47,4 +47,12 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; the
   exit 1
 fi
 
+# Under AddressSanitizer (make check-asan): Qt's xcb platform has libxkbcommon
+# copy atom names out of X replies with strndup, whose names are not ended by
+# a NUL; the sanitizer's strndup check then reads one byte past the reply and
+# reports it. Only that check is left out; every other one stays.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
+fi
+
 QT_QPA_PLATFORM=xcb OPPSETT_TEST_WM=openbox "$@"
