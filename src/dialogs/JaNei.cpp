@@ -35,8 +35,9 @@ TJaNeiForm::TJaNeiForm(QWidget* parent)
 void TJaNeiForm::SetQuestion(const QString& question)
 {
     Label1->setText(question);
+    // The window's name, read once with it; not its description too, which a
+    // screen reader would read a second time.
     setAccessibleName(question);
-    setAccessibleDescription(question);
     neededOuter_ = QFontMetrics(font()).horizontalAdvance(question) + 50;
     winId();
     applyWidth();

@@ -16,8 +16,8 @@ public:
     // On entry the preselected answer, on exit the answer given (true = Ja).
     bool Svar = true;
 
-    // The question: the label's text, and the window's accessible name and
-    // description, so a screen reader says it with the window. A question
+    // The question: the label's text, and the window's accessible name, so a
+    // screen reader says it with the window. A question
     // wider than the window widens it to the question's width plus 50 pixels,
     // counting the frame; it never becomes narrower.
     void SetQuestion(const QString& question);

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
+#include "platform/placement.h"
 #include "platform/rawfile.h"
 #include "platform/reasons.h"
 #include "platform/sharedfile.h"
@@ -66,13 +67,15 @@ unsigned char byteOf(QChar c)
     return platform::cp1252::fromUnicode(c.unicode(), &b) ? b : static_cast<unsigned char>('?');
 }
 
-// The window the server settings dialog is centred over: the active one,
-// unless that is a transfer window.
+// The window in front that the server settings dialog is centred over and a
+// transfer window belongs to: the modal one, else the active one, unless that
+// is a transfer window or already hidden (a question just answered).
 QWidget* mainWindow()
 {
-    QWidget* active = QApplication::activeWindow();
-    if (active && !qobject_cast<TFTPform*>(active))
-        return active;
+    for (QWidget* front : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (front && front->isVisible() && !qobject_cast<TFTPform*>(front))
+            return front;
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && !qobject_cast<TFTPform*>(w)
             && (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)))
@@ -139,9 +142,12 @@ QString reasonOf(const platform::FtpClient& client, const std::exception_ptr& er
 
 using Transfer = void (TFTPform::*)(const QString&);
 
+// The transfer window belongs to the window in front, the setup dialog: the
+// window manager keeps it above that window, and a modal dialog does not
+// shut it out, so the progress shows for the whole transfer.
 void runTransfer(const QString& path, Transfer transfer)
 {
-    auto* form = new TFTPform();
+    auto* form = new TFTPform(mainWindow());
     FTPform = form;
     try {
         (form->*transfer)(path);
@@ -378,6 +384,11 @@ void TFTPform::showForTransfer()
 {
     busy_ = true;
     setWindowTitle(Connection().serverName);
+    // Without a server name the window has no caption: a screen reader still
+    // says what it is.
+    setAccessibleName(Connection().serverName.isEmpty() ? QStringLiteral("Overføring til eller fra FTP-serveren")
+                                                        : QString());
+    platform::KeepOnScreen(this);
     show();
     ftpfil->clear();
     ftpfil->repaint();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,12 +44,45 @@ OpenFilePickerHook& openFilePickerHook()
     return hook;
 }
 
-// The file picker's list under a programs-only filter: folders, to go on
-// through, and the files the user may run. Other filters show what their
-// patterns let through.
-class ProgramsOnlyModel : public QSortFilterProxyModel {
+QLocale bokmal() { return QLocale(QLocale::NorwegianBokmal, QLocale::Norway); }
+
+// The program's texts are Bokmål whatever the system's locale, and so are the
+// pickers': while one is open, the file types of its list (which Qt takes from
+// the default locale) are named in Bokmål. The windows made before keep theirs.
+// Only the user-interface thread reads the default locale (the program's other
+// threads list printers and open libcurl), so it may change here.
+class BokmalWhileOpen {
+public:
+    BokmalWhileOpen() { QLocale::setDefault(bokmal()); }
+    ~BokmalWhileOpen() { QLocale::setDefault(before_); }
+    BokmalWhileOpen(const BokmalWhileOpen&) = delete;
+    BokmalWhileOpen& operator=(const BokmalWhileOpen&) = delete;
+
+private:
+    const QLocale before_;
+};
+
+// The list of the file and folder pickers. Its sizes and dates are written as
+// in Bokmål ("1,50 KiB", "25.12.2026, 14:30"); Qt would write them in the
+// system's locale ("25 Dec 2026 14:30:00" under C). Under a programs-only
+// filter it shows folders, to go on through, and the files the user may run;
+// other filters show what their patterns let through.
+class PickerModel : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == kSizeColumn || index.column() == kDateColumn)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDateColumn)
+                return bokmal().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (!files->isDir(source))
+                return bokmal().formattedDataSize(files->size(source));
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
 
     void setProgramsOnly(bool on)
     {
@@ -69,6 +103,9 @@ protected:
     }
 
 private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
     bool programsOnly_ = false;
 };
 
@@ -153,9 +190,11 @@ bool PickFolder(const QString& prompt, QString& folder)
 {
     if (folderPickerHook())
         return folderPickerHook()(prompt, folder);
+    const BokmalWhileOpen bokmalTypes;
     // Qt's own dialog, so that it looks the same everywhere and shows the prompt.
     QFileDialog dialog(dialogOwner(), prompt);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new PickerModel(&dialog));
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -180,6 +219,7 @@ bool PickOpenFile(OpenFilePicker& picker)
         picker = answer;
         return true;
     }
+    const BokmalWhileOpen bokmalTypes;
     QFileDialog dialog(dialogOwner());
     // Qt's own dialog: a native one would not apply the programs-only filter.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -189,7 +229,7 @@ bool PickOpenFile(OpenFilePicker& picker)
     for (const FileFilter& filter : picker.filters)
         names << filterText(filter);
     dialog.setNameFilters(names);
-    auto* programs = new ProgramsOnlyModel(&dialog);
+    auto* programs = new PickerModel(&dialog);
     dialog.setProxyModel(programs);
     auto applyFilter = [&](const QString& chosen) {
         const qsizetype i = names.indexOf(chosen);

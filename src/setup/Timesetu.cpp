@@ -5,21 +5,27 @@
 #include "JaNei.h"
 #include "tabpage.h"
 #include "environment/hs_reg.h"
+#include "platform/accessible.h"
 #include "platform/cp1252.h"
 #include "platform/edits.h"
 #include "platform/fonts.h"
 #include "platform/glyphs.h"
 #include "platform/guard.h"
+#include "platform/placement.h"
 #include "platform/printers.h"
 #include "platform/textfit.h"
 #include "platform/validator.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
@@ -33,6 +39,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 30.01.2011 (init 5.13)");
 const QString kNoWorkingTime = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
+
+// The window's client area as designed.
+constexpr QSize kDesignedSize(619, 346);
 
 // Tabs with the narrow padding of the original platform, so all eleven fit in
 // one row of the window's width; where they still do not, the row scrolls.
@@ -50,6 +59,66 @@ public:
 bool hasDigit(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A cell of the article alias grid, named for a screen reader by its row
+// ("Varefil 3", then its text once it has one). The last row has no key and is
+// never saved: it says so.
+class ArticleCell : public QTableWidgetItem {
+public:
+    ArticleCell(int row, bool saved) : row_(row), saved_(saved) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            QString name = QStringLiteral("Varefil %1").arg(row_ + 1);
+            if (!saved_)
+                name += QStringLiteral(" (brukes ikke)");
+            const QString value = text();
+            return value.isEmpty() ? name : name + QStringLiteral(", ") + value;
+        }
+        if (!saved_ && (role == Qt::AccessibleDescriptionRole || role == Qt::ToolTipRole))
+            return QStringLiteral("Denne raden blir ikke lagret.");
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    int row_;
+    bool saved_;
+};
+
+// The accelerator of a control's caption; none for a label without a buddy.
+QKeySequence acceleratorOf(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->buddy() ? QKeySequence::mnemonic(label->text()) : QKeySequence();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return QKeySequence::mnemonic(button->text());
+    return {};
+}
+
+// What a control's accelerator does when it is the only one with that key: a
+// label's moves the focus to its buddy, a button's presses the button.
+bool useAccelerator(QWidget* w)
+{
+    QWidget* target = w;
+    if (const auto* label = qobject_cast<QLabel*>(w))
+        target = label->buddy();
+    if (!target || !target->isVisible() || !target->isEnabled())
+        return false;
+    target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    target->setFocus(Qt::ShortcutFocusReason);
+    if (auto* button = qobject_cast<QAbstractButton*>(target))
+        button->animateClick();
+    return true;
+}
+
+// The keys that open the list of a combo box.
+bool opensList(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)
+        || (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
 }
 
 } // namespace
@@ -77,6 +146,7 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     // print system's libraries, which the first paint would wait for.
     if (pages == Pages::All)
         platform::PrefetchInstalledPrinters();
+    platform::NameComboBoxesByLabel();
     // A form description cannot give a font's height in pixels, so the fonts are
     // set here. The dialog's before the controls exist, so they are made with it
     // (set afterwards, every control would be told of the change and lay out its
@@ -84,7 +154,7 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     // widget, made by the form, takes the same.
     setFont(platform::FormFont(QStringLiteral("Arial"), 12));
     Ui::TOppsettDialog::setupUi(this);
-    setFixedSize(619, 346);
+    setFixedSize(kDesignedSize);
     PageControl1->setFont(TabPage::pageFont());
     if (QTabBar* tabs = PageControl1->findChild<QTabBar*>()) {
         auto* narrow = new NarrowTabsStyle;
@@ -131,6 +201,7 @@ void TOppsettDialog::buildFirstPage()
     Ui::TOppsettFirmaSide::setupUi(TabSheet1);
     bindFirma();
     keepButtonsLastInTabOrder();
+    watchAccelerators();
 }
 
 void TOppsettDialog::buildOtherPages()
@@ -173,12 +244,13 @@ void TOppsettDialog::buildOtherPages()
     connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
     connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
     FontHeader->lineEdit()->installEventFilter(this);
+    FontHeader->installEventFilter(this);
 
     // The article alias grid: one column of 26 editable cells; its cell
     // editors take only what the settings file can hold.
     Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
     for (int row = 0; row < Grid->rowCount(); ++row)
-        Grid->setItem(row, 0, new QTableWidgetItem);
+        Grid->setItem(row, 0, new ArticleCell(row, row < Grid->rowCount() - 1));
 
     const struct {
         QPushButton* button;
@@ -222,6 +294,7 @@ void TOppsettDialog::buildOtherPages()
     bindTeksterArticleTexts();
     keepButtonsLastInTabOrder();
     platform::FitTexts(this);
+    watchAccelerators();
 }
 
 // The buttons below the tabs come after every control of the pages, in the
@@ -474,6 +547,14 @@ void TOppsettDialog::showEvent(QShowEvent* event)
 
 bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Shortcut && takeSharedAccelerator(watched, static_cast<QShortcutEvent*>(event)))
+        return true;
+    // Alt+Down and F4, which open the list of every other combo box, open the font picker here.
+    if (FontHeader && watched == FontHeader && event->type() == QEvent::KeyPress
+        && opensList(static_cast<QKeyEvent*>(event))) {
+        platform::Guarded([&] { FontHeaderDblClick(); });
+        return true;
+    }
     if (FontHeader && watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
@@ -483,4 +564,95 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TOppsettDialog::watchAccelerators()
+{
+    if (auto* tabs = PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        tabs->installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!acceleratorOf(w).isEmpty())
+            w->installEventFilter(this);
+    }
+}
+
+// Qt gives each press of a shared accelerator to the next control that has it,
+// and then only moves the focus to a button: "O&k" and "Time&konto" would take
+// turns, and Alt+S on the Databaser page would go to the System tab. Here the
+// page in front comes first, then the tabs, then the buttons below the pages.
+// Between two tabs ("Arbei&d", "&Diverse") each press goes on to the other.
+bool TOppsettDialog::takeSharedAccelerator(QObject* receiver, QShortcutEvent* event)
+{
+    if (!event->isAmbiguous())
+        return false;
+    const QKeySequence key = event->key();
+    auto ownerOf = [&](QWidget* area) -> QWidget* {
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && acceleratorOf(w) == key)
+                return w;
+        }
+        return nullptr;
+    };
+    if (QWidget* page = PageControl1->currentWidget()) {
+        if (QWidget* owner = ownerOf(page); owner && useAccelerator(owner))
+            return true;
+    }
+    QList<int> tabs;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->isTabEnabled(i) && PageControl1->isTabVisible(i)
+            && QKeySequence::mnemonic(PageControl1->tabText(i)) == key)
+            tabs << i;
+    }
+    if (tabs.size() > 1 && qobject_cast<QTabBar*>(receiver))
+        return false;
+    if (!tabs.isEmpty()) {
+        PageControl1->setCurrentIndex(tabs.first());
+        return true;
+    }
+    if (QWidget* owner = ownerOf(Panel1); owner && useAccelerator(owner))
+        return true;
+    return false;
+}
+
+void TOppsettDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitIntoScreen();
+    QDialog::setVisible(visible);
+}
+
+// On a screen with room for it (frame included) the window keeps its designed
+// size. Where there is less room (a small screen, or large scaling) it takes
+// the room there is, and the pages with the buttons below them scroll inside
+// it; the control that gets the focus is scrolled into view. Qt then centres
+// the window in the screen's available area, as it does every dialog.
+void TOppsettDialog::fitIntoScreen()
+{
+    const QSize room = platform::AvailableArea(this).size().shrunkBy(platform::FrameMargins(this));
+    if (!scroller_ && room.width() >= kDesignedSize.width() && room.height() >= kDesignedSize.height())
+        return;
+    if (!scroller_) {
+        scroller_ = new QScrollArea(this);
+        scroller_->setObjectName(QStringLiteral("Rullefelt"));
+        scroller_->setAccessibleName(QStringLiteral("Oppsett"));
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setFocusPolicy(Qt::NoFocus);
+        auto* content = new QWidget;
+        content->setFixedSize(kDesignedSize);
+        for (QWidget* part : {static_cast<QWidget*>(PageControl1), static_cast<QWidget*>(Panel1)}) {
+            part->setParent(content);
+            part->show();
+        }
+        scroller_->setWidget(content);
+        // The whole control, not only its text cursor (as ensureWidgetVisible
+        // does); of one wider than the view its left part.
+        connect(qApp, &QApplication::focusChanged, scroller_, [this](QWidget*, QWidget* now) {
+            if (!now || !scroller_->widget()->isAncestorOf(now))
+                return;
+            const QRect r(now->mapTo(scroller_->widget(), QPoint(0, 0)), now->size());
+            scroller_->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() / 2 + 4);
+        });
+    }
+    setFixedSize(kDesignedSize.boundedTo(room).expandedTo(QSize(160, 120)));
+    scroller_->setGeometry(rect());
 }

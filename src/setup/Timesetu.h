@@ -8,6 +8,9 @@
 
 #include <array>
 
+class QScrollArea;
+class QShortcutEvent;
+
 #include "bindings.h"
 #include "platform/ui.h"
 #include "ui_Timesetu.h"
@@ -154,6 +157,7 @@ public:
 
     // Esc, "&Avbryt" and the title bar's close box all end here.
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -171,6 +175,15 @@ private:
     void bindDatabaserMapperDiverseSystem();
     void bindTeksterArticleTexts();
 
+    // An accelerator that several visible controls share reaches one of them,
+    // always the same: a control on the page in front, else a tab, else a
+    // button below the pages.
+    void watchAccelerators();
+    bool takeSharedAccelerator(QObject* receiver, QShortcutEvent* event);
+    // The designed size where the screen has room for it; on a smaller screen
+    // the window takes the room there is and its pages scroll.
+    void fitIntoScreen();
+
     void pickFolderInto(QLineEdit* edit);
     void useConfigServerFields();
     void pickFileInto(QLineEdit* edit);
@@ -180,4 +193,5 @@ private:
     // Shown with only its first page loaded; the first paint completes the pages.
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
+    QScrollArea* scroller_ = nullptr;   // only on a screen too small for the window
 };

@@ -21,6 +21,7 @@
 #include <QMenu>
 
 #include <memory>
+#include <QDir>
 #include <QHeaderView>
 #include <QMap>
 #include <QPushButton>
@@ -28,6 +29,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace setuptest;
 
@@ -37,6 +43,27 @@ QString accessibleName(QWidget* w)
 {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name) : QString();
+}
+
+QString accessibleText(QWidget* w, QAccessible::Text which)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(which) : QStringLiteral("(no interface)");
+}
+
+// The name of what labels a control for a screen reader.
+QString labelledBy(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const auto labels = a ? a->relations(QAccessible::Label) : decltype(a->relations()){};
+    return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+}
+
+// Sets a file's or folder's time of last change.
+bool setModified(const QString& path, const QDateTime& when)
+{
+    const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // The controls a user fills in or presses; the parts of complex controls
@@ -91,6 +118,10 @@ private slots:
     void everyWindowNamesItsInputs();
     void questionIsAnnounced();
     void keyboardWalk();
+    void accelerators_data();
+    void accelerators();
+    void fontPickerByKey_data();
+    void fontPickerByKey();
     void tabLeavesMemosAndGrid();
     void openGridEditorSavedByAltK();
     void spinEditTakesTypingPastRange();
@@ -98,11 +129,13 @@ private slots:
     void loadedTextsShowAsStored();
     void headerFontStoredByFamily();
     void qtTextsInBokmal();
+    void pickerListInBokmal_data();
+    void pickerListInBokmal();
 };
 
 void TestAccess::everyWindowNamesItsInputs()
 {
-    World w;
+    World w(settings({"FakturaDager=14 dager", "Skriver_HeaderFont=Arial", "Varer_databaseTekst_3=LAGER"}));
     TOppsettDialog d;
     d.show();
     checkNames(&d);
@@ -115,6 +148,31 @@ void TestAccess::everyWindowNamesItsInputs()
     QCOMPARE(accessibleName(d.dop), QStringLiteral("Dokumenter, Åpne"));
     QCOMPARE(accessibleName(d.avdeling3), QStringLiteral("Avdeling 3"));
     QCOMPARE(accessibleName(d.SdtTekst), QStringLiteral("Tekst for henting av vare"));
+    // A loaded combo box is named by its label, and its text is its value.
+    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("14 dager"));
+    QCOMPARE(accessibleName(d.FakturaDager), QStringLiteral("Antall dager til forfall"));
+    QCOMPARE(accessibleText(d.FakturaDager, QAccessible::Value), QStringLiteral("14 dager"));
+    QCOMPARE(accessibleName(d.FontHeader), QStringLiteral("Headerfont:"));
+    QCOMPARE(accessibleText(d.FontHeader, QAccessible::Value), QStringLiteral("Arial"));
+    // The inner radio group by its own title, not the outer group's, and its items with it.
+    QCOMPARE(accessibleName(d.RadioGroupBorte), QStringLiteral("Bortetillegg"));
+    for (QRadioButton* item : binding::radioItems(d.RadioGroupBorte))
+        QCOMPARE(labelledBy(item), QStringLiteral("Bortetillegg"));
+    // Every cell of the article grid by its row; the last row, which has no
+    // key, says that it is not used.
+    QAccessibleTableInterface* grid = QAccessible::queryAccessibleInterface(d.Grid)->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), 26);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QString expected = QStringLiteral("Varefil %1").arg(row + 1);
+        if (row == 3)
+            expected += QStringLiteral(", LAGER");
+        if (row == 25)
+            expected += QStringLiteral(" (brukes ikke)");
+        QCOMPARE(grid->cellAt(row, 0)->text(QAccessible::Name), expected);
+    }
+    QCOMPARE(grid->cellAt(25, 0)->text(QAccessible::Description), QStringLiteral("Denne raden blir ikke lagret."));
+    QCOMPARE(grid->cellAt(24, 0)->text(QAccessible::Description), QString());
 
     TServerOppsettForm server;
     server.show();
@@ -123,6 +181,15 @@ void TestAccess::everyWindowNamesItsInputs()
 
     TFTPform transfer;
     QCOMPARE(accessibleName(transfer.ProgressBar1), QStringLiteral("Fremdrift"));
+    // Captioned by the server name; without one the window still has a name.
+    ftpunit::Connection().serverName.clear();
+    transfer.SendFil(w.fx.path("finnes-ikke.INI"));
+    QCOMPARE(transfer.windowTitle(), QString());
+    QCOMPARE(accessibleName(&transfer), QStringLiteral("Overføring til eller fra FTP-serveren"));
+    ftpunit::Connection().serverName = QStringLiteral("ftp.example.no");
+    transfer.SendFil(w.fx.path("finnes-ikke.INI"));
+    QCOMPARE(accessibleName(&transfer), QStringLiteral("ftp.example.no"));
+    ftpunit::ResetState();
 
     TJaNeiForm question;
     question.SetQuestion(QStringLiteral("Lagre endringene ?"));
@@ -145,7 +212,8 @@ void TestAccess::questionIsAnnounced()
     });
     QVERIFY(!JaNei::SporJaNei(text, true));
     QCOMPARE(name, text);
-    QCOMPARE(description, text);
+    // Said once: the question is not also the window's description.
+    QCOMPARE(description, QString());
 }
 
 // Tab from the first control of each page reaches every control of the page
@@ -189,6 +257,114 @@ void TestAccess::keyboardWalk()
                 missed << c->objectName();
         QVERIFY2(missed.isEmpty(), qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
     }
+}
+
+// Each press of Alt and a letter on a page: what has the focus after it and
+// which page is in front ("page:control"), or "O&k" when the button was
+// pressed (the dialog saved and closed). A letter that several controls share
+// goes to the page's own control, else to the tab, else to the button; the
+// same control at every press.
+void TestAccess::accelerators_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("presses");
+
+    const struct {
+        const char* page;
+        const char* caption;
+    } pages[] = {{"TabSheet1", "Firma"}, {"TabSheet3", "Avdeling"}, {"TabSheet4", "Arbeid"}, {"TabSheet10", "Regnskap"},
+                 {"TabSheet14", "Faktura"}, {"TabSheet7", "Utskrift"}, {"TabSheet6", "Tekster"}, {"TabSheet11", "Diverse"},
+                 {"TabSheet15", "Databaser"}, {"TabSheet9", "Mapper"}, {"TabSheet8", "System"}};
+    for (const auto& p : pages) {
+        if (QByteArray(p.page) == "TabSheet3")
+            QTest::addRow("Alt+K on %s: Time&konto, twice", p.caption)
+                << p.page << int(Qt::Key_K) << QStringList{"TabSheet3:timekonto1", "TabSheet3:timekonto1"};
+        else
+            QTest::addRow("Alt+K on %s: O&k", p.caption) << p.page << int(Qt::Key_K) << QStringList{"O&k"};
+    }
+    QTest::newRow("Alt+S on Databaser: &Standard database, twice")
+        << "TabSheet15" << int(Qt::Key_S) << QStringList{"TabSheet15:Standard", "TabSheet15:Standard"};
+    QTest::newRow("Alt+S on Firma: the System tab") << "TabSheet1" << int(Qt::Key_S) << QStringList{"TabSheet8:OKBtn"};
+    QTest::newRow("Alt+A on Avdeling: &Avdeling, twice")
+        << "TabSheet3" << int(Qt::Key_A) << QStringList{"TabSheet3:avdeling1", "TabSheet3:avdeling1"};
+    QTest::newRow("Alt+A on Firma: the Avdeling tab, then its field")
+        << "TabSheet1" << int(Qt::Key_A) << QStringList{"TabSheet3:OKBtn", "TabSheet3:avdeling1"};
+    QTest::newRow("Alt+D: Arbeid and Diverse in turn")
+        << "TabSheet1" << int(Qt::Key_D) << QStringList{"TabSheet4:OKBtn", "TabSheet11:OKBtn", "TabSheet4:OKBtn"};
+}
+
+void TestAccess::accelerators()
+{
+    QFETCH(QString, page);
+    QFETCH(int, key);
+    QFETCH(QStringList, presses);
+    World w(settings({"Arbeid_ArbeidstidStart=07:30"}));
+    auto* d = new TOppsettDialog;
+    QPointer<TOppsettDialog> guard(d);
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    d->PageControl1->setCurrentWidget(d->findChild<QWidget*>(page));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->OKBtn));
+    for (int i = 0; i < presses.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        const QString what = QStringLiteral("press %1").arg(i + 1);
+        if (presses[i] == u"O&k") {
+            QTRY_VERIFY2(!d->isVisible(), qPrintable(what));
+            QVERIFY2(!w.onDisk("Firma_Navn").isNull(), "not saved");
+            break;
+        }
+        // A button's accelerator would act a moment later.
+        QTest::qWait(200);
+        QVERIFY2(d->isVisible(), qPrintable(what));
+        QVERIFY2(w.onDisk("Firma_Navn").isNull(), qPrintable(what + QStringLiteral(": saved")));
+        QWidget* focus = QApplication::focusWidget();
+        const QString shown = d->PageControl1->currentWidget()->objectName() + u':'
+            + (focus ? focus->objectName() : QStringLiteral("(none)"));
+        QCOMPARE(shown, presses[i]);
+    }
+    delete guard.data();
+}
+
+// The header font's picker opens by double-click, and by the keys that open
+// the list of any other combo box; the tooltip names them.
+void TestAccess::fontPickerByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+}
+
+void TestAccess::fontPickerByKey()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    World w(settings({"Skriver_HeaderFont=Arial"}));
+    TOppsettDialog d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(d.FontHeader->toolTip().contains(QStringLiteral("Alt+Pil ned eller F4")));
+    showPageOf(d.FontHeader);
+    d.FontHeader->setFocus(Qt::TabFocusReason);
+    int asked = 0;
+    platform::SetFontPickerHook([&](QFont& font, const platform::FontPickerOptions&) {
+        ++asked;
+        font.setFamily(QStringLiteral("DejaVu Serif"));
+        return true;
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    platform::SetFontPickerHook({});
+    const bool listOpen = d.FontHeader->view()->isVisible();
+    d.FontHeader->hidePopup();
+    QVERIFY(!listOpen);
+    QCOMPARE(asked, opens ? 1 : 0);
+    QCOMPARE(d.FontHeader->currentText(), opens ? QStringLiteral("DejaVu Serif") : QStringLiteral("Arial Black"));
 }
 
 void TestAccess::tabLeavesMemosAndGrid()
@@ -375,6 +551,88 @@ void TestAccess::qtTextsInBokmal()
     QCOMPARE(lookIn, QStringLiteral("Søk i:"));
     QCOMPARE(types, QStringLiteral("Filer av typen:"));
     QVERIFY2(accept.contains(QStringLiteral("Avbryt")) && accept.contains(QStringLiteral("&Åpne")), qPrintable(accept));
+
+    // The scroll buttons of the dialog's tab bar, in Bokmål (Qt's Nynorsk: "Rull til høgre").
+    TOppsettDialog d;
+    QStringList scrollButtons;
+    for (QToolButton* button : d.PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)->findChildren<QToolButton*>())
+        scrollButtons << accessibleName(button);
+    scrollButtons.sort();
+    QCOMPARE(scrollButtons, QStringList({"Rull til høyre", "Rull til venstre"}));
+}
+
+// The list of the file and of the folder picker in Bokmål, also where the
+// system's locale is another (this test runs under C, whose dates read
+// "25 Dec 2026 14:30:00"): the types of a folder and of a text file, a file's
+// size, and the dates. The windows made before keep their locale.
+void TestAccess::pickerListInBokmal_data()
+{
+    QTest::addColumn<bool>("folders");
+    QTest::addColumn<QStringList>("rows");   // name|size|type|date, in the list's order
+    const QString date = QStringLiteral("25.12.2026 14:30");
+    QTest::newRow("file picker") << false
+                                 << QStringList{"undermappe||Mappe|" + date, "notat.txt|1,50 KiB|vanlig tekstdokument|" + date};
+    QTest::newRow("folder picker") << true << QStringList{"undermappe||Mappe|" + date};
+}
+
+void TestAccess::pickerListInBokmal()
+{
+    QFETCH(bool, folders);
+    QFETCH(QStringList, rows);
+    QVERIFY(platform::LoadTranslations({QStringLiteral(OPPSETT_TRANSLATIONS)}));
+    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+    const QLocale before;
+    World w;
+    const QString place = w.fx.path("plukk");
+    QVERIFY(QDir().mkpath(place + QStringLiteral("/undermappe")));
+    w.fx.writeFile(place + QStringLiteral("/notat.txt"), QByteArray(1536, 'x'));
+    const QDateTime when(QDate(2026, 12, 25), QTime(14, 30));
+    QVERIFY(setModified(place + QStringLiteral("/undermappe"), when));
+    QVERIFY(setModified(place + QStringLiteral("/notat.txt"), when));
+
+    QStringList shown;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        picker->setDirectory(place);
+        auto* view = picker->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view) {
+            picker->reject();
+            return;
+        }
+        // The list fills, and learns the entries' details, a moment later.
+        auto rowsNow = [&] {
+            QStringList out;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                QStringList cells;
+                for (int column = 0; column < 4; ++column)
+                    cells << view->model()->index(row, column, root).data().toString();
+                out << cells.join(u'|');
+            }
+            out.sort();
+            return out;
+        };
+        QStringList wanted = rows;
+        wanted.sort();
+        (void)QTest::qWaitFor([&] { return rowsNow() == wanted; }, 5000);
+        shown = rowsNow();
+        picker->reject();
+    });
+    if (folders) {
+        QString folder;
+        QVERIFY(!platform::PickFolder(QStringLiteral("Velg mappe"), folder));
+    } else {
+        platform::OpenFilePicker picker;
+        picker.filters = {{QStringLiteral("Alle filter"), QStringLiteral("*"), false}};
+        QVERIFY(!platform::PickOpenFile(picker));
+    }
+    QStringList wanted = rows;
+    wanted.sort();
+    QCOMPARE(shown, wanted);
+    QCOMPARE(QLocale(), before);
 }
 
 QTEST_MAIN(TestAccess)

@@ -9,11 +9,34 @@
 #include "support/ftpserver.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 
 using namespace setuptest;
 using testsupport::FtpServer;
+
+namespace {
+
+// The X server's stacking order of the windows a window manager manages,
+// bottom first (_NET_CLIENT_LIST_STACKING of the root window).
+QList<WId> stackingOrder(QString* raw)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(5000);
+    *raw = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    QList<WId> order;
+    const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = id.globalMatch(raw->section(u'#', 1)); it.hasNext();)
+        order << WId(it.next().captured().toULongLong(nullptr, 16));
+    return order;
+}
+
+} // namespace
 
 class TestConfigServer : public QObject {
     Q_OBJECT
@@ -23,6 +46,8 @@ private slots:
     void sendWithOneFailingFile();
     void serverSettingsOpenAgain_data();
     void serverSettingsOpenAgain();
+    void transferWindowInFront_data();
+    void transferWindowInFront();
 };
 
 void TestConfigServer::roundTripThroughTheDialog()
@@ -190,6 +215,103 @@ void TestConfigServer::serverSettingsOpenAgain()
     QCOMPARE(ftpunit::Connection().serverName, QStringLiteral("ftp.ny.no"));
     QCOMPARE(d.GroupBoxKonfigurasjon->geometry(), groupBefore);
     QVERIFY(w.fx.messages.isEmpty());
+}
+
+void TestConfigServer::transferWindowInFront_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("Send til server") << true;
+    QTest::newRow("Hent fra server") << false;
+}
+
+// While a file travels, its window belongs to the setup dialog, which is
+// modal as the program runs it, and stands in front of it the whole time.
+// Under a window manager (tests/support/under-openbox.sh) the X server's
+// stacking order shows it above the dialog, at no two looks in a row below it.
+void TestConfigServer::transferWindowInFront()
+{
+    QFETCH(bool, upload);
+    const bool windowManager = qEnvironmentVariableIsSet("OPPSETT_TEST_WM");
+    if (windowManager)
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    World w;
+    FtpServer server(w.fx.path("server"), w.fx.path("commands.log"));
+    QDir().mkpath(w.fx.path("server"));
+    // 256 KiB a second: the files below are some seconds on the way.
+    QVERIFY2(server.start({QStringLiteral("slow"), {}, {}}), qPrintable(server.errorString()));
+    const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nusername="
+        + FtpServer::kUser.toLatin1() + "\r\npassword="
+        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
+        + QByteArray::number(server.port()) + "\r\n";
+    // Both take some seconds; the window is repainted, and looked at, at least once a second.
+    auto settingsFile = [&](const QString& firm, int size) {
+        QByteArray content = settings({"Firma_Navn=" + firm, "Arbeid_ArbeidstidStart=07:30", "ConfigServer=127.0.0.1"})
+            + ftp + "[FYLL]\r\n";
+        while (content.size() < size)
+            content += "; " + QByteArray(96, 'x') + "\r\n";
+        return content;
+    };
+    const QByteArray local = settingsFile(QStringLiteral("Lokalt AS"), upload ? 2 << 20 : 1 << 20);
+    const QByteArray remote = settingsFile(QStringLiteral("Fra serveren AS"), 1 << 20);
+    w.fx.writeFile(w.ini, local);
+    if (!upload)
+        w.fx.writeFile(w.fx.path("server/TOVALDIR.INI"), remote);
+    hs_reg::FreeIniFile();
+    hs_reg::LoadIniFile();
+
+    TOppsettDialog d;
+    d.setWindowModality(Qt::ApplicationModal);
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    showPageOf(d.BitBtn9);
+
+    QStringList looks;   // what was wrong at each look, "" when nothing
+    bool belowBefore = false;
+    QTimer look;
+    look.setInterval(50);
+    connect(&look, &QTimer::timeout, [&] {
+        TFTPform* form = ftpunit::FTPform;
+        if (!form || !form->isVisible())
+            return;
+        QStringList wrong;
+        if (form->parentWidget() != &d)
+            wrong << QStringLiteral("not the dialog's");
+        if (!form->windowHandle() || form->windowHandle()->transientParent() != d.windowHandle())
+            wrong << QStringLiteral("not transient for the dialog");
+        if (windowManager) {
+            QString raw;
+            const QList<WId> order = stackingOrder(&raw);
+            const qsizetype transfer = order.indexOf(form->winId());
+            // Not counted until the window manager has taken the window on.
+            if (transfer < 0)
+                return;
+            // Below the dialog at two looks in a row: a moment while the
+            // window manager restacks is not counted.
+            const bool below = transfer < order.indexOf(d.winId());
+            if (below && belowBefore)
+                wrong << QStringLiteral("stacked below the dialog: ") + raw;
+            belowBefore = below;
+        }
+        looks << wrong.join(QStringLiteral("; "));
+    });
+    look.start();
+    QTest::mouseClick(upload ? d.BitBtn9 : d.BitBtn10, Qt::LeftButton);
+    look.stop();
+
+    QVERIFY2(looks.size() >= 4, qPrintable(QString::number(looks.size())));
+    for (const QString& wrong : looks)
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // The file made its whole way (the dialog's load adds its folder keys at the end).
+    if (upload) {
+        QVERIFY(Fixture::readFile(w.ini).startsWith(local));
+        QCOMPARE(Fixture::readFile(w.fx.path("server/TOVALDIR.INI")), Fixture::readFile(w.ini));
+    } else {
+        QVERIFY(Fixture::readFile(w.ini).startsWith(remote));
+        QCOMPARE(d.bNavn->text(), QStringLiteral("Fra serveren AS"));
+    }
+    ftpunit::ResetState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestConfigServer)

@@ -483,7 +483,8 @@ void TestTimesetu::captionsAndItems()
     for (const auto& b : boxes)
         QCOMPARE(b.box->text(), QString::fromUtf8(b.caption));
     QCOMPARE(d.VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
-    QCOMPARE(d.FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font"));
+    // The hint, and the keys that do the same.
+    QCOMPARE(d.FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
 
     const auto items = [](QComboBox* box) {
         QStringList out;
