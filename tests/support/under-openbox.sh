@@ -20,6 +20,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# openbox keeps a log in its cache folder: HOME and the XDG folders are the run's own.
+source "$(dirname "$0")/../install/private_home.sh"
+private_home "$tmp/private"
+
 # Xvfb picks a free display and writes its number to the descriptor given.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
@@ -34,7 +38,7 @@ if [[ ! -s "$tmp/display" ]]; then
 fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
-HOME="$tmp" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm=$!
 # The window manager is up once it has announced itself on the root window.
 for _ in $(seq 100); do
