@@ -9,6 +9,7 @@
 #include <array>
 
 #include "bindings.h"
+#include "platform/filewatch.h"
 #include "platform/ui.h"
 #include "ui_Timesetu.h"
 #include "ui_Timesetu_Firma.h"
@@ -113,6 +114,13 @@ public:
     void Les();
     void Skriv();
 
+    // While the dialog is shown, the settings file and the five text files are
+    // watched: when another program changes one, the controls the user has not
+    // changed show the new values (at most once a second), and the notice left
+    // of the buttons says when. So do they after every save, which may have
+    // taken in another program's values. Never asks anything.
+    void filesChangedOnDisk();
+
     void FormShow();
     // The closing question; false when the window is to stay open.
     bool FormClose();
@@ -171,6 +179,12 @@ private:
     void bindDatabaserMapperDiverseSystem();
     void bindTeksterArticleTexts();
 
+    // Untouched controls show what the store holds when it has taken in new
+    // values since they were loaded, and (fromFiles) what the text files hold
+    // where they have changed.
+    void bringUpToDate(bool fromFiles);
+    void showUpdatedNotice();
+
     void pickFolderInto(QLineEdit* edit);
     void useConfigServerFields();
     void pickFileInto(QLineEdit* edit);
@@ -180,4 +194,10 @@ private:
     // Shown with only its first page loaded; the first paint completes the pages.
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
+
+    platform::FileWatch watch_;
+    // The store's generation (hs_reg::SettingsGeneration) the controls show.
+    int shownGeneration_ = -1;
+    // Inside a load, a save or a transfer: a change on disk waits.
+    int busy_ = 0;
 };

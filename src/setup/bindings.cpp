@@ -3,13 +3,12 @@
 #include "environment/hs_reg.h"
 #include "platform/edits.h"
 #include "platform/paths.h"
-#include "platform/textfiles.h"
+#include "memofile.h"
 #include "platform/validator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -19,6 +18,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace binding {
 
@@ -88,73 +88,126 @@ void refuseUnencodable(QLineEdit* edit)
     edit->setValidator(new platform::Cp1252Validator(edit));
 }
 
+Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+             std::function<void()> save, std::function<QVariant()> shown, int part = -1)
+{
+    Binding b{kind, control, key, std::move(load), std::move(save)};
+    b.shown = std::move(shown);
+    b.part = part;
+    return b;
+}
+
+// The name of the property that keeps a control's loaded value.
+QByteArray loadedName(int part)
+{
+    QByteArray name("oppsettLoaded");
+    if (part >= 0)
+        name += QByteArray::number(part);
+    return name;
+}
+
+QLineEdit* lineEditOf(QWidget* control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+// One binding's load, as Load does it.
+void loadOne(const Binding& b)
+{
+    const QSignalBlocker blocker(b.control);
+    b.load();
+    // A text longer than its field shows its start.
+    if (QLineEdit* edit = lineEditOf(b.control))
+        edit->setCursorPosition(0);
+    if (b.shown && !b.reloadFile)
+        Remember(b);
+}
+
 } // namespace
+
+QVariant LoadedValue(const QWidget* control, int part) { return control->property(loadedName(part)); }
+
+void SetLoadedValue(QWidget* control, int part, const QVariant& value)
+{
+    control->setProperty(loadedName(part), value);
+}
 
 Binding text(QLineEdit* edit, const QString& key)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("text"), edit, key,
-            [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
-            [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); }};
+    return make(QStringLiteral("text"), edit, key,
+                [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
+                [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding text(QComboBox* combo, const QString& key)
 {
     Q_ASSERT(combo->isEditable());
     refuseUnencodable(combo->lineEdit());
-    return {QStringLiteral("text"), combo, key,
-            [combo, key] {
-                // The list highlights the item that is the loaded text, none when no item is.
-                const QString text = convert::text(hs_reg::ReadIniString(key));
-                combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-                combo->setEditText(text);
-            },
-            [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); }};
+    return make(QStringLiteral("text"), combo, key,
+                [combo, key] {
+                    // The list highlights the item that is the loaded text, none when no item is.
+                    const QString text = convert::text(hs_reg::ReadIniString(key));
+                    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+                    combo->setEditText(text);
+                },
+                [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); },
+                [combo] { return QVariant(combo->currentText()); });
 }
 
 Binding time(QLineEdit* field, const QString& key)
 {
     Q_ASSERT(!field->inputMask().isEmpty());
     platform::StartEmptyMaskAtBeginning(field);
-    return {QStringLiteral("text"), field, key,
-            [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
-            [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); }};
+    return make(QStringLiteral("text"), field, key,
+                [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
+                [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); },
+                [field] { return QVariant(field->displayText()); });
 }
 
 Binding integer(QSpinBox* spin, const QString& key)
 {
-    return {QStringLiteral("integer"), spin, key,
-            [spin, key] { spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum())); },
-            [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); }};
+    // The text, so that a number still being typed counts as a change.
+    return make(QStringLiteral("integer"), spin, key,
+                [spin, key] { spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum())); },
+                [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); },
+                [spin] { return QVariant(spin->text()); });
 }
 
 Binding numberText(QLineEdit* edit, const QString& key, int fallback)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("number-text"), edit, key,
-            [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
-            [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); }};
+    return make(QStringLiteral("number-text"), edit, key,
+                [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
+                [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding boolean(QCheckBox* box, const QString& key)
 {
-    return {QStringLiteral("boolean"), box, key,
-            [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
-            [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); }};
+    return make(QStringLiteral("boolean"), box, key,
+                [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
+                [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 Binding flag(QCheckBox* box, const QString& key)
 {
-    return {QStringLiteral("flag"), box, key,
-            [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
-            [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); }};
+    return make(QStringLiteral("flag"), box, key,
+                [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
+                [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 Binding word(QCheckBox* box, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
-    return {QStringLiteral("word"), box, key,
-            [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
-            [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); }};
+    return make(QStringLiteral("word"), box, key,
+                [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
+                [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 std::vector<QRadioButton*> radioItems(QGroupBox* group)
@@ -166,44 +219,48 @@ std::vector<QRadioButton*> radioItems(QGroupBox* group)
 Binding word(QGroupBox* group, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
     Q_ASSERT(radioItems(group).size() == 2);
-    return {QStringLiteral("word"), group, key,
-            [=] {
-                const auto items = radioItems(group);
-                items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
-            },
-            [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); }};
+    return make(QStringLiteral("word"), group, key,
+                [=] {
+                    const auto items = radioItems(group);
+                    items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
+                },
+                [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); },
+                [group] { return QVariant(radioItems(group)[1]->isChecked()); });
 }
 
 Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList()> items)
 {
     Q_ASSERT(!list->isEditable());
-    return {QStringLiteral("list-index"), list, key,
-            [list, key, items] {
-                list->clear();
-                list->addItems(items());
-                list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
-            },
-            [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); }};
+    return make(QStringLiteral("list-index"), list, key,
+                [list, key, items] {
+                    list->clear();
+                    list->addItems(items());
+                    list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
+                },
+                [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); },
+                [list] { return QVariant(list->currentIndex()); });
 }
 
 Binding folder(QLineEdit* edit, const QString& name)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
-            [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
-            [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); }};
+    return make(QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
+                [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
+                [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding pageSplit(QLineEdit* edit, const QString& folderName, const QString& fileKey)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("page-split"), edit, fileKey,
-            [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
-            [=] {
-                const QString page = edit->text();
-                hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
-                hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
-            }};
+    return make(QStringLiteral("page-split"), edit, fileKey,
+                [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
+                [=] {
+                    const QString page = edit->text();
+                    hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
+                    hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
+                },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding gridCell(QTableWidget* grid, int row, const QString& key)
@@ -216,27 +273,31 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key)
         }
         return item;
     };
-    return {QStringLiteral("grid-cell"), grid, key,
-            [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
-            [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); }};
+    return make(QStringLiteral("grid-cell"), grid, key,
+                [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
+                [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); },
+                [grid, row, cell] {
+                    // A cell being edited shows what its editor holds.
+                    const QModelIndex index = grid->model()->index(row, 0);
+                    if (grid->currentIndex() == index) {
+                        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+                        if (editor && editor->isVisible())
+                            return QVariant(editor->text());
+                    }
+                    return QVariant(cell()->text());
+                },
+                row);
 }
 
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable)
 {
-    return {QStringLiteral("text-file"), memo, {},
-            [memo, path, unreadable] {
-                const QString file = path();
-                if (!QFileInfo::exists(file))
-                    return;
-                QString text;
-                if (!platform::ReadTextFile(file, &text)) {
-                    if (unreadable)
-                        unreadable();
-                    return;
-                }
-                memo->setPlainText(text);
-            },
-            [memo, path] { platform::WriteTextFile(path(), convert::memoText(memo)); }};
+    auto file = std::make_shared<MemoFile>();
+    Binding b = make(QStringLiteral("text-file"), memo, {},
+                     [memo, path, unreadable, file] { file->load(memo, path(), unreadable); },
+                     [memo, path, file] { file->save(memo, path()); },
+                     [memo] { return QVariant(convert::memoText(memo)); });
+    b.reloadFile = [memo, path, file] { file->reload(memo, path()); };
+    return b;
 }
 
 Binding loadOnly(Binding b)
@@ -254,7 +315,7 @@ Binding saveOnly(Binding b)
 Binding custom(const QString& kind, QWidget* control, const QString& key,
                std::function<void()> load, std::function<void()> save)
 {
-    return {kind, control, key, std::move(load), std::move(save)};
+    return make(kind, control, key, std::move(load), std::move(save), {});
 }
 
 Group InKeyOrder(const Group& rows, const QStringList& keys)
@@ -272,25 +333,77 @@ Group InKeyOrder(const Group& rows, const QStringList& keys)
 
 void Load(const Group& group)
 {
-    for (const Binding& b : group) {
-        if (!b.load)
-            continue;
-        const QSignalBlocker blocker(b.control);
-        b.load();
-        // A text longer than its field shows its start.
-        QLineEdit* edit = qobject_cast<QLineEdit*>(b.control);
-        if (auto* combo = qobject_cast<QComboBox*>(b.control))
-            edit = combo->lineEdit();
-        if (edit)
-            edit->setCursorPosition(0);
-    }
+    for (const Binding& b : group)
+        if (b.load)
+            loadOne(b);
 }
 
 void Save(const Group& group)
 {
-    for (const Binding& b : group)
-        if (b.save)
+    for (const Binding& b : group) {
+        if (!b.save)
+            continue;
+        // A memo's save decides for itself (its file, not the store).
+        if (b.shown && !b.reloadFile && !Touched(b)) {
+            const hs_reg::WeakWrites weak;
             b.save();
+        } else {
+            b.save();
+        }
+    }
+}
+
+bool Touched(const Binding& b)
+{
+    const QVariant loaded = LoadedValue(b.control, b.part);
+    return !loaded.isValid() || !b.shown || loaded != b.shown();
+}
+
+void Remember(const Binding& b)
+{
+    if (b.shown)
+        SetLoadedValue(b.control, b.part, b.shown());
+}
+
+void RememberAll(const Group& group)
+{
+    for (const Binding& b : group)
+        Remember(b);
+}
+
+int Refresh(const Group& group, bool fromStore, bool fromFiles)
+{
+    int changed = 0;
+    for (const Binding& b : group) {
+        if (!b.load)
+            continue;
+        if (!b.shown) {
+            // Derived from what other controls show: follows them.
+            if (fromStore) {
+                const QSignalBlocker blocker(b.control);
+                b.load();
+            }
+            continue;
+        }
+        if (b.reloadFile ? !fromFiles : !fromStore)
+            continue;
+        if (Touched(b))
+            continue;
+        const QVariant before = b.shown();
+        QLineEdit* edit = lineEditOf(b.control);
+        const int cursor = edit ? edit->cursorPosition() : 0;
+        if (b.reloadFile) {
+            const QSignalBlocker blocker(b.control);
+            b.reloadFile();
+        } else {
+            loadOne(b);
+        }
+        if (b.shown() != before)
+            ++changed;
+        else if (edit)
+            edit->setCursorPosition(cursor);   // nothing new: the cursor stays where it was
+    }
+    return changed;
 }
 
 } // namespace binding
