@@ -15,6 +15,8 @@ constexpr int kSettleMs = 150;
 FileWatch::FileWatch(QObject* parent, int minimumGapMs) : QObject(parent), minimumGapMs_(minimumGapMs)
 {
     timer_.setSingleShot(true);
+    // A coarse timer could fire a little before the gap is over.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FileWatch::fire);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::schedule);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::schedule);
