@@ -262,6 +262,7 @@ private slots:
     void untouchedControlsGiveWay();
     void changesOnDiskShowWhileOpen_data();
     void changesOnDiskShowWhileOpen();
+    void aSaveElsewhereIsCaughtUpWith();
     void textFieldsTakeOnlyCodePage1252();
     void hentReloadsFromMemory();
     void brukThenAvbrytKeepsTheSavedValues();
@@ -1073,6 +1074,24 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("Mitt navn", "Nytt navn"));
     d.filesChangedOnDisk();
     QCOMPARE(d.bNavn->text(), QStringLiteral("Nytt navn"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+// A save of the store outside the dialog ("Send til server" saves before it
+// sends) may take in another program's values: the dialog's next save first
+// brings its untouched controls up to them, so it does not write them back.
+void TestTimesetu::aSaveElsewhereIsCaughtUpWith()
+{
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_PostAdresse=Postboks 1"}));
+    TOppsettDialog d;
+    d.show();
+    w.fx.writeFile(w.ini + QStringLiteral(".annen"), Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
+    QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+    hs_reg::SaveIniFile();
+    QCOMPARE(hs_reg::ReadIniString("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
+    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Storgata 12"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
