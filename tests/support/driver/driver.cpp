@@ -16,6 +16,8 @@
 // run as they come, each from the event loop, so that one can answer a message
 // box that another command's click has opened.
 
+#include "support/pages.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QGenericPlugin>
@@ -26,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -83,21 +84,9 @@ void poll(std::function<bool()> step, std::function<void()> timedOut, int left =
     });
 }
 
-void showPageOf(QWidget* control)
-{
-    for (QWidget* w = control; w && w->parentWidget(); w = w->parentWidget()) {
-        QWidget* stack = w->parentWidget();
-        if (auto* tabs = stack->parentWidget() ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr) {
-            const int index = tabs->indexOf(w);
-            if (index >= 0)
-                tabs->setCurrentIndex(index);
-        }
-    }
-}
-
 void typeInto(QWidget* control, const QString& text)
 {
-    showPageOf(control);
+    testsupport::showPageOf(control);
     QWidget* target = control;
     if (auto* combo = qobject_cast<QComboBox*>(control))
         target = combo->lineEdit();
