@@ -389,7 +389,7 @@ void MemIniFile::save(const QString& path)
     bool tookIn = false;
     if (ChangedSince(path, stamp_)) {
         QByteArray disk;
-        if (ReadSharedFile(path, &disk) == ReadStatus::Read) {
+        if (ReadSharedFile(path, &disk) == ReadStatus::Read && !sameAsStamp(disk)) {
             takeIn(disk);
             tookIn = true;
         }
@@ -411,9 +411,22 @@ bool MemIniFile::reload(const QString& path)
     FileStamp stamp;
     if (ReadSharedFile(path, &disk, nullptr, &stamp) != ReadStatus::Read)
         return false;
-    takeIn(disk);
+    const bool same = sameAsStamp(disk);
+    if (!same)
+        takeIn(disk);
     stamp_ = stamp;
-    return true;
+    return !same;
+}
+
+// Another program may write the file anew with the very bytes it held (a copy
+// of this program saving nothing new): there is nothing to take in then.
+bool MemIniFile::sameAsStamp(const QByteArray& disk) const
+{
+    if (!stamp_.exists || disk.size() != stamp_.size)
+        return false;
+    ContentChecksum sum;
+    sum.add(disk.constData(), disk.size());
+    return sum.value() == stamp_.checksum;
 }
 
 // The file's latest content becomes the store's, with this run's changes put

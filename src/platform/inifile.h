@@ -158,6 +158,7 @@ private:
     void recordChange(QStringView section, QStringView key, QStringView value, Strength strength,
                       const QString* base);
     void takeIn(const QByteArray& disk);
+    bool sameAsStamp(const QByteArray& disk) const;
     const Section* findSection(QStringView name) const;
     int findSectionNumber(QStringView name) const;
     int findKey(const Section& s, QStringView key) const;

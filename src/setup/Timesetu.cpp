@@ -275,7 +275,7 @@ void TOppsettDialog::Les()
             binding::Load(group);
     }
     // That write may have taken in what another program wrote.
-    bringUpToDate(false);
+    bringUpToDate(binding::Files::None);
 }
 
 void TOppsettDialog::Skriv()
@@ -287,36 +287,35 @@ void TOppsettDialog::Skriv()
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
         spin->interpretText();
     // An untouched control writes what the store holds now; its write is weak.
-    bringUpToDate(false);
+    bringUpToDate(binding::Files::None);
+    std::vector<const binding::Binding*> touched;
     for (const binding::Group& group : skrivGroups)
-        binding::Save(group);
+        binding::Save(group, &touched);
     hs_reg::FlushIniFile();
     // The save may have taken in another program's values, and left a text
     // file as another program wrote it: the untouched controls show them.
-    // Then what every control shows is what the files hold.
-    bringUpToDate(true);
-    for (const binding::Group& group : lesGroups)
-        binding::RememberAll(group);
-    for (const binding::Group& group : skrivGroups)
-        binding::RememberAll(group);
+    // Then what the user changed counts as loaded: it is what the file holds.
+    bringUpToDate(binding::Files::AfterSave);
+    for (const binding::Binding* b : touched)
+        binding::Remember(*b);
 }
 
-void TOppsettDialog::bringUpToDate(bool fromFiles)
+void TOppsettDialog::bringUpToDate(binding::Files files)
 {
     int changed = 0;
     // A refresh resolves the folder fields again, and that write may take in
     // yet another program's values: a few rounds at most.
     for (int round = 0; round < 3; ++round) {
         const bool fromStore = shownGeneration_ != hs_reg::SettingsGeneration();
-        if (!fromStore && !fromFiles)
+        if (!fromStore && files == binding::Files::None)
             break;
         shownGeneration_ = hs_reg::SettingsGeneration();
         {
             const hs_reg::WriteCollector collector;
             for (const binding::Group& group : lesGroups)
-                changed += binding::Refresh(group, fromStore, fromFiles);
+                changed += binding::Refresh(group, fromStore, files);
         }
-        fromFiles = false;
+        files = binding::Files::None;
     }
     if (changed > 0)
         showUpdatedNotice();
@@ -341,7 +340,7 @@ void TOppsettDialog::filesChangedOnDisk()
     }
     const Busy busy(busy_);
     hs_reg::ReloadIniFileIfChanged();
-    bringUpToDate(true);
+    bringUpToDate(binding::Files::All);
 }
 
 void TOppsettDialog::FormShow()

@@ -180,9 +180,9 @@ private:
     void bindTeksterArticleTexts();
 
     // Untouched controls show what the store holds when it has taken in new
-    // values since they were loaded, and (fromFiles) what the text files hold
-    // where they have changed.
-    void bringUpToDate(bool fromFiles);
+    // values since they were loaded, and what the text files hold where they
+    // have changed (as binding::Refresh takes `files`).
+    void bringUpToDate(binding::Files files);
     void showUpdatedNotice();
 
     void pickFolderInto(QLineEdit* edit);

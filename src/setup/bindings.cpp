@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -81,6 +82,15 @@ QString memoText(const QPlainTextEdit* memo)
 
 } // namespace convert
 
+// What each control showed after its last load, one value a part (index 0
+// for the control's one value, row + 1 for a grid's cells). Shared by every
+// binding of the control, so that one loaded from one key and one saved to
+// another agree; it lives as long as they do (the dialog's bindings go before
+// its controls).
+struct LoadedValues {
+    std::vector<QVariant> parts;
+};
+
 namespace {
 
 void refuseUnencodable(QLineEdit* edit)
@@ -88,22 +98,17 @@ void refuseUnencodable(QLineEdit* edit)
     edit->setValidator(new platform::Cp1252Validator(edit));
 }
 
-Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
-             std::function<void()> save, std::function<QVariant()> shown, int part = -1)
-{
-    Binding b{kind, control, key, std::move(load), std::move(save)};
-    b.shown = std::move(shown);
-    b.part = part;
-    return b;
-}
 
-// The name of the property that keeps a control's loaded value.
-QByteArray loadedName(int part)
+std::shared_ptr<LoadedValues> loadedValuesOf(const QWidget* control)
 {
-    QByteArray name("oppsettLoaded");
-    if (part >= 0)
-        name += QByteArray::number(part);
-    return name;
+    static QHash<const QWidget*, std::weak_ptr<LoadedValues>> all;
+    std::weak_ptr<LoadedValues>& slot = all[control];
+    std::shared_ptr<LoadedValues> values = slot.lock();
+    if (!values) {
+        values = std::make_shared<LoadedValues>();
+        slot = values;
+    }
+    return values;
 }
 
 QLineEdit* lineEditOf(QWidget* control)
@@ -127,11 +132,31 @@ void loadOne(const Binding& b)
 
 } // namespace
 
-QVariant LoadedValue(const QWidget* control, int part) { return control->property(loadedName(part)); }
+Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+             std::function<void()> save, std::function<QVariant()> shown, int part)
+{
+    Binding b{kind, control, key, std::move(load), std::move(save)};
+    b.shown = std::move(shown);
+    b.part = part;
+    if (control)
+        b.loaded = loadedValuesOf(control);
+    return b;
+}
+
+QVariant LoadedValue(const QWidget* control, int part)
+{
+    const std::shared_ptr<LoadedValues> values = loadedValuesOf(control);
+    const std::size_t at = std::size_t(part + 1);
+    return at < values->parts.size() ? values->parts[at] : QVariant();
+}
 
 void SetLoadedValue(QWidget* control, int part, const QVariant& value)
 {
-    control->setProperty(loadedName(part), value);
+    const std::shared_ptr<LoadedValues> values = loadedValuesOf(control);
+    const std::size_t at = std::size_t(part + 1);
+    if (values->parts.size() <= at)
+        values->parts.resize(at + 1);
+    values->parts[at] = value;
 }
 
 Binding text(QLineEdit* edit, const QString& key)
@@ -296,7 +321,7 @@ Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::funct
                      [memo, path, unreadable, file] { file->load(memo, path(), unreadable); },
                      [memo, path, file] { file->save(memo, path()); },
                      [memo] { return QVariant(convert::memoText(memo)); });
-    b.reloadFile = [memo, path, file] { file->reload(memo, path()); };
+    b.reloadFile = [memo, path, file](bool afterSave) { return file->reload(memo, path(), afterSave); };
     return b;
 }
 
@@ -338,40 +363,48 @@ void Load(const Group& group)
             loadOne(b);
 }
 
-void Save(const Group& group)
+void Save(const Group& group, std::vector<const Binding*>* touched)
 {
     for (const Binding& b : group) {
         if (!b.save)
             continue;
         // A memo's save decides for itself (its file, not the store).
-        if (b.shown && !b.reloadFile && !Touched(b)) {
-            const hs_reg::WeakWrites weak;
+        if (b.reloadFile || !b.shown) {
             b.save();
+        } else if (Touched(b)) {
+            b.save();
+            if (touched)
+                touched->push_back(&b);
         } else {
+            const hs_reg::WeakWrites weak;
             b.save();
         }
     }
 }
 
-bool Touched(const Binding& b)
+namespace {
+bool touchedShowing(const Binding& b, const QVariant& shown)
 {
-    const QVariant loaded = LoadedValue(b.control, b.part);
-    return !loaded.isValid() || !b.shown || loaded != b.shown();
+    if (!b.loaded)
+        return true;
+    const std::size_t at = std::size_t(b.part + 1);
+    return at >= b.loaded->parts.size() || !b.loaded->parts[at].isValid() || b.loaded->parts[at] != shown;
 }
+} // namespace
+
+bool Touched(const Binding& b) { return !b.shown || touchedShowing(b, b.shown()); }
 
 void Remember(const Binding& b)
 {
-    if (b.shown)
-        SetLoadedValue(b.control, b.part, b.shown());
+    if (!b.shown || !b.loaded)
+        return;
+    const std::size_t at = std::size_t(b.part + 1);
+    if (b.loaded->parts.size() <= at)
+        b.loaded->parts.resize(at + 1);
+    b.loaded->parts[at] = b.shown();
 }
 
-void RememberAll(const Group& group)
-{
-    for (const Binding& b : group)
-        Remember(b);
-}
-
-int Refresh(const Group& group, bool fromStore, bool fromFiles)
+int Refresh(const Group& group, bool fromStore, Files files)
 {
     int changed = 0;
     for (const Binding& b : group) {
@@ -385,19 +418,27 @@ int Refresh(const Group& group, bool fromStore, bool fromFiles)
             }
             continue;
         }
-        if (b.reloadFile ? !fromFiles : !fromStore)
+        if (b.reloadFile ? files == Files::None : !fromStore)
             continue;
-        if (Touched(b))
+        if (b.reloadFile && files == Files::AfterSave) {
+            // Only a memo the save found untouched, and left to another program.
+            const QSignalBlocker blocker(b.control);
+            if (b.reloadFile(true))
+                ++changed;
             continue;
+        }
         const QVariant before = b.shown();
-        QLineEdit* edit = lineEditOf(b.control);
-        const int cursor = edit ? edit->cursorPosition() : 0;
+        if (touchedShowing(b, before))
+            continue;
         if (b.reloadFile) {
             const QSignalBlocker blocker(b.control);
-            b.reloadFile();
-        } else {
-            loadOne(b);
+            if (b.reloadFile(false))
+                ++changed;
+            continue;
         }
+        QLineEdit* edit = lineEditOf(b.control);
+        const int cursor = edit ? edit->cursorPosition() : 0;
+        loadOne(b);
         if (b.shown() != before)
             ++changed;
         else if (edit)

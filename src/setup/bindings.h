@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -30,6 +31,8 @@ class QTableWidget;
 class QWidget;
 
 namespace binding {
+
+struct LoadedValues;
 
 struct Binding {
     QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index",
@@ -47,8 +50,13 @@ struct Binding {
     int part = -1;
     // For a binding of a file of its own (a memo's text file), which keeps what
     // it loaded itself: shows the file's text again when the file has changed
-    // on disk since the last load or save, without any message. Empty otherwise.
-    std::function<void()> reloadFile = {};
+    // on disk since the last load or save (afterSave: only when the last save
+    // left the file as another program wrote it), without any message. True
+    // when the control shows another text now. Empty for other bindings.
+    std::function<bool(bool afterSave)> reloadFile = {};
+    // What the control showed after its last load, shared by every binding of
+    // the control.
+    std::shared_ptr<LoadedValues> loaded = {};
 };
 
 using Group = std::vector<Binding>;
@@ -139,6 +147,9 @@ Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::funct
 // control that is loaded from one key and saved to another.
 Binding loadOnly(Binding b);
 Binding saveOnly(Binding b);
+// A binding of any kind from its parts (part as in Binding).
+Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+             std::function<void()> save, std::function<QVariant()> shown, int part = -1);
 // Anything else: the kind's name, the control, the key it binds (for the
 // dialog's checks; may be empty) and its own actions, either of which may be empty.
 Binding custom(const QString& kind, QWidget* control, const QString& key,
@@ -159,8 +170,9 @@ Group InKeyOrder(const Group& rows, const QStringList& keys);
 void Load(const Group& group);
 // Runs the save action of every binding of the group, in order: weak for a
 // control the user has not touched since it was loaded. An error raised by one
-// stops the walk there.
-void Save(const Group& group);
+// stops the walk there. The bindings saved as touched are added to `touched`
+// when given.
+void Save(const Group& group, std::vector<const Binding*>* touched = nullptr);
 
 // The value a control showed after its last load (part as in Binding), kept
 // with the control; invalid when it was never loaded.
@@ -171,11 +183,11 @@ void SetLoadedValue(QWidget* control, int part, const QVariant& value);
 bool Touched(const Binding& b);
 // What the control shows now counts as loaded.
 void Remember(const Binding& b);
-void RememberAll(const Group& group);
-// Loads the untouched controls of the group again (fromStore: the key bindings
-// and the derived ones; fromFiles: the text files, each only when its file has
-// changed); touched controls keep what the user gave them. Returns how many
-// controls now show something else than before.
-int Refresh(const Group& group, bool fromStore, bool fromFiles);
+// Loads the untouched controls of the group again: with fromStore the key
+// bindings and the derived ones, and the text files as `files` says (each only
+// when its file has changed); touched controls keep what the user gave them.
+// Returns how many controls now show something else than before.
+enum class Files { None, AfterSave, All };
+int Refresh(const Group& group, bool fromStore, Files files);
 
 } // namespace binding

@@ -28,8 +28,10 @@ public:
     // so does one that cannot be read, after `unreadable` (when given) has run.
     void load(QPlainTextEdit* memo, const QString& path, const std::function<void()>& unreadable);
     // The same, for an untouched memo whose file has changed since: only a
-    // file that can be read, and without any message.
-    void reload(QPlainTextEdit* memo, const QString& path);
+    // file that can be read, and without any message; afterSave: only when the
+    // last save left the file to another program. True when the memo shows
+    // another text now.
+    bool reload(QPlainTextEdit* memo, const QString& path, bool afterSave);
     // Writes the memo to the file as above. Throws platform::Error when the
     // file, or the copy of the other program's text, cannot be written.
     void save(QPlainTextEdit* memo, const QString& path);
@@ -42,9 +44,13 @@ public:
 
 private:
     static Disk read(const QString& path);
-    static void show(QPlainTextEdit* memo, const QByteArray& bytes);
+    static bool show(QPlainTextEdit* memo, const QByteArray& bytes);
+    bool unchangedSinceLoad(const Disk& now) const;
 
-    Disk loaded_;   // the file at the last load or save
+    Disk loaded_;                // the file as the last load or reload read it
+    bool wrote_ = false;         // the last save wrote the file since: it holds written_
+    QString written_;
+    bool leftToOther_ = false;   // the last save did not write over another program's text
 };
 
 } // namespace binding

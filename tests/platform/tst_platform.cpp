@@ -539,6 +539,8 @@ void TestPlatform::weakWritesGiveWay_data()
         << QByteArray("[STANDARD]\r\nB=1\r\n") << QByteArray("[STANDARD]\r\nB=1\r\n");
     QTest::newRow("the same value in the other's spelling: the weak write goes in")
         << a1 << QStringList{"W A=2"} << QByteArray("[standard]\na = 1\n") << QByteArray("[standard]\nA = 2\n");
+    QTest::newRow("the same bytes written anew: nothing to take in")
+        << a1 << QStringList{"W A=2"} << a1 << QByteArray("[STANDARD]\r\nA=2\r\n");
     QTest::newRow("a strong write wins") << a1 << QStringList{"S A=2"} << QByteArray("[STANDARD]\r\nA=3\r\n")
                                          << QByteArray("[STANDARD]\r\nA=2\r\n");
     QTest::newRow("weak, then strong: strong") << a1 << QStringList{"W A=2", "S A=4"}
@@ -575,7 +577,7 @@ void TestPlatform::weakWritesGiveWay()
     ini.save(path);
     QCOMPARE(fx.readFile(path), expected);
     QCOMPARE(ini.content(), expected);
-    QCOMPARE(ini.tookInOtherContent(), !other.isNull());
+    QCOMPARE(ini.tookInOtherContent(), !other.isNull() && other != loaded);
 }
 
 // A reload takes in what another program wrote, with this run's unsaved
@@ -599,6 +601,10 @@ void TestPlatform::reloadTakesInAnotherProgramsWrite()
     QVERIFY(ini.hasUnsavedChanges());
     QVERIFY(!ini.changedOnDisk(path));
     QVERIFY(!ini.reload(path));
+    // The same bytes written anew bring nothing new.
+    fx.writeFile(path, other);
+    QVERIFY(!ini.reload(path));
+    QVERIFY(!ini.changedOnDisk(path));
     // The other program writes once more: the strong change and the weak one
     // that went in are still this run's.
     fx.writeFile(path, "[STANDARD]\r\nA=1\r\nB=5\r\nC=2\r\n");
