@@ -1,9 +1,9 @@
 #include "bindings.h"
 
+#include "memofile.h"
 #include "environment/hs_reg.h"
 #include "platform/edits.h"
 #include "platform/paths.h"
-#include "memofile.h"
 #include "platform/validator.h"
 
 #include <QCheckBox>
@@ -97,7 +97,6 @@ void refuseUnencodable(QLineEdit* edit)
 {
     edit->setValidator(new platform::Cp1252Validator(edit));
 }
-
 
 std::shared_ptr<LoadedValues> loadedValuesOf(const QWidget* control)
 {
