@@ -50,11 +50,11 @@ bool holds(const MemoFile::Disk& disk, const QString& text)
 MemoFile::Disk MemoFile::read(const QString& path)
 {
     Disk disk;
-    // As the load has always tested for the file: nothing there that exists
-    // (a link to nothing included) is a missing file.
-    if (!QFileInfo::exists(path))
-        return disk;
     disk.status = platform::ReadSharedFile(path, &disk.bytes);
+    // As the load has always tested for the file: nothing there that exists
+    // (a link to nothing, a link loop) is a missing file.
+    if (disk.status == platform::ReadStatus::Unreadable && !QFileInfo::exists(path))
+        disk.status = platform::ReadStatus::Missing;
     return disk;
 }
 
