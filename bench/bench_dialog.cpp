@@ -270,7 +270,17 @@ int saveAllChild(int argc, char** argv, int rounds)
     if (dialog.bNavn->text() != kFirm)
         die(QStringLiteral("the settings were not loaded"));
 
+    // Every memo counts as changed before each save, so that each save writes
+    // all five text files, as the reference does (a save leaves a text file
+    // that neither the user nor anyone else changed as it is).
+    const QList<QPlainTextEdit*> memos{dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
+                                       dialog.Leveringstekst};
+    auto touchMemos = [&] {
+        for (QPlainTextEdit* memo : memos)
+            binding::SetLoadedValue(memo, -1, QVariant());
+    };
     // What one save writes: the settings file and the five text files.
+    touchMemos();
     dialog.Skriv();
     struct File {
         QString path;
@@ -302,6 +312,7 @@ int saveAllChild(int argc, char** argv, int rounds)
         double skriv = 0, reference = 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn + r) % 2 == 0) {
+                touchMemos();
                 const double t0 = bench::monotonicNow();
                 dialog.Skriv();
                 skriv = bench::monotonicNow() - t0;

@@ -34,6 +34,19 @@ void WriteIniString(const QString& key, const QString& value);
 void WriteIniInteger(const QString& key, int value);
 void WriteIniBool(const QString& key, bool value);
 
+// While one is open, the writes above are weak: they give way to another
+// program. Where the file on disk no longer holds what the store held for the
+// key when it was written (another program changed the key, or added it where
+// the store had none), the save keeps the other program's value. The setup
+// dialog writes the keys of the controls the user has not changed so.
+class WeakWrites {
+public:
+    WeakWrites();
+    ~WeakWrites();
+    WeakWrites(const WeakWrites&) = delete;
+    WeakWrites& operator=(const WeakWrites&) = delete;
+};
+
 // Create the store from the settings path. A missing file gives an empty store.
 // A file that exists but cannot be read gives an empty store and one message;
 // from then on the program never writes that file.
@@ -48,6 +61,17 @@ void FreeIniFile();
 // SaveIniFile, FreeIniFile, LoadIniFile. A failed save throws and keeps the store.
 void FlushIniFile();
 bool IniFileLoaded();
+// When the settings file on disk is no longer what the store last read or
+// wrote (another program wrote it): reads it again, with this run's unsaved
+// changes put into it as a save would; nothing is written. True when the store
+// took in the file's new content. Nothing happens for a file that is gone or
+// cannot be read, nor for one the program never writes.
+bool ReloadIniFileIfChanged();
+// A number that grows each time the store may have taken in values that this
+// program did not write: a load, a save that found the file changed by another
+// program (also between the save and the load of a flush), a reload. What shows
+// the store's values is up to date while the number stays the same.
+int SettingsGeneration();
 
 // The writes that folder resolution makes on the side: skipped for a settings
 // file that is read-only (or could not be read); any other failure becomes one

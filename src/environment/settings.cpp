@@ -27,6 +27,8 @@ struct State {
     bool written = false;      // the store has written the file in this run
     int collectors = 0;        // WriteCollectors open
     bool collected = false;    // a write of SaveIniFileQuietly is waiting
+    int weakWrites = 0;        // WeakWrites open
+    int generation = 0;        // SettingsGeneration
 };
 
 State& state()
@@ -47,6 +49,8 @@ inline QString cut(const QString& text, int n) { return text.size() > n ? text.l
 void save(State& s)
 {
     store().save(s.settingsPath);
+    if (s.store->tookInOtherContent())
+        ++s.generation;
     s.written = true;
     // What was collected is on the disk now.
     s.collected = false;
@@ -120,8 +124,13 @@ bool ReadIniBool(const QString& key) { return ReadIniInteger(key) != 0; }
 
 void WriteIniString(const QString& key, const QString& value)
 {
-    store().write(state().section, cut(key, kMaxText), cut(value, kMaxText));
+    using Strength = platform::MemIniFile::Strength;
+    store().write(state().section, cut(key, kMaxText), cut(value, kMaxText),
+                  state().weakWrites > 0 ? Strength::Weak : Strength::Strong);
 }
+
+WeakWrites::WeakWrites() { ++state().weakWrites; }
+WeakWrites::~WeakWrites() { --state().weakWrites; }
 
 void WriteIniInteger(const QString& key, int value) { WriteIniString(key, QString::number(value)); }
 
@@ -141,6 +150,7 @@ void LoadIniFile()
                                   .arg(s.settingsPath, reason));
     }
     s.store = std::move(ini);
+    ++s.generation;
 }
 
 QString RecoverSettingsFile() { return platform::RecoverInterruptedSave(state().settingsPath); }
@@ -164,9 +174,31 @@ void FreeIniFile()
 void FlushIniFile()
 {
     SaveIniFile();
+    const platform::FileStamp saved = store().stamp();
+    const int generation = state().generation;
     FreeIniFile();
     LoadIniFile();
+    // The load gives back what the save wrote, unless another program wrote
+    // the file in between: only then does the store hold anything new.
+    const platform::FileStamp& loaded = store().stamp();
+    if (saved.exists && loaded.exists && saved.device == loaded.device && saved.inode == loaded.inode
+        && saved.size == loaded.size && saved.mtimeNs == loaded.mtimeNs && saved.checksum == loaded.checksum)
+        state().generation = generation;
 }
+
+bool ReloadIniFileIfChanged()
+{
+    State& s = state();
+    if (!s.store || s.unreadable)
+        return false;
+    WriteCollectedNow();
+    if (!s.store->reload(s.settingsPath))
+        return false;
+    ++s.generation;
+    return true;
+}
+
+int SettingsGeneration() { return state().generation; }
 
 bool IniFileLoaded() { return state().store != nullptr; }
 

@@ -245,6 +245,7 @@ void MemIniFile::clear()
     stamp_ = {};
     changes_.clear();
     changeIndex_.clear();
+    tookInOther_ = false;
 }
 
 MemIniFile::LoadResult MemIniFile::load(const QString& path, QString* reason)
@@ -385,23 +386,12 @@ void MemIniFile::save(const QString& path)
     // wrote it: then this run's changes go into what it wrote. A file that is
     // gone, or cannot be read, gets the store's content, as ever; one that is
     // not a regular file the writer refuses.
+    bool tookIn = false;
     if (ChangedSince(path, stamp_)) {
         QByteArray disk;
-        if (ReadSharedFile(path, &disk) == ReadStatus::Read) {
-            MemIniFile merged;
-            merged.setContent(disk);
-            for (const Change& c : changes_) {
-                try {
-                    merged.write(c.section, c.key, c.value);
-                } catch (const Error&) {
-                    // A name the other program's content lacks and a new
-                    // line cannot hold: nothing can store it.
-                }
-            }
-            buffer_ = std::move(merged.buffer_);
-            owned_ = std::move(merged.owned_);
-            sections_ = std::move(merged.sections_);
-            sectionIndex_ = std::move(merged.sectionIndex_);
+        if (ReadSharedFile(path, &disk) == ReadStatus::Read && !sameAsStamp(disk)) {
+            takeIn(disk);
+            tookIn = true;
         }
     }
     SharedFileWriter file(path, SharedFileWriter::Mode::InPlaceWhenNeeded);
@@ -410,20 +400,101 @@ void MemIniFile::save(const QString& path)
     stamp_ = file.commit();
     changes_.clear();
     changeIndex_.clear();
+    tookInOther_ = tookIn;
 }
 
-void MemIniFile::recordChange(QStringView section, QStringView key, QStringView value)
+bool MemIniFile::reload(const QString& path)
+{
+    if (!ChangedSince(path, stamp_))
+        return false;
+    QByteArray disk;
+    FileStamp stamp;
+    if (ReadSharedFile(path, &disk, nullptr, &stamp) != ReadStatus::Read)
+        return false;
+    const bool same = sameAsStamp(disk);
+    if (!same)
+        takeIn(disk);
+    stamp_ = stamp;
+    return !same;
+}
+
+// Another program may write the file anew with the very bytes it held (a copy
+// of this program saving nothing new): there is nothing to take in then.
+bool MemIniFile::sameAsStamp(const QByteArray& disk) const
+{
+    if (!stamp_.exists || disk.size() != stamp_.size)
+        return false;
+    ContentChecksum sum;
+    sum.add(disk.constData(), disk.size());
+    return sum.value() == stamp_.checksum;
+}
+
+// The file's latest content becomes the store's, with this run's changes put
+// into it. A weak change goes in only where the key still holds what it held
+// here when the change was made; the others are dropped, and the changes that
+// went in stay recorded.
+void MemIniFile::takeIn(const QByteArray& disk)
+{
+    MemIniFile merged;
+    merged.setContent(disk);
+    std::vector<Change> kept;
+    kept.reserve(changes_.size());
+    for (Change& c : changes_) {
+        if (!c.strong) {
+            QString now;
+            const bool exists = merged.read(c.section, c.key, &now);
+            if (exists != c.hadBase || (exists && now != c.base))
+                continue;   // another program's value stays
+        }
+        try {
+            merged.write(c.section, c.key, c.value);
+        } catch (const Error&) {
+            // A name the other program's content lacks and a new line cannot
+            // hold: nothing can store it.
+            continue;
+        }
+        kept.push_back(std::move(c));
+    }
+    buffer_ = std::move(merged.buffer_);
+    owned_ = std::move(merged.owned_);
+    sections_ = std::move(merged.sections_);
+    sectionIndex_ = std::move(merged.sectionIndex_);
+    changes_ = std::move(kept);
+    changeIndex_.clear();
+    for (std::size_t i = 0; i < changes_.size(); ++i) {
+        QString id = changes_[i].section.toCaseFolded();
+        id.append(QChar(0));
+        id.append(changes_[i].key.toCaseFolded());
+        changeIndex_.insert(id, int(i));
+    }
+}
+
+void MemIniFile::recordChange(QStringView section, QStringView key, QStringView value, Strength strength,
+                              const QString* base)
 {
     QString id = section.toString().toCaseFolded();
     id.append(QChar(0));
     id.append(key.toString().toCaseFolded());
     const auto it = changeIndex_.constFind(id);
     if (it != changeIndex_.constEnd()) {
-        changes_[std::size_t(*it)].value = value.toString();
+        Change& c = changes_[std::size_t(*it)];
+        c.value = value.toString();
+        if (strength == Strength::Strong)
+            c.strong = true;
         return;
     }
     changeIndex_.insert(id, int(changes_.size()));
-    changes_.push_back(Change{section.toString(), key.toString(), value.toString()});
+    Change c;
+    c.section = section.toString();
+    c.key = key.toString();
+    c.value = value.toString();
+    if (strength == Strength::Weak) {
+        c.strong = false;
+        c.hadBase = base != nullptr;
+        if (base)
+            c.base = *base;
+    }
+    changes_.push_back(std::move(c));
 }
 
 int MemIniFile::findSectionNumber(QStringView name) const
@@ -492,7 +563,7 @@ QString MemIniFile::readString(QStringView section, QStringView key, const QStri
     return read(section, key, &value) ? value : fallback;
 }
 
-void MemIniFile::write(QStringView section, QStringView key, QStringView value)
+void MemIniFile::write(QStringView section, QStringView key, QStringView value, Strength strength)
 {
     int sectionNumber = findSectionNumber(section);
     const bool newSection = sectionNumber < 0;
@@ -547,8 +618,17 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         const bool sameValue = QByteArrayView(v, e - v) == QByteArrayView(encodedValue);
         if (sameSpelling && sameValue)
             return;
-        if (!sameValue)
-            recordChange(section, key, value);
+        if (!sameValue) {
+            // A weak change remembers the value it replaces, as a read gives it.
+            QString base;
+            if (strength == Strength::Weak) {
+                const char* vb = eq + 1;
+                const char* ve = e;
+                trim(vb, ve);
+                base = cp1252::decode(vb, ve - vb);
+            }
+            recordChange(section, key, value, strength, &base);
+        }
         QByteArray name(nameBegin, nameEnd - nameBegin);
         if (!sameSpelling && fitsTheFile(key, false))
             name = cp1252::encode(key);
@@ -562,7 +642,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         return;
     }
 
-    recordChange(section, key, value);
+    recordChange(section, key, value, strength, nullptr);
     QByteArray text = cp1252::encode(key);
     text.append('=');
     text.append(encodedValue);

@@ -20,6 +20,12 @@
 // a save finds the file changed on disk, it reads the file again, puts those
 // changes into it (this program's value wins a key both changed) and writes
 // that. Everything else keeps the other program's bytes.
+//
+// A change is strong or weak. A strong one (what the user changed) always goes
+// in. A weak one (a value written only because every value is written) gives
+// way: where the file on disk no longer holds what this store held for the key
+// when the change was made (another program changed it, or added a key this
+// store did not have), the other program's value stays.
 
 #include "sharedfile.h"
 
@@ -37,6 +43,7 @@ namespace platform {
 class MemIniFile {
 public:
     enum class LoadResult { Loaded, Missing, Unreadable };
+    enum class Strength { Strong, Weak };
 
     MemIniFile();
     MemIniFile(const MemIniFile&) = delete;
@@ -63,12 +70,24 @@ public:
     // the old file stays whole. Refuses anything but a regular file, and a file
     // whose owner has no write permission. Throws Error.
     void save(const QString& path);
+    // Whether the last save found the file changed on disk and took in its new
+    // content: the store may then hold values that another program wrote.
+    bool tookInOtherContent() const { return tookInOther_; }
+
+    // When the file on disk is no longer what this store last loaded or saved,
+    // reads it and puts this run's changes into it as a save would, without
+    // writing anything; the changes stay to be saved (a weak one that gives way
+    // is dropped). True when the store took in the file's new content; false
+    // when the file is unchanged, gone or unreadable (the store stays as it was).
+    bool reload(const QString& path);
 
     // Whether values have been changed since the last load or save.
     bool hasUnsavedChanges() const { return !changes_.empty(); }
     // Whether the file on disk is no longer what this store last loaded or
     // saved: one stat, as a rule (see ChangedSince).
     bool changedOnDisk(const QString& path) { return ChangedSince(path, stamp_); }
+    // The file as this store last loaded, reloaded or saved it.
+    const FileStamp& stamp() const { return stamp_; }
 
     // False when the key (or its section) is missing.
     bool read(QStringView section, QStringView key, QString* value) const;
@@ -78,7 +97,8 @@ public:
     // (outside code page 1252, a line break, a blank or tab at either end, "]" in
     // a section name, "=" in a key name or "[" or ";" in front of it) throws
     // Error and changes nothing; an existing one is found as a read finds it.
-    void write(QStringView section, QStringView key, QStringView value);
+    // A weak write of a key this run has written strongly stays strong.
+    void write(QStringView section, QStringView key, QStringView value, Strength strength = Strength::Strong);
 
     bool hasSection(QStringView section) const;
     // Names as spelled in the file, first occurrences only, in file order.
@@ -126,11 +146,19 @@ private:
         QString section;
         QString key;
         QString value;
+        bool strong = true;
+        // For a weak change: what the key held in this store before it (the
+        // file as last loaded or saved), which the file must still hold.
+        bool hadBase = false;
+        QString base;
     };
 
     template <class Sink>
     void forEachPiece(Sink&& sink) const;
-    void recordChange(QStringView section, QStringView key, QStringView value);
+    void recordChange(QStringView section, QStringView key, QStringView value, Strength strength,
+                      const QString* base);
+    void takeIn(const QByteArray& disk);
+    bool sameAsStamp(const QByteArray& disk) const;
     const Section* findSection(QStringView name) const;
     int findSectionNumber(QStringView name) const;
     int findKey(const Section& s, QStringView key) const;
@@ -145,6 +173,7 @@ private:
     FileStamp stamp_;                // the file as last loaded or saved
     std::vector<Change> changes_;    // in the order of their first write
     QHash<QString, int> changeIndex_;   // folded "section\0key": index into changes_
+    bool tookInOther_ = false;       // the last save took in another program's content
 };
 
 } // namespace platform

@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,6 +55,18 @@ public:
             return 10;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+};
+
+// Marks the dialog busy for the length of one piece of work.
+class Busy {
+public:
+    explicit Busy(int& count) : count_(count) { ++count_; }
+    ~Busy() { --count_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    int& count_;
 };
 
 bool hasDigit(const QString& text)
@@ -169,6 +182,7 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     connect(CancelBtn, &QPushButton::clicked, this, &TOppsettDialog::CancelBtnClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TOppsettDialog::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TOppsettDialog::BitBtn3Click);
+    connect(&watch_, &platform::FileWatch::changed, this, [this] { platform::Guarded([&] { filesChangedOnDisk(); }); });
     FontDialog1.font = platform::FormFont(QStringLiteral("MS Sans Serif"), 11);
     FontDialog1.options.effects = true;
     FontDialog1.options.sizeChoice = false;
@@ -324,37 +338,101 @@ void TOppsettDialog::completePages()
 
 void TOppsettDialog::Les()
 {
+    const Busy busy(busy_);
     buildOtherPages();
     firstPageOnly_ = false;
     completeAfterPaint_ = false;
-    // Every folder field's load resolves its folder, which writes the
-    // settings file: written once, when the load is done.
-    const hs_reg::WriteCollector collector;
-    for (const binding::Group& group : lesGroups)
-        binding::Load(group);
+    shownGeneration_ = hs_reg::SettingsGeneration();
+    {
+        // Every folder field's load resolves its folder, which writes the
+        // settings file: written once, when the load is done.
+        const hs_reg::WriteCollector collector;
+        for (const binding::Group& group : lesGroups)
+            binding::Load(group);
+    }
+    // That write may have taken in what another program wrote.
+    bringUpToDate(binding::Files::None);
 }
 
 void TOppsettDialog::Skriv()
 {
     completePages();
+    const Busy busy(busy_);
     // What is still being typed counts: an open grid cell, a spin edit's text.
     platform::CommitOpenEditor(Grid);
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
         spin->interpretText();
+    // An untouched control writes what the store holds now; its write is weak.
+    bringUpToDate(binding::Files::None);
+    std::vector<const binding::Binding*> touched;
     for (const binding::Group& group : skrivGroups)
-        binding::Save(group);
+        binding::Save(group, &touched);
     hs_reg::FlushIniFile();
+    // The save may have taken in another program's values, and left a text
+    // file as another program wrote it: the untouched controls show them.
+    // Then what the user changed counts as loaded: it is what the file holds.
+    bringUpToDate(binding::Files::AfterSave);
+    for (const binding::Binding* b : touched)
+        binding::Remember(*b);
+}
+
+void TOppsettDialog::bringUpToDate(binding::Files files)
+{
+    int changed = 0;
+    // A refresh resolves the folder fields again, and that write may take in
+    // yet another program's values: a few rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        const bool fromStore = shownGeneration_ != hs_reg::SettingsGeneration();
+        if (!fromStore && files == binding::Files::None)
+            break;
+        shownGeneration_ = hs_reg::SettingsGeneration();
+        {
+            const hs_reg::WriteCollector collector;
+            for (const binding::Group& group : lesGroups)
+                changed += binding::Refresh(group, fromStore, files);
+        }
+        files = binding::Files::None;
+    }
+    if (changed > 0)
+        showUpdatedNotice();
+}
+
+void TOppsettDialog::showUpdatedNotice()
+{
+    const QString text = QStringLiteral("Oppdatert fra filen kl. ") + QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    LabelOppdatert->setText(text);
+    LabelOppdatert->setAccessibleName(text);
+    LabelOppdatert->show();
+}
+
+void TOppsettDialog::filesChangedOnDisk()
+{
+    // Not in the middle of other work, nor under another window (a question,
+    // a picker, a transfer): then a moment later.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (busy_ > 0 || !otherPagesBuilt_ || firstPageOnly_ || !hs_reg::IniFileLoaded() || (modal && modal != this)) {
+        watch_.retryLater();
+        return;
+    }
+    const Busy busy(busy_);
+    hs_reg::ReloadIniFileIfChanged();
+    bringUpToDate(binding::Files::All);
 }
 
 void TOppsettDialog::FormShow()
 {
     setWindowTitle(kCaption);
+    const QString folder = hs_reg::SettingsFolder();
+    watch_.watch({hs_reg::SettingsPath(), hs_reg::ProgramTextPath(), folder + QStringLiteral("FIRMA.TXV"),
+                  folder + QStringLiteral("FIRMA.TXP"), folder + QStringLiteral("FIRMA.TXB"),
+                  folder + QStringLiteral("FIRMA.TXL")});
     if (otherPagesBuilt_) {
         Les();
         return;
     }
     // The first page now; the rest once the dialog has been painted (or, should
     // no paint come, a moment later).
+    shownGeneration_ = hs_reg::SettingsGeneration();
     {
         const hs_reg::WriteCollector collector;
         binding::Load(lesGroups[LesFirma]);
@@ -431,12 +509,14 @@ void TOppsettDialog::useConfigServerFields()
 
 void TOppsettDialog::BitBtn9Click()
 {
+    const Busy busy(busy_);
     useConfigServerFields();
     ftpunit::ShowTransferReport(ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
+    const Busy busy(busy_);
     useConfigServerFields();
     const ftpunit::TransferReport report = ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
     Les();

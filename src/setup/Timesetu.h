@@ -12,6 +12,7 @@ class QScrollArea;
 class QShortcutEvent;
 
 #include "bindings.h"
+#include "platform/filewatch.h"
 #include "platform/ui.h"
 #include "ui_Timesetu.h"
 #include "ui_Timesetu_Firma.h"
@@ -116,6 +117,13 @@ public:
     void Les();
     void Skriv();
 
+    // While the dialog is shown, the settings file and the five text files are
+    // watched: when another program changes one, the controls the user has not
+    // changed show the new values (at most once a second), and the notice left
+    // of the buttons says when. So do they after every save, which may have
+    // taken in another program's values. Never asks anything.
+    void filesChangedOnDisk();
+
     void FormShow();
     // The closing question; false when the window is to stay open.
     bool FormClose();
@@ -183,6 +191,11 @@ private:
     // The designed size where the screen has room for it; on a smaller screen
     // the window takes the room there is and its pages scroll.
     void fitIntoScreen();
+    // Untouched controls show what the store holds when it has taken in new
+    // values since they were loaded, and what the text files hold where they
+    // have changed (as binding::Refresh takes `files`).
+    void bringUpToDate(binding::Files files);
+    void showUpdatedNotice();
 
     void pickFolderInto(QLineEdit* edit);
     void useConfigServerFields();
@@ -194,4 +207,10 @@ private:
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
     QScrollArea* scroller_ = nullptr;   // only on a screen too small for the window
+
+    platform::FileWatch watch_;
+    // The store's generation (hs_reg::SettingsGeneration) the controls show.
+    int shownGeneration_ = -1;
+    // Inside a load, a save or a transfer: a change on disk waits.
+    int busy_ = 0;
 };

@@ -1,15 +1,15 @@
 #include "bindings.h"
 
+#include "memofile.h"
 #include "environment/hs_reg.h"
 #include "platform/edits.h"
 #include "platform/paths.h"
-#include "platform/textfiles.h"
 #include "platform/validator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace binding {
 
@@ -81,6 +82,15 @@ QString memoText(const QPlainTextEdit* memo)
 
 } // namespace convert
 
+// What each control showed after its last load, one value a part (index 0
+// for the control's one value, row + 1 for a grid's cells). Shared by every
+// binding of the control, so that one loaded from one key and one saved to
+// another agree; it lives as long as they do (the dialog's bindings go before
+// its controls).
+struct LoadedValues {
+    std::vector<QVariant> parts;
+};
+
 namespace {
 
 void refuseUnencodable(QLineEdit* edit)
@@ -88,73 +98,140 @@ void refuseUnencodable(QLineEdit* edit)
     edit->setValidator(new platform::Cp1252Validator(edit));
 }
 
+std::shared_ptr<LoadedValues> loadedValuesOf(const QWidget* control)
+{
+    static QHash<const QWidget*, std::weak_ptr<LoadedValues>> all;
+    std::weak_ptr<LoadedValues>& slot = all[control];
+    std::shared_ptr<LoadedValues> values = slot.lock();
+    if (!values) {
+        values = std::make_shared<LoadedValues>();
+        slot = values;
+    }
+    return values;
+}
+
+QLineEdit* lineEditOf(QWidget* control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+// One binding's load, as Load does it.
+void loadOne(const Binding& b)
+{
+    const QSignalBlocker blocker(b.control);
+    b.load();
+    // A text longer than its field shows its start.
+    if (QLineEdit* edit = lineEditOf(b.control))
+        edit->setCursorPosition(0);
+    if (b.shown && !b.reloadFile)
+        Remember(b);
+}
+
 } // namespace
+
+Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+             std::function<void()> save, std::function<QVariant()> shown, int part)
+{
+    Binding b{kind, control, key, std::move(load), std::move(save)};
+    b.shown = std::move(shown);
+    b.part = part;
+    if (control)
+        b.loaded = loadedValuesOf(control);
+    return b;
+}
+
+QVariant LoadedValue(const QWidget* control, int part)
+{
+    const std::shared_ptr<LoadedValues> values = loadedValuesOf(control);
+    const std::size_t at = std::size_t(part + 1);
+    return at < values->parts.size() ? values->parts[at] : QVariant();
+}
+
+void SetLoadedValue(QWidget* control, int part, const QVariant& value)
+{
+    const std::shared_ptr<LoadedValues> values = loadedValuesOf(control);
+    const std::size_t at = std::size_t(part + 1);
+    if (values->parts.size() <= at)
+        values->parts.resize(at + 1);
+    values->parts[at] = value;
+}
 
 Binding text(QLineEdit* edit, const QString& key)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("text"), edit, key,
-            [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
-            [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); }};
+    return make(QStringLiteral("text"), edit, key,
+                [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
+                [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding text(QComboBox* combo, const QString& key)
 {
     Q_ASSERT(combo->isEditable());
     refuseUnencodable(combo->lineEdit());
-    return {QStringLiteral("text"), combo, key,
-            [combo, key] {
-                // The list highlights the item that is the loaded text, none when no item is.
-                const QString text = convert::text(hs_reg::ReadIniString(key));
-                combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-                combo->setEditText(text);
-            },
-            [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); }};
+    return make(QStringLiteral("text"), combo, key,
+                [combo, key] {
+                    // The list highlights the item that is the loaded text, none when no item is.
+                    const QString text = convert::text(hs_reg::ReadIniString(key));
+                    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+                    combo->setEditText(text);
+                },
+                [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); },
+                [combo] { return QVariant(combo->currentText()); });
 }
 
 Binding time(QLineEdit* field, const QString& key)
 {
     Q_ASSERT(!field->inputMask().isEmpty());
     platform::StartEmptyMaskAtBeginning(field);
-    return {QStringLiteral("text"), field, key,
-            [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
-            [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); }};
+    return make(QStringLiteral("text"), field, key,
+                [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
+                [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); },
+                [field] { return QVariant(field->displayText()); });
 }
 
 Binding integer(QSpinBox* spin, const QString& key)
 {
-    return {QStringLiteral("integer"), spin, key,
-            [spin, key] { spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum())); },
-            [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); }};
+    // The text, so that a number still being typed counts as a change.
+    return make(QStringLiteral("integer"), spin, key,
+                [spin, key] { spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum())); },
+                [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); },
+                [spin] { return QVariant(spin->text()); });
 }
 
 Binding numberText(QLineEdit* edit, const QString& key, int fallback)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("number-text"), edit, key,
-            [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
-            [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); }};
+    return make(QStringLiteral("number-text"), edit, key,
+                [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
+                [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding boolean(QCheckBox* box, const QString& key)
 {
-    return {QStringLiteral("boolean"), box, key,
-            [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
-            [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); }};
+    return make(QStringLiteral("boolean"), box, key,
+                [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
+                [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 Binding flag(QCheckBox* box, const QString& key)
 {
-    return {QStringLiteral("flag"), box, key,
-            [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
-            [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); }};
+    return make(QStringLiteral("flag"), box, key,
+                [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
+                [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 Binding word(QCheckBox* box, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
-    return {QStringLiteral("word"), box, key,
-            [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
-            [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); }};
+    return make(QStringLiteral("word"), box, key,
+                [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
+                [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); },
+                [box] { return QVariant(box->isChecked()); });
 }
 
 std::vector<QRadioButton*> radioItems(QGroupBox* group)
@@ -166,44 +243,48 @@ std::vector<QRadioButton*> radioItems(QGroupBox* group)
 Binding word(QGroupBox* group, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
     Q_ASSERT(radioItems(group).size() == 2);
-    return {QStringLiteral("word"), group, key,
-            [=] {
-                const auto items = radioItems(group);
-                items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
-            },
-            [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); }};
+    return make(QStringLiteral("word"), group, key,
+                [=] {
+                    const auto items = radioItems(group);
+                    items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
+                },
+                [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); },
+                [group] { return QVariant(radioItems(group)[1]->isChecked()); });
 }
 
 Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList()> items)
 {
     Q_ASSERT(!list->isEditable());
-    return {QStringLiteral("list-index"), list, key,
-            [list, key, items] {
-                list->clear();
-                list->addItems(items());
-                list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
-            },
-            [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); }};
+    return make(QStringLiteral("list-index"), list, key,
+                [list, key, items] {
+                    list->clear();
+                    list->addItems(items());
+                    list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
+                },
+                [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); },
+                [list] { return QVariant(list->currentIndex()); });
 }
 
 Binding folder(QLineEdit* edit, const QString& name)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
-            [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
-            [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); }};
+    return make(QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
+                [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
+                [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding pageSplit(QLineEdit* edit, const QString& folderName, const QString& fileKey)
 {
     refuseUnencodable(edit);
-    return {QStringLiteral("page-split"), edit, fileKey,
-            [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
-            [=] {
-                const QString page = edit->text();
-                hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
-                hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
-            }};
+    return make(QStringLiteral("page-split"), edit, fileKey,
+                [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
+                [=] {
+                    const QString page = edit->text();
+                    hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
+                    hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
+                },
+                [edit] { return QVariant(edit->text()); });
 }
 
 Binding gridCell(QTableWidget* grid, int row, const QString& key)
@@ -216,27 +297,31 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key)
         }
         return item;
     };
-    return {QStringLiteral("grid-cell"), grid, key,
-            [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
-            [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); }};
+    return make(QStringLiteral("grid-cell"), grid, key,
+                [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
+                [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); },
+                [grid, row, cell] {
+                    // A cell being edited shows what its editor holds.
+                    const QModelIndex index = grid->model()->index(row, 0);
+                    if (grid->currentIndex() == index) {
+                        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+                        if (editor && editor->isVisible())
+                            return QVariant(editor->text());
+                    }
+                    return QVariant(cell()->text());
+                },
+                row);
 }
 
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable)
 {
-    return {QStringLiteral("text-file"), memo, {},
-            [memo, path, unreadable] {
-                const QString file = path();
-                if (!QFileInfo::exists(file))
-                    return;
-                QString text;
-                if (!platform::ReadTextFile(file, &text)) {
-                    if (unreadable)
-                        unreadable();
-                    return;
-                }
-                memo->setPlainText(text);
-            },
-            [memo, path] { platform::WriteTextFile(path(), convert::memoText(memo)); }};
+    auto file = std::make_shared<MemoFile>();
+    Binding b = make(QStringLiteral("text-file"), memo, {},
+                     [memo, path, unreadable, file] { file->load(memo, path(), unreadable); },
+                     [memo, path, file] { file->save(memo, path()); },
+                     [memo] { return QVariant(convert::memoText(memo)); });
+    b.reloadFile = [memo, path, file](bool afterSave) { return file->reload(memo, path(), afterSave); };
+    return b;
 }
 
 Binding loadOnly(Binding b)
@@ -254,7 +339,7 @@ Binding saveOnly(Binding b)
 Binding custom(const QString& kind, QWidget* control, const QString& key,
                std::function<void()> load, std::function<void()> save)
 {
-    return {kind, control, key, std::move(load), std::move(save)};
+    return make(kind, control, key, std::move(load), std::move(save), {});
 }
 
 Group InKeyOrder(const Group& rows, const QStringList& keys)
@@ -272,25 +357,93 @@ Group InKeyOrder(const Group& rows, const QStringList& keys)
 
 void Load(const Group& group)
 {
+    for (const Binding& b : group)
+        if (b.load)
+            loadOne(b);
+}
+
+void Save(const Group& group, std::vector<const Binding*>* touched)
+{
     for (const Binding& b : group) {
-        if (!b.load)
+        if (!b.save)
             continue;
-        const QSignalBlocker blocker(b.control);
-        b.load();
-        // A text longer than its field shows its start.
-        QLineEdit* edit = qobject_cast<QLineEdit*>(b.control);
-        if (auto* combo = qobject_cast<QComboBox*>(b.control))
-            edit = combo->lineEdit();
-        if (edit)
-            edit->setCursorPosition(0);
+        // A memo's save decides for itself (its file, not the store).
+        if (b.reloadFile || !b.shown) {
+            b.save();
+        } else if (Touched(b)) {
+            b.save();
+            if (touched)
+                touched->push_back(&b);
+        } else {
+            const hs_reg::WeakWrites weak;
+            b.save();
+        }
     }
 }
 
-void Save(const Group& group)
+namespace {
+bool touchedShowing(const Binding& b, const QVariant& shown)
 {
-    for (const Binding& b : group)
-        if (b.save)
-            b.save();
+    if (!b.loaded)
+        return true;
+    const std::size_t at = std::size_t(b.part + 1);
+    return at >= b.loaded->parts.size() || !b.loaded->parts[at].isValid() || b.loaded->parts[at] != shown;
+}
+} // namespace
+
+bool Touched(const Binding& b) { return !b.shown || touchedShowing(b, b.shown()); }
+
+void Remember(const Binding& b)
+{
+    if (!b.shown || !b.loaded)
+        return;
+    const std::size_t at = std::size_t(b.part + 1);
+    if (b.loaded->parts.size() <= at)
+        b.loaded->parts.resize(at + 1);
+    b.loaded->parts[at] = b.shown();
+}
+
+int Refresh(const Group& group, bool fromStore, Files files)
+{
+    int changed = 0;
+    for (const Binding& b : group) {
+        if (!b.load)
+            continue;
+        if (!b.shown) {
+            // Derived from what other controls show: follows them.
+            if (fromStore) {
+                const QSignalBlocker blocker(b.control);
+                b.load();
+            }
+            continue;
+        }
+        if (b.reloadFile ? files == Files::None : !fromStore)
+            continue;
+        if (b.reloadFile && files == Files::AfterSave) {
+            // Only a memo the save found untouched, and left to another program.
+            const QSignalBlocker blocker(b.control);
+            if (b.reloadFile(true))
+                ++changed;
+            continue;
+        }
+        const QVariant before = b.shown();
+        if (touchedShowing(b, before))
+            continue;
+        if (b.reloadFile) {
+            const QSignalBlocker blocker(b.control);
+            if (b.reloadFile(false))
+                ++changed;
+            continue;
+        }
+        QLineEdit* edit = lineEditOf(b.control);
+        const int cursor = edit ? edit->cursorPosition() : 0;
+        loadOne(b);
+        if (b.shown() != before)
+            ++changed;
+        else if (edit)
+            edit->setCursorPosition(cursor);   // nothing new: the cursor stays where it was
+    }
+    return changed;
 }
 
 } // namespace binding

@@ -4,11 +4,20 @@
 // load (key to control) and save (control to key); the dialog's load-all and
 // save-all walk tables of them. The helpers below make the common kinds; a
 // binding that fits none of them is made with custom() from its own two actions.
+//
+// A binding also knows what the user changed: what its control showed after
+// the last load is kept with the control, in the binding's own kind (a text, a
+// number, a checked state). A control showing something else since, or never
+// loaded, is touched. The save of an untouched control is weak (it gives way to
+// a value another program wrote meanwhile, hs_reg::WeakWrites), and a refresh
+// shows the store's newest values in the untouched controls only.
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -23,6 +32,8 @@ class QWidget;
 
 namespace binding {
 
+struct LoadedValues;
+
 struct Binding {
     QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index",
                        // "folder", "page-split", "grid-cell", "text-file", or a custom kind
@@ -31,6 +42,21 @@ struct Binding {
                        // the folder's key in section FOLDERS; empty when it has none
     std::function<void()> load;   // empty for a binding that is only saved
     std::function<void()> save;   // empty for a binding that is only loaded
+    // What the control shows, in the binding's own kind; empty for a binding
+    // that shows nothing the user could change on its own (a derived box).
+    std::function<QVariant()> shown = {};
+    // Which of the control's values it binds: a grid cell's row; -1 for the
+    // control's one value.
+    int part = -1;
+    // For a binding of a file of its own (a memo's text file), which keeps what
+    // it loaded itself: shows the file's text again when the file has changed
+    // on disk since the last load or save (afterSave: only when the last save
+    // left the file as another program wrote it), without any message. True
+    // when the control shows another text now. Empty for other bindings.
+    std::function<bool(bool afterSave)> reloadFile = {};
+    // What the control showed after its last load, shared by every binding of
+    // the control.
+    std::shared_ptr<LoadedValues> loaded = {};
 };
 
 using Group = std::vector<Binding>;
@@ -121,6 +147,9 @@ Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::funct
 // control that is loaded from one key and saved to another.
 Binding loadOnly(Binding b);
 Binding saveOnly(Binding b);
+// A binding of any kind from its parts (part as in Binding).
+Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+             std::function<void()> save, std::function<QVariant()> shown, int part = -1);
 // Anything else: the kind's name, the control, the key it binds (for the
 // dialog's checks; may be empty) and its own actions, either of which may be empty.
 Binding custom(const QString& kind, QWidget* control, const QString& key,
@@ -136,10 +165,29 @@ Group InKeyOrder(const Group& rows, const QStringList& keys);
 
 // Runs the load action of every binding of the group, in order, with the
 // control's signals blocked; bindings without one are passed over. A loaded
-// text field shows the start of its text.
+// text field shows the start of its text. Each control's shown value counts as
+// loaded from now on.
 void Load(const Group& group);
-// Runs the save action of every binding of the group, in order. An error
-// raised by one stops the walk there.
-void Save(const Group& group);
+// Runs the save action of every binding of the group, in order: weak for a
+// control the user has not touched since it was loaded. An error raised by one
+// stops the walk there. The bindings saved as touched are added to `touched`
+// when given.
+void Save(const Group& group, std::vector<const Binding*>* touched = nullptr);
+
+// The value a control showed after its last load (part as in Binding), kept
+// with the control; invalid when it was never loaded.
+QVariant LoadedValue(const QWidget* control, int part);
+void SetLoadedValue(QWidget* control, int part, const QVariant& value);
+// Whether the user changed the control since its last load (or it was never
+// loaded, or it shows nothing of its own).
+bool Touched(const Binding& b);
+// What the control shows now counts as loaded.
+void Remember(const Binding& b);
+// Loads the untouched controls of the group again: with fromStore the key
+// bindings and the derived ones, and the text files as `files` says (each only
+// when its file has changed); touched controls keep what the user gave them.
+// Returns how many controls now show something else than before.
+enum class Files { None, AfterSave, All };
+int Refresh(const Group& group, bool fromStore, Files files);
 
 } // namespace binding

@@ -4,7 +4,9 @@
 #include "platform/cp1252.h"
 #include "platform/error.h"
 #include "platform/guard.h"
+#include "platform/filewatch.h"
 #include "platform/inifile.h"
+#include "platform/keepcopy.h"
 #include "platform/paths.h"
 #include "platform/reasons.h"
 #include "platform/sharedfile.h"
@@ -15,6 +17,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -67,6 +71,12 @@ private slots:
     void saveIntoFullFileSystem();
     void anotherWriterBetweenLoadAndSave_data();
     void anotherWriterBetweenLoadAndSave();
+    void weakWritesGiveWay_data();
+    void weakWritesGiveWay();
+    void reloadTakesInAnotherProgramsWrite();
+    void copyKeptBeside_data();
+    void copyKeptBeside();
+    void fileWatchSignalsOnceABurst();
     void racyStampsFollowTheTimeStamps_data();
     void racyStampsFollowTheTimeStamps();
     void twoCopiesSaveAtOnce();
@@ -502,6 +512,188 @@ void TestPlatform::anotherWriterBetweenLoadAndSave()
     QVERIFY(!ini.hasUnsavedChanges());
     QVERIFY(!ini.changedOnDisk(path));
     QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TOVALDIR.INI")});
+}
+
+void TestPlatform::weakWritesGiveWay_data()
+{
+    QTest::addColumn<QByteArray>("loaded");     // the file when this program loads it
+    QTest::addColumn<QStringList>("writes");    // "S key=value" strong, "W key=value" weak, in STANDARD
+    QTest::addColumn<QByteArray>("other");      // what another program writes then; null: nothing
+    QTest::addColumn<QByteArray>("expected");   // the file after this program's save
+    const QByteArray a1("[STANDARD]\r\nA=1\r\n");
+    QTest::newRow("no other writer: weak writes go in as strong ones")
+        << a1 << QStringList{"W A=2", "W B="} << QByteArray() << QByteArray("[STANDARD]\r\nA=2\r\nB=\r\n");
+    QTest::newRow("the other program changed the key: its value stays")
+        << a1 << QStringList{"W A=2"} << QByteArray("[STANDARD]\r\nA=3\r\n") << QByteArray("[STANDARD]\r\nA=3\r\n");
+    QTest::newRow("the other program changed another key: the weak write goes in")
+        << QByteArray("[STANDARD]\r\nA=1\r\nB=1\r\n") << QStringList{"W A=2"}
+        << QByteArray("[STANDARD]\r\nA=1\r\nB=5\r\n") << QByteArray("[STANDARD]\r\nA=2\r\nB=5\r\n");
+    QTest::newRow("a key missing at load that the other program adds: its value stays")
+        << QByteArray("[STANDARD]\r\n") << QStringList{"W Avdeling1="}
+        << QByteArray("[STANDARD]\r\nAvdeling1=Salg\r\n") << QByteArray("[STANDARD]\r\nAvdeling1=Salg\r\n");
+    QTest::newRow("a key still missing after the other's write: added")
+        << QByteArray("[STANDARD]\r\n") << QStringList{"W k=v"} << QByteArray("[STANDARD]\r\nX=1\r\n")
+        << QByteArray("[STANDARD]\r\nX=1\r\nk=v\r\n");
+    QTest::newRow("the other program removed the key: it stays removed")
+        << QByteArray("[STANDARD]\r\nA=1\r\nB=1\r\n") << QStringList{"W A=2"}
+        << QByteArray("[STANDARD]\r\nB=1\r\n") << QByteArray("[STANDARD]\r\nB=1\r\n");
+    QTest::newRow("the same value in the other's spelling: the weak write goes in")
+        << a1 << QStringList{"W A=2"} << QByteArray("[standard]\na = 1\n") << QByteArray("[standard]\nA = 2\n");
+    QTest::newRow("the same bytes written anew: nothing to take in")
+        << a1 << QStringList{"W A=2"} << a1 << QByteArray("[STANDARD]\r\nA=2\r\n");
+    QTest::newRow("a strong write wins") << a1 << QStringList{"S A=2"} << QByteArray("[STANDARD]\r\nA=3\r\n")
+                                         << QByteArray("[STANDARD]\r\nA=2\r\n");
+    QTest::newRow("weak, then strong: strong") << a1 << QStringList{"W A=2", "S A=4"}
+                                               << QByteArray("[STANDARD]\r\nA=3\r\n") << QByteArray("[STANDARD]\r\nA=4\r\n");
+    QTest::newRow("strong, then weak: still strong") << a1 << QStringList{"S A=2", "W A=5"}
+                                                     << QByteArray("[STANDARD]\r\nA=3\r\n")
+                                                     << QByteArray("[STANDARD]\r\nA=5\r\n");
+    QTest::newRow("weak twice: the value loaded decides") << a1 << QStringList{"W A=2", "W A=1", "W A=6"}
+                                                          << QByteArray("[STANDARD]\r\nA=1\r\nC=1\r\n")
+                                                          << QByteArray("[STANDARD]\r\nA=6\r\nC=1\r\n");
+}
+
+void TestPlatform::weakWritesGiveWay()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QStringList, writes);
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, expected);
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, loaded);
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    for (const QString& w : writes) {
+        const QString key = w.mid(2).section(u'=', 0, 0);
+        const QString value = w.section(u'=', 1);
+        ini.write(u"STANDARD", key, value, w.startsWith(u'W') ? MemIniFile::Strength::Weak : MemIniFile::Strength::Strong);
+    }
+    if (!other.isNull()) {
+        fx.writeFile(path + QStringLiteral(".annen"), other);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".annen")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    }
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), expected);
+    QCOMPARE(ini.content(), expected);
+    QCOMPARE(ini.tookInOtherContent(), !other.isNull() && other != loaded);
+}
+
+// A reload takes in what another program wrote, with this run's unsaved
+// changes put into it, and writes nothing.
+void TestPlatform::reloadTakesInAnotherProgramsWrite()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\nA=1\r\nB=1\r\n");
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    QVERIFY(!ini.reload(path));
+    ini.write(u"STANDARD", u"A", u"2");
+    ini.write(u"STANDARD", u"B", u"7", MemIniFile::Strength::Weak);
+    ini.write(u"STANDARD", u"D", u"8", MemIniFile::Strength::Weak);
+    const QByteArray other("[STANDARD]\r\nA=1\r\nB=5\r\nC=1\r\n");
+    fx.writeFile(path, other);
+    QVERIFY(ini.reload(path));
+    QCOMPARE(ini.content(), QByteArray("[STANDARD]\r\nA=2\r\nB=5\r\nC=1\r\nD=8\r\n"));
+    QCOMPARE(fx.readFile(path), other);
+    QVERIFY(ini.hasUnsavedChanges());
+    QVERIFY(!ini.changedOnDisk(path));
+    QVERIFY(!ini.reload(path));
+    // The same bytes written anew bring nothing new.
+    fx.writeFile(path, other);
+    QVERIFY(!ini.reload(path));
+    QVERIFY(!ini.changedOnDisk(path));
+    // The other program writes once more: the strong change and the weak one
+    // that went in are still this run's.
+    fx.writeFile(path, "[STANDARD]\r\nA=1\r\nB=5\r\nC=2\r\n");
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), QByteArray("[STANDARD]\r\nA=2\r\nB=5\r\nC=2\r\nD=8\r\n"));
+    // Gone: the store stays as it is.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!ini.reload(path));
+    QCOMPARE(ini.content(), QByteArray("[STANDARD]\r\nA=2\r\nB=5\r\nC=2\r\nD=8\r\n"));
+}
+
+void TestPlatform::copyKeptBeside_data()
+{
+    QTest::addColumn<QString>("inTheWay");   // what lies at the first name: "", "file", "link", "folder"
+    QTest::newRow("a free name") << "";
+    QTest::newRow("a file of that name") << "file";
+    QTest::newRow("a link of that name to another file") << "link";
+    QTest::newRow("a folder of that name") << "folder";
+}
+
+// The copy is a new file: nothing at its name is written over or followed.
+void TestPlatform::copyKeptBeside()
+{
+    QFETCH(QString, inTheWay);
+    testsupport::Fixture fx;
+    const QString path = fx.path("FIRMA.TXV");
+    fx.writeFile(path, "min");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString first = path + QStringLiteral(".annet-1");
+    const QString decoy = fx.path("decoy");
+    fx.writeFile(decoy, "decoy");
+    if (inTheWay == u"file")
+        fx.writeFile(first, "eldre kopi");
+    else if (inTheWay == u"link")
+        QVERIFY(QFile::link(decoy, first));
+    else if (inTheWay == u"folder")
+        QVERIFY(QDir().mkdir(first));
+
+    const QString copy = platform::KeepCopyBeside(path, QStringLiteral(".annet-1"), "annen\r\ntekst");
+    QCOMPARE(copy, inTheWay.isEmpty() ? first : first + QStringLiteral("-2"));
+    QCOMPARE(fx.readFile(copy), QByteArray("annen\r\ntekst"));
+    QCOMPARE(QFileInfo(copy).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(fx.readFile(decoy), QByteArray("decoy"));
+    if (inTheWay == u"file")
+        QCOMPARE(fx.readFile(first), QByteArray("eldre kopi"));
+    if (inTheWay == u"link")
+        QCOMPARE(QFileInfo(first).symLinkTarget(), decoy);
+
+    // No folder to put it in: an error naming the copy and the reason.
+    try {
+        platform::KeepCopyBeside(fx.path("gone/FIRMA.TXV"), QStringLiteral(".annet-1"), "x");
+        QFAIL("a copy into a missing folder");
+    } catch (const platform::Error& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + fx.path("gone/FIRMA.TXV.annet-1: ")),
+                 qPrintable(e.message()));
+    }
+}
+
+// A burst of writes gives one signal, the file is still watched after another
+// program replaced it by rename, and two signals lie at least the gap apart.
+void TestPlatform::fileWatchSignalsOnceABurst()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("etc/TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\n");
+    platform::FileWatch watch(nullptr, 1000);
+    watch.watch({path, fx.path("etc/FIRMA.TXV")});
+    QSignalSpy spy(&watch, &platform::FileWatch::changed);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> at;   // when each signal came
+    QObject::connect(&watch, &platform::FileWatch::changed, [&] { at.append(clock.elapsed()); });
+    // As a save by rename does it: a new file, renamed over the old one; then a text file comes.
+    for (int i = 0; i < 5; ++i) {
+        fx.writeFile(path + QStringLiteral(".tmp"), "[STANDARD]\r\nk=" + QByteArray::number(i) + "\r\n");
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    fx.writeFile(fx.path("etc/FIRMA.TXV"), "tekst");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 1);
+    // In place, into the file the rename put there.
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write("[STANDARD]\r\nk=9\r\n"), qint64(17));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 3000);
+    QVERIFY2(at[1] - at[0] >= 1000, qPrintable(QString::number(at[1] - at[0])));
 }
 
 // A stamp is racy (the next check reads the file) only while a later write of

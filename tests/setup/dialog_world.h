@@ -8,6 +8,7 @@
 #include "platform/cp1252.h"
 #include "platform/inifile.h"
 #include "support/fixture.h"
+#include "support/pages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,18 +147,7 @@ inline QLineEdit* lineEditOf(QWidget* control)
     return qobject_cast<QLineEdit*>(control);
 }
 
-// Brings the control's page to the front, on every page control it lies in.
-inline void showPageOf(QWidget* control)
-{
-    for (QWidget* w = control; w && w->parentWidget(); w = w->parentWidget()) {
-        QWidget* stack = w->parentWidget();
-        if (auto* tabs = stack->parentWidget() ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr) {
-            const int index = tabs->indexOf(w);
-            if (index >= 0)
-                tabs->setCurrentIndex(index);
-        }
-    }
-}
+using testsupport::showPageOf;
 
 // Types into a cell of a grid as the user would: the cell's editor opens, the
 // old text is cleared, the keys go in and Enter ends the edit.

@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -257,6 +258,11 @@ private slots:
     void firstSaveWritesEveryKey();
     void storedValues_data();
     void storedValues();
+    void untouchedControlsGiveWay_data();
+    void untouchedControlsGiveWay();
+    void changesOnDiskShowWhileOpen_data();
+    void changesOnDiskShowWhileOpen();
+    void aSaveElsewhereIsCaughtUpWith();
     void textFieldsTakeOnlyCodePage1252();
     void hentReloadsFromMemory();
     void brukThenAvbrytKeepsTheSavedValues();
@@ -907,6 +913,187 @@ void TestTimesetu::storedValues()
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(w.fx.messages.isEmpty());
     QCOMPARE(w.onDisk(key), saved);
+}
+
+void TestTimesetu::untouchedControlsGiveWay_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");     // at load; null: the key is missing
+    QTest::addColumn<QString>("other");      // what another program writes after the load
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");      // null: the user leaves the control as it is
+    QTest::addColumn<QString>("saved");      // on disk after "Bruk"
+    QTest::addColumn<QString>("shownAs");    // what the control shows then
+    const QString missing;
+    const QString none;
+    auto row = [](const char* name, const char* key, const QString& stored, const char* other, const char* control,
+                  const QString& typed, const char* saved, const char* shownAs) {
+        QTest::newRow(name) << QString::fromUtf8(key) << stored << QString::fromUtf8(other) << QString::fromUtf8(control)
+                            << typed << QString::fromUtf8(saved) << QString::fromUtf8(shownAs);
+    };
+    // Each kind, untouched: what it would write differs from what it loaded
+    // (a missing key, a stored form the kind does not keep), and the other
+    // program's value stays, and shows.
+    row("text, a key missing at load", "Avdeling1", missing, "Salg", "avdeling1", none, "Salg", "Salg");
+    row("text, a value the save would keep", "Firma_PostAdresse", "Postboks 1", "Postboks 2", "bPostAdr", none,
+        "Postboks 2", "Postboks 2");
+    row("time field", "Arbeid_PauseTid1", "7:30", "08:00", "Pausetid1", none, "08:00", "08:00");
+    row("integer", "Arbeid_PauseLengd1", "abc", "15", "PauseLengd1", none, "15", "15");
+    row("number-text", "Skriver_ToppMarg", missing, "30", "topp", none, "30", "30");
+    row("boolean", "RotatedView", "2", "0", "Orientering", none, "0", "0");
+    row("flag", "Skriver_Fortrykt", "2", "1", "Fortrykt", none, "1", "1");
+    row("word, check box", "MailAtFax", "ja", "Ja", "MtoF", none, "Ja", "1");
+    row("word, radio group", "Arbeid_BorteProsent", missing, "JA", "RadioGroupBorte", none, "JA", "Prosent");
+    row("list-index", "Skriver_Index", "9", "1", "Skriver", none, "1", "1");
+    row("grid cell", "Varer_databaseTekst_3", missing, "Varer", "Grid", none, "Varer", "Varer");
+    row("loaded from one key, saved to another", "Database_SistBrukt", missing, "Annen", "Standard", none, "Annen", "");
+    // Touched: the user's value wins.
+    row("text, typed", "Firma_Navn", "Gammel", "Annen", "bNavn", "Min", "Min", "Min");
+    row("grid cell, typed", "Varer_databaseTekst_3", missing, "Varer", "Grid", "Mine", "Mine", "Mine");
+}
+
+// The dialog writes every key, but an untouched control's write gives way to
+// what another program wrote after the load, and shows it after the save.
+void TestTimesetu::untouchedControlsGiveWay()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, other);
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QString, shownAs);
+    QStringList lines{QStringLiteral("Arbeid_ArbeidstidStart=07:30")};
+    if (!stored.isNull())
+        lines << key + u'=' + stored;
+    World w(settings(lines));
+    TOppsettDialog d;
+    d.show();
+    QWidget* widget = d.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    auto* grid = qobject_cast<QTableWidget*>(widget);
+    const int row = grid ? key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt() : -1;
+    if (!typed.isNull()) {
+        if (grid)
+            typeIntoCell(grid, row, typed);
+        else
+            typeInto(widget, typed);
+    }
+    // Another program writes the file as it stands after the load.
+    platform::MemIniFile disk;
+    QCOMPARE(disk.load(w.ini), platform::MemIniFile::LoadResult::Loaded);
+    disk.write(u"STANDARD", key, other);
+    w.fx.writeFile(w.ini + QStringLiteral(".annen"), disk.content());
+    QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QVERIFY(w.fx.messages.isEmpty());
+    QCOMPARE(w.onDisk(key), saved);
+    QCOMPARE(grid ? cellText(grid, row) : shown(widget), shownAs);
+    // The notice says when untouched fields took the file's values.
+    QCOMPARE(d.LabelOppdatert->isVisible(), typed.isNull() && control != u"Standard");
+    // The next save keeps it too; but a field loaded from one key writes what
+    // it shows to the other (Standard shows Net_Alias), as every save does.
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    if (control != u"Standard")
+        QCOMPARE(w.onDisk(key), saved);
+}
+
+void TestTimesetu::changesOnDiskShowWhileOpen_data()
+{
+    QTest::addColumn<QString>("file");      // the file another program writes
+    QTest::addColumn<QString>("how");       // "rename", "in place"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("control");   // an untouched control that shows it
+    QTest::addColumn<QString>("shownAs");
+    const QByteArray base = settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1"});
+    QTest::newRow("the settings file, by rename")
+        << "TOVALDIR.INI" << "rename" << QByteArray(base).replace("Postboks 1", "Storgata 12") << "bPostAdr" << "Storgata 12";
+    QTest::newRow("the settings file, in place, the same size")
+        << "TOVALDIR.INI" << "in place" << QByteArray(base).replace("Postboks 1", "Postboks 2") << "bPostAdr" << "Postboks 2";
+    QTest::newRow("the settings file, in place, another size")
+        << "TOVALDIR.INI" << "in place" << QByteArray(base).replace("Postboks 1", "Pb 3") << "bPostAdr" << "Pb 3";
+    QTest::newRow("a standard text file, by rename")
+        << "FIRMA.TXB" << "rename" << QByteArray("Bygg\r\nElektro") << "Bransjetekst" << "Bygg\nElektro";
+    QTest::newRow("the program text file, in place")
+        << "(program)" << "in place" << QByteArray("Hilsen") << "Memo" << "Hilsen";
+}
+
+// While the dialog is open, what another program writes shows in the untouched
+// controls within two seconds; what the user typed stays, and the notice says when.
+void TestTimesetu::changesOnDiskShowWhileOpen()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, control);
+    QFETCH(QString, shownAs);
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1"}));
+    const QString folder = w.fx.path("work/");
+    w.fx.writeFile(folder + QStringLiteral("FIRMA.TXB"), "Bygg");
+    w.fx.writeFile(hs_reg::ProgramTextPath(), "Med vennlig hilsen");
+    TOppsettDialog d;
+    d.show();
+    QVERIFY(!d.LabelOppdatert->isVisible());
+    typeInto(d.bNavn, "Mitt navn");
+    d.Leveringstekst->setPlainText(QStringLiteral("min levering"));
+    QWidget* widget = d.findChild<QWidget*>(control);
+    QVERIFY(widget);
+
+    const QString path = file == u"(program)" ? hs_reg::ProgramTextPath() : folder + file;
+    if (how == u"rename") {
+        w.fx.writeFile(path + QStringLiteral(".ny"), content);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".ny")).constData(), QFile::encodeName(path).constData()) == 0);
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(content), content.size());
+        QVERIFY(f.resize(content.size()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shown(widget), shownAs, 2000);
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Mitt navn"));
+    QCOMPARE(d.Leveringstekst->toPlainText(), QStringLiteral("min levering"));
+    QVERIFY(d.LabelOppdatert->isVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(d.LabelOppdatert->text()).hasMatch(),
+             qPrintable(d.LabelOppdatert->text()));
+    QCOMPARE(d.LabelOppdatert->accessibleName(), d.LabelOppdatert->text());
+    QVERIFY(w.fx.messages.isEmpty());
+
+    // The save keeps what the other program wrote and what the user typed.
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Mitt navn"));
+    if (file == u"TOVALDIR.INI")
+        QCOMPARE(w.onDisk("Firma_PostAdresse"), shownAs);
+    else
+        QCOMPARE(Fixture::readFile(path), content);
+    QCOMPARE(Fixture::readFile(folder + QStringLiteral("FIRMA.TXL")), QByteArray("min levering"));
+
+    // A reload never asks anything: not even for a program text file that
+    // can no longer be read.
+    QVERIFY(QFile::remove(hs_reg::ProgramTextPath()));
+    QVERIFY(QDir().mkdir(hs_reg::ProgramTextPath()));
+    w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("Mitt navn", "Nytt navn"));
+    d.filesChangedOnDisk();
+    QCOMPARE(d.bNavn->text(), QStringLiteral("Nytt navn"));
+    QVERIFY(w.fx.messages.isEmpty());
+}
+
+// A save of the store outside the dialog ("Send til server" saves before it
+// sends) may take in another program's values: the dialog's next save first
+// brings its untouched controls up to them, so it does not write them back.
+void TestTimesetu::aSaveElsewhereIsCaughtUpWith()
+{
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_PostAdresse=Postboks 1"}));
+    TOppsettDialog d;
+    d.show();
+    w.fx.writeFile(w.ini + QStringLiteral(".annen"), Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
+    QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+    hs_reg::SaveIniFile();
+    QCOMPARE(hs_reg::ReadIniString("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
+    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Storgata 12"));
+    QVERIFY(w.fx.messages.isEmpty());
 }
 
 void TestTimesetu::textFieldsTakeOnlyCodePage1252()

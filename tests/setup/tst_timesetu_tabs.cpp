@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <optional>
@@ -73,6 +74,7 @@ private slots:
     void mainServer_data();
     void mainServer();
     void articleGrid();
+    void aCellBeingEditedKeepsWhatIsTyped();
     void standardButtonsAndTheHostsBox();
 
     void folderPickers();
@@ -86,6 +88,8 @@ private slots:
     void unreadableTextFiles();
     void failedTextFileStopsTheSave_data();
     void failedTextFileStopsTheSave();
+    void textFileChangedByAnotherProgram_data();
+    void textFileChangedByAnotherProgram();
     void memosAndGridTakeOnlyCodePage1252();
 };
 
@@ -396,6 +400,29 @@ void TestTimesetuTabs::articleGrid()
     QCOMPARE(cellText(d.Grid, 3), QStringLiteral("Ny 3"));
     QCOMPARE(cellText(d.Grid, 25), QStringLiteral("Ny 25"));
     QVERIFY(w.fx.messages.isEmpty());
+}
+
+// A change on disk while a cell's editor is open leaves what is being typed.
+void TestTimesetuTabs::aCellBeingEditedKeepsWhatIsTyped()
+{
+    World w(settings({"Varer_databaseTekst_3=Gammel", "Varer_databaseTekst_4=Gammel"}));
+    TOppsettDialog d;
+    d.show();
+    showPageOf(d.Grid);
+    QTableWidgetItem* item = d.Grid->item(3, 0);
+    d.Grid->setCurrentItem(item);
+    d.Grid->editItem(item);
+    auto* editor = d.Grid->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    typeInto(editor, "Skrives");
+    w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("=Gammel", "=Annen"));
+    d.filesChangedOnDisk();
+    QCOMPARE(cellText(d.Grid, 4), QStringLiteral("Annen"));
+    QCOMPARE(editor->text(), QStringLiteral("Skrives"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.onDisk("Varer_databaseTekst_3"), QStringLiteral("Skrives"));
+    QCOMPARE(w.onDisk("Varer_databaseTekst_4"), QStringLiteral("Annen"));
 }
 
 void TestTimesetuTabs::standardButtonsAndTheHostsBox()
@@ -886,6 +913,60 @@ void TestTimesetuTabs::failedTextFileStopsTheSave()
     QCOMPARE(w.onDisk("Database_SistBrukt"), QStringLiteral("ny"));
     QCOMPARE(w.onDisk("MailAtFax"), QStringLiteral("Ja"));
     QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Ny"));
+}
+
+void TestTimesetuTabs::textFileChangedByAnotherProgram_data()
+{
+    QTest::addColumn<QByteArray>("loaded");   // FIRMA.TXB when the dialog loads; null: missing
+    QTest::addColumn<QString>("typed");       // into its memo; null: nothing
+    QTest::addColumn<bool>("hent");           // "Hent" before the other program writes
+    QTest::addColumn<QByteArray>("saved");    // FIRMA.TXB after "Bruk"
+    QTest::addColumn<bool>("copy");           // the other program's text kept beside it
+    QTest::newRow("untouched: the other program's text stays, and shows")
+        << QByteArray("gammel") << QString() << false << QByteArray("annen") << false;
+    QTest::newRow("typed: the user's text is saved, the other's kept")
+        << QByteArray("gammel") << "min" << false << QByteArray("min") << true;
+    QTest::newRow("typed without a file, then Hent: still the user's")
+        << QByteArray() << "min" << true << QByteArray("min") << true;
+}
+
+// Another program writes FIRMA.TXB while the dialog is open, and "Bruk" comes
+// before the dialog has seen the change.
+void TestTimesetuTabs::textFileChangedByAnotherProgram()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, typed);
+    QFETCH(bool, hent);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, copy);
+    World w;
+    const QString txb = w.fx.path("work/FIRMA.TXB");
+    if (!loaded.isNull())
+        w.fx.writeFile(txb, loaded);
+    TOppsettDialog d;
+    d.show();
+    if (!typed.isNull()) {
+        showPageOf(d.Bransjetekst);
+        d.Bransjetekst->setFocus();
+        d.Bransjetekst->selectAll();
+        QTest::keyClicks(d.Bransjetekst, typed);
+    }
+    if (hent)
+        QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    w.fx.writeFile(txb, "annen");
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+
+    QCOMPARE(Fixture::readFile(txb), saved);
+    QCOMPARE(binding::convert::memoText(d.Bransjetekst), QString::fromLatin1(saved));
+    const QStringList copies = QDir(w.fx.path("work")).entryList({QStringLiteral("FIRMA.TXB.annet-*")}, QDir::Files);
+    QCOMPARE(copies.size(), copy ? 1 : 0);
+    QCOMPARE(w.fx.messages.size(), copy ? 1 : 0);
+    if (copy) {
+        QCOMPARE(Fixture::readFile(w.fx.path("work/") + copies[0]), QByteArray("annen"));
+        QVERIFY2(w.fx.messages[0].startsWith(QStringLiteral("Advarsel|")) && w.fx.messages[0].contains(copies[0]),
+                 qPrintable(w.fx.messages[0]));
+    }
+    QCOMPARE(d.LabelOppdatert->isVisible(), !copy);
 }
 
 void TestTimesetuTabs::memosAndGridTakeOnlyCodePage1252()
