@@ -143,8 +143,6 @@ void LoadIniFile()
     s.store = std::move(ini);
 }
 
-QString RecoverSettingsFile() { return platform::RecoverInterruptedSave(state().settingsPath); }
-
 void SaveIniFile()
 {
     State& s = state();
@@ -172,7 +170,8 @@ bool IniFileLoaded() { return state().store != nullptr; }
 
 bool SettingsFileProtected()
 {
-    return state().unreadable || platform::paths::isReadOnlyFile(state().settingsPath);
+    return state().unreadable || platform::paths::isReadOnlyFile(state().settingsPath)
+        || platform::paths::isNotWritableByThisUser(state().settingsPath);
 }
 
 void SaveIniFileQuietly()
@@ -205,8 +204,17 @@ void ShutdownIniFile()
 {
     State& s = state();
     try {
-        if (s.store && !SettingsFileProtected())
-            save(s);
+        if (s.store && !SettingsFileProtected()) {
+            if (s.store->hasUnsavedChanges()) {
+                save(s);
+            } else {
+                try {
+                    s.store->save(s.settingsPath, platform::LockWait::None);
+                } catch (const platform::LockBusy&) {
+                    // Nothing of this run's is lost: another program writes the file now.
+                }
+            }
+        }
     } catch (...) {
         textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
     }

@@ -242,6 +242,7 @@ void MemIniFile::clear()
     buffer_.clear();
     owned_.clear();
     sections_.emplace_back();
+    newEol_ = EolCrLf;
     stamp_ = {};
     changes_.clear();
     changeIndex_.clear();
@@ -272,6 +273,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
     // A UTF-8 byte order mark stays in the first line's text (and so in the
     // file) but is skipped when the line is read.
     const char* const bomEnd = buffer_.startsWith("\xEF\xBB\xBF") ? p + 3 : p;
+    unsigned eolsSeen = 0;   // a bit for each kind of line end
 
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -289,6 +291,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
             lineEnd = stop;
             eol = lf ? EolLf : EolNone;
         }
+        eolsSeen |= 1u << eol;
         const qsizetype offset = p - buffer_.constData();
         const qsizetype size = lineEnd - p;
         // Every line of a file up to kMaxSharedFileSize is a view; only a larger
@@ -335,6 +338,9 @@ void MemIniFile::setContent(const QByteArray& bytes)
             });
         }
     }
+    // New lines follow the file's own, when all of its lines end alike.
+    eolsSeen &= ~(1u << EolNone);
+    newEol_ = eolsSeen == 1u << EolLf ? EolLf : eolsSeen == 1u << EolCr ? EolCr : EolCrLf;
 }
 
 // Calls sink(bytes) for every piece of the file in order: each line's text and
@@ -358,7 +364,8 @@ void MemIniFile::forEachPiece(Sink&& sink) const
             case EolCrLf: sink(QByteArrayView("\r\n", 2)); break;
             default:
                 if (&l != last)
-                    sink(QByteArrayView("\r\n", 2));
+                    sink(newEol_ == EolLf ? QByteArrayView("\n", 1) : newEol_ == EolCr ? QByteArrayView("\r", 1)
+                                                                                     : QByteArrayView("\r\n", 2));
                 break;
             }
         }
@@ -378,16 +385,25 @@ QByteArray MemIniFile::content() const
     return out;
 }
 
-void MemIniFile::save(const QString& path)
+bool MemIniFile::endsWithLineEnd() const
 {
-    const SharedFileLock lock(path);
+    for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
+        if (!s->lines.empty())
+            return (s->lines.back().bits & kEolMask) != EolNone;
+    }
+    return false;
+}
+
+void MemIniFile::save(const QString& path, LockWait wait)
+{
+    const SharedFileLock lock(path, wait);
     // Another program may have written the file since this store last read or
     // wrote it: then this run's changes go into what it wrote. A file that is
     // gone, or cannot be read, gets the store's content, as ever; one that is
     // not a regular file the writer refuses.
     if (ChangedSince(path, stamp_)) {
         QByteArray disk;
-        if (ReadSharedFile(path, &disk) == ReadStatus::Read) {
+        if (ReadSettledFile(path, &disk, endsWithLineEnd()) == ReadStatus::Read) {
             MemIniFile merged;
             merged.setContent(disk);
             for (const Change& c : changes_) {
@@ -402,9 +418,10 @@ void MemIniFile::save(const QString& path)
             owned_ = std::move(merged.owned_);
             sections_ = std::move(merged.sections_);
             sectionIndex_ = std::move(merged.sectionIndex_);
+            newEol_ = merged.newEol_;
         }
     }
-    SharedFileWriter file(path, SharedFileWriter::Mode::InPlaceWhenNeeded);
+    SharedFileWriter file(path);
     file.open(true);
     forEachPiece([&](QByteArrayView piece) { file.write(piece); });
     stamp_ = file.commit();
@@ -512,7 +529,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
         QByteArray header("[");
         cp1252::appendEncoded(header, s.name);
         header.append(']');
-        s.lines.push_back(ownedLine(header, EolCrLf));
+        s.lines.push_back(ownedLine(header, newEol_));
         s.indexed = true;
         sectionNumber = int(sections_.size());
         insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
@@ -569,7 +586,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value)
     // Every key line of the section lies at or before lastKeyLine, so the
     // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
-    s.lines.insert(s.lines.begin() + at, ownedLine(text, EolCrLf));
+    s.lines.insert(s.lines.begin() + at, ownedLine(text, newEol_));
     s.lastKeyLine = at;
     insertNew(s.keys, hashName(key), at, absent);
 }

@@ -2,7 +2,9 @@
 
 #include "environment/hs_reg.h"
 #include "platform/edits.h"
+#include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/reasons.h"
 #include "platform/textfiles.h"
 #include "platform/validator.h"
 
@@ -19,6 +21,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace binding {
 
@@ -223,20 +226,33 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key)
 
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable)
 {
+    // Why the file could not be read at the last load (empty when it could, or
+    // was missing): such a file is never written over.
+    auto unread = std::make_shared<QString>();
     return {QStringLiteral("text-file"), memo, {},
-            [memo, path, unreadable] {
+            [memo, path, unreadable, unread] {
                 const QString file = path();
+                unread->clear();
                 if (!QFileInfo::exists(file))
                     return;
                 QString text;
-                if (!platform::ReadTextFile(file, &text)) {
+                if (!platform::ReadTextFile(file, &text, unread.get())) {
+                    if (unread->isEmpty())
+                        *unread = platform::SystemReason(0);
                     if (unreadable)
                         unreadable();
                     return;
                 }
                 memo->setPlainText(text);
             },
-            [memo, path] { platform::WriteTextFile(path(), convert::memoText(memo)); }};
+            [memo, path, unread] {
+                const QString file = path();
+                if (!unread->isEmpty() && QFileInfo::exists(file))
+                    throw platform::Error(QStringLiteral("Kan ikke lagre filen %1: filen kunne ikke leses (%2), og blir "
+                                                         "ikke skrevet over.")
+                                              .arg(file, *unread));
+                platform::WriteTextFile(file, convert::memoText(memo));
+            }};
 }
 
 Binding loadOnly(Binding b)

@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,7 +85,8 @@ private slots:
     void settingsRemovedDuringTheRun();
     void textFileThatCannotBeWrittenDuringTheRun_data();
     void textFileThatCannotBeWrittenDuringTheRun();
-    void interruptedSaveIsFinishedAtStart();
+    void interruptedSaveAtStart_data();
+    void interruptedSaveAtStart();
     void specialFiles_data();
     void specialFiles();
     void realProgramStarts();
@@ -641,36 +643,111 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     platform::SetPrinterListHook({});
 }
 
-// A save in place that a kill cut short left its recovery copy: the next
-// start puts the copy into the file before it loads it, and logs one line.
-void TestStartup::interruptedSaveIsFinishedAtStart()
+void TestStartup::interruptedSaveAtStart_data()
 {
+    QTest::addColumn<QString>("since");   // what happened to the file after the cut
+    QTest::addColumn<bool>("finished");   // the start puts the copy in
+    QTest::newRow("cut halfway through the write") << "cut" << true;
+    QTest::newRow("cut before the write began") << "untouched" << true;
+    QTest::newRow("cut after the write, before the end was cut off") << "not cut off" << true;
+    QTest::newRow("another program wrote in place since") << "written in place" << false;
+    QTest::newRow("another program replaced the file since") << "replaced" << false;
+    QTest::newRow("the file was removed since") << "removed" << false;
+}
+
+// A save in place that a kill cut short left its recovery copy and its note
+// (what the file was when the save began, and its old content), as the save
+// writes them. The next start puts the copy into the file only when the file
+// is still as the cut save left it; else it keeps the copy where no save
+// touches it and tells the user, also with the log off. Stray pieces of
+// copies and notes that kills cut short are removed.
+void TestStartup::interruptedSaveAtStart()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, finished);
     Fixture fx;
     QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
     const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
-    // Half of the new content written over the old, and the rest of the old.
-    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Ny\r\nGammel=gammel gammel\r\n");
+    const QByteArray old("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=gammel gammel\r\n");
     const QByteArray fresh("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Nytt navn\r\n");
-    const QString copy = platform::RecoveryCopyPath(ini);
-    QVERIFY(copy.startsWith(fx.path("xdg_state_home/Tovaldir/")));
+    fx.writeFile(ini, old);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    const QString copy = platform::RecoveryCopyPath(ini);
+    QVERIFY(copy.startsWith(fx.path("xdg_state_home/Tovaldir/")));
     fx.writeFile(copy, fresh);
-    fx.writeFile(copy + QStringLiteral(".sti"), QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev))
-                                                    + '\n' + QByteArray::number(qulonglong(st.st_ino)) + '\n');
+    fx.writeFile(copy + QStringLiteral(".sti"),
+                 QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev)) + '\n'
+                     + QByteArray::number(qulonglong(st.st_ino)) + '\n' + QByteArray::number(qlonglong(st.st_size)) + '\n'
+                     + QByteArray::number(qlonglong(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) + '\n' + old);
+    // Pieces of a copy and of a note that kills cut short while they were written.
+    fx.writeFile(copy + QStringLiteral(".a1B2c3"), fresh.left(10));
+    fx.writeFile(copy + QStringLiteral(".sti.x9Y8z7"), "halv");
+    QByteArray other;   // what another program left in the file
+    QThread::msleep(10);
+    if (since == u"cut") {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(fresh.left(30)), 30);
+    } else if (since == u"not cut off") {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(fresh), fresh.size());
+    } else if (since == u"written in place") {
+        other = "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=endret i mellomtiden\r\n";
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+    } else if (since == u"replaced") {
+        other = "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Et annet program\r\n";
+        fx.writeFile(ini + QStringLiteral(".ny"), other);
+        QVERIFY(QFile::remove(ini) && QFile::rename(ini + QStringLiteral(".ny"), ini));
+    } else if (since == u"removed") {
+        QVERIFY(QFile::remove(ini));
+    }
+    // The folder takes new files: a second name makes this run's saves go in place.
+    if (!finished && since != u"removed")
+        QVERIFY(QFile::link(ini, fx.path("andre-navn.ini")));
 
     app::RunStartup({QStringLiteral("--debug")});
-    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+    const QStringList left = QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden);
+    if (finished) {
+        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+        QCOMPARE(left, QStringList());
+        QVERIFY(Fixture::readFile(ini).startsWith(fresh));
+        QCOMPARE(fx.messages, QStringList());
+        app::Shutdown();
+        const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+        QCOMPARE(lines.filter(QStringLiteral("sikkerhetskopien")),
+                 QStringList{QStringLiteral("Filen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige "
+                                            "lagringen ble avbrutt.")
+                                 .arg(ini, copy)});
+        return;
+    }
+    // The other program's content is kept; the new text lies aside, and the
+    // user is told where.
+    QCOMPARE(left.size(), 1);
+    const QString kept = fx.path("xdg_state_home/Tovaldir/") + left.first();
+    QVERIFY2(left.first().startsWith(QStringLiteral("TOVALDIR.INI.ikke-lagret-")), qPrintable(left.first()));
+    QCOMPARE(Fixture::readFile(kept), fresh);
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith(QStringLiteral("ADVARSEL|En avbrutt lagring av ") + ini
+                                       + QStringLiteral(" ble ikke fullført, fordi "))
+                 && fx.messages[0].endsWith(QStringLiteral(". Den nye teksten ligger i ") + kept + u'.'),
+             qPrintable(fx.messages[0]));
+    if (since != u"removed")
+        QVERIFY(Fixture::readFile(ini).startsWith(other));
+    // This run's saves in place leave the kept copy alone.
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Denne kjøringen"));
+    hs_reg::FlushIniFile();
     app::Shutdown();
-    QVERIFY(!QFile::exists(copy));
-    QVERIFY(!QFile::exists(copy + QStringLiteral(".sti")));
-    QVERIFY(Fixture::readFile(ini).startsWith(fresh));
+    QCOMPARE(Fixture::readFile(kept), fresh);
+    QCOMPARE(QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden), left);
+    // With the file gone, LogToFile went with it: the message is all.
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
-    QCOMPARE(lines.filter(QStringLiteral("sikkerhetskopien")),
-             QStringList{QStringLiteral("Innstillingsfilen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige "
-                                        "lagringen ble avbrutt.")
-                             .arg(ini, copy)});
-    QCOMPARE(fx.messages, QStringList());
+    QCOMPARE(lines.filter(QStringLiteral("ADVARSEL: En avbrutt lagring")),
+             since == u"removed" ? QStringList()
+                                 : QStringList{QStringLiteral("ADVARSEL: ") + fx.messages[0].section(u'|', 1)});
 }
 
 void TestStartup::specialFiles_data()
