@@ -745,7 +745,6 @@ ReadStatus ReadSettledFile(const QString& path, QByteArray* bytes, bool endedWit
     QByteArray before;
     bool waited = false;
     bool settled = false;
-    qint64 sameSince = 0;   // when the content now read was first read
     ReadStatus status;
     for (;;) {
         FileStamp stamp;
@@ -756,9 +755,7 @@ ReadStatus ReadSettledFile(const QString& path, QByteArray* bytes, bool endedWit
         const bool steady = ::stat(name.constData(), &st) == 0 && sameFile(stamp, st);
         const bool whole = !endedWithLineEnd || now.isEmpty() || now.endsWith('\n') || now.endsWith('\r');
         const bool agrees = waited && now == before;
-        if (!agrees)
-            sameSince = clock.elapsed();
-        if (steady && (!waited || agrees) && (whole || clock.elapsed() - sameSince >= 500)) {
+        if (steady && whole && (!waited || agrees)) {
             settled = true;
             break;
         }

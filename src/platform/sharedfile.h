@@ -84,9 +84,9 @@ bool ChangedSince(const QString& path, FileStamp& stamp);
 // program's latest content. When the file changes while it is read (its size
 // or time stamp differs before and after), or it ends in the middle of a line
 // where `endedWithLineEnd` says it used to end with a line end, it waits
-// briefly and reads again, until two reads in a row agree (a cut last line
-// only once it has stayed so for half a second), for about two seconds at
-// most. A wait is said in the log (see SharedFileHooks).
+// briefly and reads again, until two reads in a row agree and end as the
+// file used to, for about two seconds at most (then it takes what is there).
+// A wait is said in the log (see SharedFileHooks).
 ReadStatus ReadSettledFile(const QString& path, QByteArray* bytes, bool endedWithLineEnd, QString* reason = nullptr);
 
 // What this layer tells the rest of the program: a line for the log, and that

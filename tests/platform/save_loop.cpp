@@ -10,9 +10,19 @@
 //     Loads the file once, then in each round writes the key <prefix><round>
 //     in [STANDARD] and saves, as one copy of the program among others that
 //     save the same file. Says "done" at the end.
+//
+//   save_loop once <path> <key> <value>
+//     Loads the file, writes the key in [STANDARD] and saves once: "saved",
+//     or "error: " and the error's text (exit 4).
+//
+//   save_loop hold <path> <milliseconds>
+//     Takes the file's lock, says "held", and lets it go after that long.
+//
+// Every line the shared files' layer would log is said as "note: " and the line.
 
 #include "platform/error.h"
 #include "platform/inifile.h"
+#include "platform/sharedfile.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -21,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -44,12 +55,50 @@ int own(const QString& path, const QString& prefix, int rounds)
     return 0;
 }
 
+int once(const QString& path, const QString& key, const QString& value)
+{
+    platform::MemIniFile ini;
+    QString reason;
+    if (ini.load(path, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
+        std::printf("error: %s\n", qPrintable(reason));
+        return 3;
+    }
+    ini.write(u"STANDARD", key, value);
+    try {
+        ini.save(path);
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    std::puts("saved");
+    return 0;
+}
+
+int hold(const QString& path, int milliseconds)
+{
+    try {
+        const platform::SharedFileLock lock(path);
+        std::puts("held");
+        ::usleep(useconds_t(milliseconds) * 1000);
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    platform::SetSharedFileHooks({[](const QString& line) { std::printf("note: %s\n", qPrintable(line)); }, {}});
     if (argc == 5 && std::strcmp(argv[1], "own") == 0)
         return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "once") == 0)
+        return once(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
+        return hold(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
