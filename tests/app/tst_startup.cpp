@@ -12,6 +12,7 @@
 #include "support/environment.h"
 #include "support/filewrites.h"
 #include "support/fixture.h"
+#include "support/users.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,6 +90,10 @@ private slots:
     void interruptedSaveAtStart();
     void specialFiles_data();
     void specialFiles();
+    void danglingLinkInTheWorkingDirectory();
+    void cancelDoesNotWaitForALockHeldElsewhere();
+    void realProgramAsAnotherUser_data();
+    void realProgramAsAnotherUser();
     void realProgramStarts();
     void realProgramWithASpecialTextFile_data();
     void realProgramWithASpecialTextFile();
@@ -815,6 +820,131 @@ void TestStartup::specialFiles()
                                  .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.lock")},
                                             QDir::AllEntries | QDir::Hidden | QDir::System);
     QCOMPARE(left, QStringList());
+}
+
+// A link named TOVALDIR.INI in the working directory that leads nowhere (a
+// share that is not mounted): the maker folder's file is used, as for no file
+// at all, and the user is told of the link and where it points.
+void TestStartup::danglingLinkInTheWorkingDirectory()
+{
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString link = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    const QString to = fx.path("server/delt/TOVALDIR.INI");
+    QVERIFY(QFile::link(to, link));
+    const QString used = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    fx.writeFile(used, "[STANDARD]\r\nLogToFile=1\r\n");
+
+    app::RunStartup({});
+    QCOMPARE(hs_reg::SettingsPath(), used);
+    app::Shutdown();
+    const QString text = link + QStringLiteral(" er en symbolsk lenke til ") + to
+        + QStringLiteral(", som ikke kan åpnes (filen eller mappen finnes ikke). Innstillingsfilen ") + used
+        + QStringLiteral(" brukes i stedet.");
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("ADVARSEL|") + text});
+    QVERIFY(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")).contains(QStringLiteral("ADVARSEL: ") + text));
+    // The link stays as it was, and nothing is made where it points.
+    QCOMPARE(QFileInfo(link).symLinkTarget(), to);
+    QVERIFY(!QFileInfo::exists(fx.path("server")));
+}
+
+// Another program holds the settings file's lock, for long, as the user
+// leaves with "Avbryt": the shutdown's write does not wait for it. It is left
+// out, and the log says what of this run's was not written (the folder keys
+// the dialog's load added, whose write could not take the lock either).
+void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
+{
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    app::RunStartup({QStringLiteral("--debug")});
+    {
+        // Pages built and loaded: nothing of the dialog's load is left to write.
+        TOppsettDialog dialog;
+    }
+    const QByteArray started = Fixture::readFile(ini);
+    QProcess holder;
+    holder.start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("hold"), ini, QStringLiteral("60000")});
+    QVERIFY(holder.waitForStarted(-1));
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    {
+        TOppsettDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    }
+    app::Shutdown();
+    QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(Fixture::readFile(ini), started);
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    QCOMPARE(lines.filter(QStringLiteral("INI-CRASH")), QStringList());
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^(FEIL|ADVARSEL)"))), QStringList());
+    QCOMPARE(lines.last(), QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler"));
+    QCOMPARE(fx.messages, QStringList());
+}
+
+void TestStartup::realProgramAsAnotherUser_data()
+{
+    QTest::addColumn<uint>("folderMode");   // root's folder of the settings file
+    QTest::addColumn<uint>("fileMode");     // root's settings file
+    QTest::addColumn<bool>("written");      // the start writes it, in place
+    QTest::newRow("root's file in a sticky folder open to all") << uint(01777) << uint(0666) << true;
+    QTest::newRow("root's 0644 file in a folder the user may write") << uint(0777) << uint(0644) << false;
+}
+
+// The real program, run by another user of the office in the shared folder:
+// the start's write of the settings file goes in place where the file is open
+// to this user (a sticky folder refuses a rename over root's file), and is
+// left out where it is not; root's file stays root's either way.
+void TestStartup::realProgramAsAnotherUser()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(uint, fileMode);
+    QFETCH(bool, written);
+    if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral(": the program as another user is not tried")));
+    Fixture fx;
+    QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const QString folder = fx.path("delt");
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, folderMode));
+    const QString ini = folder + QStringLiteral("/TOVALDIR.INI");
+    const QByteArray before("[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    QVERIFY(testsupport::MakeFileAs(ini, before, 0, 0, fileMode));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    const ino_t inode = st.st_ino;
+
+    QProcess program;
+    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), &testsupport::kUserA);
+    const QString appdata = env.value(QStringLiteral("HOME")) + QStringLiteral("/appdata");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("APPDATA"), appdata);
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("ola"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    testsupport::StartAs(program, &testsupport::kUserA, QStringLiteral(OPPSETT_EXE), {});
+    QVERIFY(program.waitForStarted());
+    const QString logFile = appdata + QStringLiteral("/Tovaldir/log/oppsett.log");
+    // Once the start lines are written, so is the start's settings file.
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::logMessages(logFile).size() >= 3, 20000);
+    program.kill();
+    program.waitForFinished();
+    const QByteArray now = Fixture::readFile(ini);
+    if (written) {
+        QVERIFY2(now.startsWith(before) && now.contains("\r\nbin_folder="), now.constData());
+    } else {
+        QCOMPARE(now, before);
+    }
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(st.st_uid, uid_t(0));
+    QCOMPARE(uint(st.st_mode & 07777), fileMode);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("TOVALDIR.INI")});
+    QCOMPARE(Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^FEIL"))), QStringList());
 }
 
 // The real program on the real machine: the installation tree, and the start
