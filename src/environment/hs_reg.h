@@ -73,9 +73,9 @@ void WriteCollectedNow();
 bool SettingsFileProtected();
 
 // Shutdown of the store: written unless protected, then released. A failure is
-// logged as "INI-CRASH i HS_REG" and shutdown goes on. With no change of this
-// run's left to write, a lock another program holds is not waited for: the
-// write is left out (the program is ending, and the other one is writing).
+// logged as "INI-CRASH i HS_REG" and shutdown goes on. A lock another program
+// holds is not waited for (only as long as a save takes, when this run has
+// changes left to write): with nothing left, the write is then left out.
 void ShutdownIniFile();
 
 // Converting a stored text as the integer accessors do: a whole decimal number

@@ -204,15 +204,17 @@ void ShutdownIniFile()
 {
     State& s = state();
     try {
+        // The program is ending: a lock another program holds is not waited
+        // for (but as long as a save takes, when this run has something left
+        // to write).
         if (s.store && !SettingsFileProtected()) {
-            if (s.store->hasUnsavedChanges()) {
-                save(s);
-            } else {
-                try {
-                    s.store->save(s.settingsPath, platform::LockWait::None);
-                } catch (const platform::LockBusy&) {
-                    // Nothing of this run's is lost: another program writes the file now.
-                }
+            const bool unsaved = s.store->hasUnsavedChanges();
+            try {
+                s.store->save(s.settingsPath, unsaved ? platform::LockWait::Brief : platform::LockWait::None);
+            } catch (const platform::LockBusy&) {
+                // With nothing of this run's to add, the other program's write is all there is to it.
+                if (unsaved)
+                    throw;
             }
         }
     } catch (...) {

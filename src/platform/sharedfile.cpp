@@ -801,6 +801,7 @@ struct SharedFileLock::Impl {
 namespace {
 
 constexpr int kLockWaitMs = 10000;   // about as long as a save can take
+constexpr int kBriefLockWaitMs = 500;
 
 enum class LockResult { Taken, Busy, NoPlace };
 
@@ -956,9 +957,10 @@ LockAttempt takeLock(const QByteArray& name, const QByteArray& tempBase, const L
     LockAttempt attempt;
     for (;;) {
         attempt = tryLock(name, tempBase, looks);
-        if (attempt.result != LockResult::Busy || wait == LockWait::None || clock.elapsed() >= kLockWaitMs)
+        if (attempt.result != LockResult::Busy || wait == LockWait::None
+            || clock.elapsed() >= (wait == LockWait::Brief ? kBriefLockWaitMs : kLockWaitMs))
             break;
-        if (!said && hooks().waiting) {
+        if (!said && wait == LockWait::Bounded && hooks().waiting) {
             hooks().waiting(true);
             said = true;
         }

@@ -99,8 +99,9 @@ struct SharedFileHooks {
 void SetSharedFileHooks(SharedFileHooks hooks);
 
 // How long a lock another live process holds is waited for: about as long as
-// a save can take, or not at all.
-enum class LockWait { Bounded, None };
+// a save can take (the user sees a busy cursor), half a second (as long as a
+// save usually takes; nothing shown), or not at all.
+enum class LockWait { Bounded, Brief, None };
 
 // The lock is held by another live process (beyond the wait asked for).
 class LockBusy : public Error {

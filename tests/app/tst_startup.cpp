@@ -849,9 +849,8 @@ void TestStartup::danglingLinkInTheWorkingDirectory()
 }
 
 // Another program holds the settings file's lock, for long, as the user
-// leaves with "Avbryt": the shutdown's write does not wait for it. It is left
-// out, and the log says what of this run's was not written (the folder keys
-// the dialog's load added, whose write could not take the lock either).
+// leaves with "Avbryt": nothing of this run's is left to write, so the
+// shutdown's write does not wait for the lock. It is left out, and nothing fails.
 void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
 {
     Fixture fx;
@@ -860,8 +859,9 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
     app::RunStartup({QStringLiteral("--debug")});
     {
-        // Pages built and loaded: nothing of the dialog's load is left to write.
+        // A first load while the lock is free writes the folder keys it adds.
         TOppsettDialog dialog;
+        dialog.show();
     }
     const QByteArray started = Fixture::readFile(ini);
     QProcess holder;
