@@ -18,6 +18,9 @@
 //   save_loop hold <path> <milliseconds>
 //     Takes the file's lock, says "held", and lets it go after that long.
 //
+//   save_loop try <path>
+//     Tries the file's lock once, without waiting: "held", or "busy".
+//
 // Every line the shared files' layer would log is said as "note: " and the line.
 
 #include "platform/error.h"
@@ -87,6 +90,20 @@ int hold(const QString& path, int milliseconds)
     return 0;
 }
 
+int tryOnce(const QString& path)
+{
+    try {
+        const platform::SharedFileLock lock(path, platform::LockWait::None);
+        std::puts("held");
+    } catch (const platform::LockBusy&) {
+        std::puts("busy");
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +114,8 @@ int main(int argc, char** argv)
         return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "once") == 0)
         return once(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "try") == 0)
+        return tryOnce(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
         return hold(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc != 3 && argc != 4)

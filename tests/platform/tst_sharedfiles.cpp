@@ -100,6 +100,7 @@ private slots:
     void whatASaveKeeps();
     void privateLockFolder_data();
     void privateLockFolder();
+    void aLockFileOpenOnlyForReading();
     void aSlowWriterIsWaitedFor();
     void aLockHeldElsewhere();
 };
@@ -337,6 +338,32 @@ void TestSharedFiles::privateLockFolder()
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
     QCOMPARE(statOf(path).st_uid, uid_t(0));
+    QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI")}), QStringList());
+}
+
+// A lock file that this user may open only for reading (left by a program
+// that gave it other permissions, in a sticky folder where no one else may
+// remove it): the user takes the lock shared, which a writer holding it still
+// keeps out, rather than a private lock of its own that keeps out no one.
+void TestSharedFiles::aLockFileOpenOnlyForReading()
+{
+    if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral(": a lock file another user may only read is not tried")));
+    Fixture fx;
+    QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const QString folder = fx.path("delt");
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 01777));
+    const QString path = folder + QStringLiteral("/TOVALDIR.INI");
+    QVERIFY(testsupport::MakeFileAs(path, "[STANDARD]\r\n", 0, 0, 0666));
+    QVERIFY(testsupport::MakeFileAs(path + QStringLiteral(".oppsett.lock"), {}, 0, 0, 0644));
+    const QStringList tryIt{QStringLiteral("try"), path};
+    {
+        const platform::SharedFileLock held(path);   // root's, exclusive
+        QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("busy")});
+    }
+    // Free again (root removed the file as it let go): A makes a lock file of
+    // its own, which the next writer opens as ever.
+    QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("held")});
     QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI")}), QStringList());
 }
 
