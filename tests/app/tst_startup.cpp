@@ -869,12 +869,18 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     QVERIFY(holder.waitForStarted(-1));
     QVERIFY(holder.waitForReadyRead(20000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    // Whether anything waits for the lock (and shows the busy cursor).
+    QList<bool> waits;
+    platform::SetSharedFileHooks({[](const QString& line) { textfil::WriteLog(line); },
+                                  [&](bool waiting) { waits.append(waiting); }});
+    const auto unhook = qScopeGuard([] { platform::SetSharedFileHooks({}); });
     {
         TOppsettDialog dialog;
         QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     }
     app::Shutdown();
+    QCOMPARE(waits, QList<bool>());
     QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
     holder.kill();
     holder.waitForFinished();
