@@ -922,10 +922,16 @@ LockAttempt tryLock(const QByteArray& name, const QByteArray& tempBase, const Lo
             }
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int e = S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile;
+        if (::fstat(fd, &st) != 0) {
+            const int e = errno;
             closeQuietly(fd);
+            if (e == ENOENT || e == ESTALE)
+                continue;   // removed under it (a network share tells so late)
             return {LockResult::NoPlace, e};
+        }
+        if (!S_ISREG(st.st_mode)) {
+            closeQuietly(fd);
+            return {LockResult::NoPlace, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile};
         }
         struct flock whole {};
         whole.l_type = writable ? F_WRLCK : F_RDLCK;
