@@ -68,14 +68,21 @@ bool fineTimeStamps(int fd)
     }
 }
 
+// Whether the key is new to `seen`, one of this process's sets of files it
+// does something for once only; from now on it is not.
+bool firstTimeIn(std::set<QByteArray>& seen, const QByteArray& key)
+{
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> hold(mutex);
+    return seen.insert(key).second;
+}
+
 // Whether this process has not yet looked for stray temporary files of the
 // file at target (a resolved path); from now on it has.
 bool firstSweepOf(const QByteArray& target)
 {
-    static std::mutex mutex;
     static std::set<QByteArray> swept;
-    const std::lock_guard<std::mutex> hold(mutex);
-    return swept.insert(target).second;
+    return firstTimeIn(swept, target);
 }
 
 qint64 nowNs()
@@ -981,10 +988,8 @@ LockAttempt takeLock(const QByteArray& name, const QByteArray& tempBase, const L
 // from now on it has.
 bool firstPrivateLockOf(const QByteArray& target)
 {
-    static std::mutex mutex;
     static std::set<QByteArray> said;
-    const std::lock_guard<std::mutex> hold(mutex);
-    return said.insert(target).second;
+    return firstTimeIn(said, target);
 }
 
 } // namespace
