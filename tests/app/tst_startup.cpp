@@ -652,12 +652,16 @@ void TestStartup::interruptedSaveAtStart_data()
 {
     QTest::addColumn<QString>("since");   // what happened to the file after the cut
     QTest::addColumn<bool>("finished");   // the start puts the copy in
-    QTest::newRow("cut halfway through the write") << "cut" << true;
-    QTest::newRow("cut before the write began") << "untouched" << true;
-    QTest::newRow("cut after the write, before the end was cut off") << "not cut off" << true;
-    QTest::newRow("another program wrote in place since") << "written in place" << false;
-    QTest::newRow("another program replaced the file since") << "replaced" << false;
-    QTest::newRow("the file was removed since") << "removed" << false;
+    QTest::addColumn<QString>("file");    // in the settings folder
+    const QString ini = QStringLiteral("TOVALDIR.INI");
+    QTest::newRow("cut halfway through the write") << "cut" << true << ini;
+    QTest::newRow("cut before the write began") << "untouched" << true << ini;
+    QTest::newRow("cut after the write, before the end was cut off") << "not cut off" << true << ini;
+    QTest::newRow("another program wrote in place since") << "written in place" << false << ini;
+    QTest::newRow("another program replaced the file since") << "replaced" << false << ini;
+    QTest::newRow("the file was removed since") << "removed" << false << ini;
+    // The standard text files are saved in place too where need be.
+    QTest::newRow("a standard text file, cut halfway") << "cut" << true << "FIRMA.TXV";
 }
 
 // A save in place that a kill cut short left its recovery copy and its note
@@ -670,11 +674,15 @@ void TestStartup::interruptedSaveAtStart()
 {
     QFETCH(QString, since);
     QFETCH(bool, finished);
+    QFETCH(QString, file);
     Fixture fx;
     QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
-    const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    const QString settings = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    const QString ini = fx.maker() + QStringLiteral("etc/") + file;   // the file cut
     const QByteArray old("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=gammel gammel\r\n");
     const QByteArray fresh("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Nytt navn\r\n");
+    if (ini != settings)
+        fx.writeFile(settings, "[STANDARD]\r\nLogToFile=1\r\n");
     fx.writeFile(ini, old);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
@@ -717,7 +725,8 @@ void TestStartup::interruptedSaveAtStart()
     app::RunStartup({QStringLiteral("--debug")});
     const QStringList left = QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden);
     if (finished) {
-        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+        if (ini == settings)
+            QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
         QCOMPARE(left, QStringList());
         QVERIFY(Fixture::readFile(ini).startsWith(fresh));
         QCOMPARE(fx.messages, QStringList());
@@ -733,7 +742,7 @@ void TestStartup::interruptedSaveAtStart()
     // user is told where.
     QCOMPARE(left.size(), 1);
     const QString kept = fx.path("xdg_state_home/Tovaldir/") + left.first();
-    QVERIFY2(left.first().startsWith(QStringLiteral("TOVALDIR.INI.ikke-lagret-")), qPrintable(left.first()));
+    QVERIFY2(left.first().startsWith(file + QStringLiteral(".ikke-lagret-")), qPrintable(left.first()));
     QCOMPARE(Fixture::readFile(kept), fresh);
     QCOMPARE(fx.messages.size(), 1);
     QVERIFY2(fx.messages[0].startsWith(QStringLiteral("ADVARSEL|En avbrutt lagring av ") + ini
