@@ -180,16 +180,20 @@ ssize_t readOn(int fd, char* to, size_t size)
 }
 
 // The regular file a path leads to: the path itself, or the end of its
-// symbolic links. Empty, with the errno, when it cannot be resolved.
-QByteArray resolved(const QByteArray& name, int* savedErrno)
+// symbolic links. Empty, with the errno, when it cannot be resolved. `plain`
+// gets the path's own stat when it is no link (else it is left as it is).
+QByteArray resolved(const QByteArray& name, int* savedErrno, struct stat* plain = nullptr)
 {
     struct stat lst;
     if (::lstat(name.constData(), &lst) != 0) {
         *savedErrno = errno;
         return {};
     }
-    if (!S_ISLNK(lst.st_mode))
+    if (!S_ISLNK(lst.st_mode)) {
+        if (plain)
+            *plain = lst;
         return name;
+    }
     char* real = ::realpath(name.constData(), nullptr);
     if (!real) {
         *savedErrno = errno;
@@ -268,11 +272,15 @@ QString pathKey(const QByteArray& target)
     return QString::fromLatin1(QCryptographicHash::hash(target, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-QByteArray targetOf(const QString& path)
+// `st`, when given, gets the target's stat when that comes with the looking
+// (a path that is no link), else st_nlink 0.
+QByteArray targetOf(const QString& path, struct stat* st = nullptr)
 {
     const QByteArray name = QFile::encodeName(path);
     int e = 0;
-    const QByteArray target = resolved(name, &e);
+    if (st)
+        st->st_nlink = 0;
+    const QByteArray target = resolved(name, &e, st);
     return target.isEmpty() ? name : target;
 }
 
@@ -536,12 +544,8 @@ bool canKeepOwner(const struct stat& st)
 // permissions. False when any of that cannot be done.
 bool takeOverTheFile(int fd, const QByteArray& target, const struct stat& st)
 {
-    struct stat now;
-    if (::fstat(fd, &now) != 0)
-        return false;
-    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid)
-        && ::fchown(fd, now.st_uid != st.st_uid ? st.st_uid : uid_t(-1), now.st_gid != st.st_gid ? st.st_gid : gid_t(-1))
-            != 0)
+    // (A folder's set-group-ID bit may have given the new file another group.)
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0)
         return false;
     Attributes old;
     Attributes fresh;
@@ -829,11 +833,11 @@ struct LockLooks {
     QByteArray acl;
 };
 
-LockLooks lockLooksOf(const QByteArray& target)
+// `st`: the target's stat, when the caller has it (st_nlink 0 when not).
+LockLooks lockLooksOf(const QByteArray& target, struct stat st)
 {
     LockLooks looks;
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((st.st_nlink != 0 || ::stat(target.constData(), &st) == 0) && S_ISREG(st.st_mode)) {
         looks.mode = st.st_mode & 0666;
         looks.keepGroup = true;
         looks.gid = st.st_gid;
@@ -852,77 +856,58 @@ LockLooks lockLooksOf(const QByteArray& target)
 }
 
 // Best done: a lock file another user cannot open for writing still serves
-// (shared), and its maker holds it already.
-void giveLooks(int fd, const LockLooks& looks)
+// (shared), and its maker holds it already. `st` is the new file's stat.
+void giveLooks(int fd, const struct stat& st, const LockLooks& looks)
 {
-    struct stat st;
-    if (looks.keepGroup && ::fstat(fd, &st) == 0 && st.st_gid != looks.gid && ::fchown(fd, uid_t(-1), looks.gid) != 0) {
+    if (looks.keepGroup && st.st_gid != looks.gid && ::fchown(fd, uid_t(-1), looks.gid) != 0) {
     }
     if (!looks.acl.isEmpty()
         && ::fsetxattr(fd, "system.posix_acl_access", looks.acl.constData(), size_t(looks.acl.size()), 0) != 0) {
     }
-    if (::fchmod(fd, looks.mode) != 0) {
+    if ((st.st_mode & 07777) != looks.mode && ::fchmod(fd, looks.mode) != 0) {
     }
 }
 
-int openLockFile(const QByteArray& name, int flags)
+int openLockFile(const QByteArray& name, int flags, mode_t mode = 0)
 {
     int fd;
     do {
-        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Makes the lock file with its looks in place at once: under a temporary name
-// ("<tempBase>.oppsett-XXXXXX.tmp", which the sweep of stray temporary files
-// knows), then linked in, so no other user opens it before it has them. 0 with
-// the open file, EAGAIN when another made it first (or swept the temporary
-// name away), or the errno.
-int makeLockFile(const QByteArray& name, const QByteArray& tempBase, const LockLooks& looks, int* fdOut)
+LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
 {
-    QByteArray tmpl = tempBase + ".oppsett-XXXXXX.tmp";
-    int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    giveLooks(fd, looks);
-    if (::link(tmpl.constData(), name.constData()) == 0) {
-        ::unlink(tmpl.constData());
-        *fdOut = fd;
-        return 0;
-    }
-    const int e = errno;
-    ::unlink(tmpl.constData());
-    closeQuietly(fd);
-    if (e == EEXIST || e == ENOENT)
-        return EAGAIN;
-    // A file system without hard links: made under its own name, its looks
-    // given right after.
-    fd = openLockFile(name, O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0)
-        return errno == EEXIST ? EAGAIN : errno;
-    giveLooks(fd, looks);
-    *fdOut = fd;
-    return 0;
-}
-
-LockAttempt tryLock(const QByteArray& name, const QByteArray& tempBase, const LockLooks& looks)
-{
+    int unopenable = 0;
     for (int again = 0; again < 100; ++again) {
         bool writable = true;
-        int fd = openLockFile(name, O_RDWR);
+        // Its holder removes the lock file as it lets go, so as a rule there
+        // is none: made, and given its looks at once.
+        int fd = openLockFile(name, O_RDWR | O_CREAT | O_EXCL, looks.mode);
+        const bool made = fd >= 0;
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return {LockResult::NoPlace, errno};   // no lock file, and the folder takes none
+            fd = openLockFile(name, O_RDWR);
+        }
         if (fd < 0) {
             int e = errno;
-            if (e == ENOENT) {
-                e = makeLockFile(name, tempBase, looks, &fd);
-                if (e == EAGAIN)
-                    continue;
-                if (e != 0)
-                    return {LockResult::NoPlace, e};
-            } else if (e == EACCES || e == EPERM || e == EROFS) {
+            if (e == ENOENT)
+                continue;   // removed in between
+            if (e == EACCES || e == EPERM || e == EROFS) {
                 fd = openLockFile(name, O_RDONLY);
-                if (fd < 0)
-                    return {LockResult::NoPlace, errno};
+                if (fd < 0) {
+                    e = errno;
+                    // Another user's lock file in the instant between its
+                    // making and its looks (the umask's permissions): again,
+                    // for a moment.
+                    if ((e == EACCES || e == EPERM) && ++unopenable < 20) {
+                        ::usleep(1000);
+                        continue;
+                    }
+                    return {LockResult::NoPlace, e};
+                }
                 writable = false;
             } else {
                 return {LockResult::NoPlace, e};   // ELOOP: a link planted in its place
@@ -940,12 +925,17 @@ LockAttempt tryLock(const QByteArray& name, const QByteArray& tempBase, const Lo
             closeQuietly(fd);
             return {LockResult::NoPlace, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile};
         }
+        if (made)
+            giveLooks(fd, st, looks);
         struct flock whole {};
         whole.l_type = writable ? F_WRLCK : F_RDLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+            // A file made here has its name until its maker removes it; one
+            // found may have been removed by its holder as it let go.
             struct stat now;
-            if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            if (made
+                || (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino))
                 return {LockResult::Taken, 0, fd, writable};
             closeQuietly(fd);   // removed by its holder as it let go: again
             continue;
@@ -962,14 +952,14 @@ LockAttempt tryLock(const QByteArray& name, const QByteArray& tempBase, const Lo
 
 // Tries again while another process holds the lock, for as long as asked,
 // and says so while it waits.
-LockAttempt takeLock(const QByteArray& name, const QByteArray& tempBase, const LockLooks& looks, LockWait wait)
+LockAttempt takeLock(const QByteArray& name, const LockLooks& looks, LockWait wait)
 {
     QElapsedTimer clock;
     clock.start();
     bool said = false;
     LockAttempt attempt;
     for (;;) {
-        attempt = tryLock(name, tempBase, looks);
+        attempt = tryLock(name, looks);
         if (attempt.result != LockResult::Busy || wait == LockWait::None
             || clock.elapsed() >= (wait == LockWait::Brief ? kBriefLockWaitMs : kLockWaitMs))
             break;
@@ -996,9 +986,10 @@ bool firstPrivateLockOf(const QByteArray& target)
 
 SharedFileLock::SharedFileLock(const QString& path, LockWait wait) : d_(new Impl)
 {
-    const QByteArray target = targetOf(path);
+    struct stat st;
+    const QByteArray target = targetOf(path, &st);
     QByteArray name = target + ".oppsett.lock";
-    LockAttempt attempt = takeLock(name, target, lockLooksOf(target), wait);
+    LockAttempt attempt = takeLock(name, lockLooksOf(target, st), wait);
     if (attempt.result == LockResult::NoPlace && (attempt.error == ENOENT || attempt.error == ENOTDIR)) {
         // The file's folder is gone: no save can make the file there, and the
         // save says so itself. Nothing to lock.
@@ -1012,7 +1003,7 @@ SharedFileLock::SharedFileLock(const QString& path, LockWait wait) : d_(new Impl
         if (!folder.isEmpty()) {
             const QByteArray base = QFile::encodeName(folder + pathKey(target));
             const QByteArray privateName = base + ".lock";
-            attempt = takeLock(privateName, base, LockLooks{}, wait);
+            attempt = takeLock(privateName, LockLooks{}, wait);
             if (attempt.result == LockResult::NoPlace)
                 why = QStringLiteral("%1: %2").arg(QFile::decodeName(privateName), SystemReason(attempt.error));
             if (attempt.result == LockResult::Taken && firstPrivateLockOf(target))
@@ -1097,8 +1088,11 @@ void SharedFileWriter::open(bool underLock)
         if (!(st.st_mode & S_IWUSR))
             fail(QStringLiteral("filen er skrivebeskyttet"));
         // A file this user may not write is not replaced either, though the
-        // folder would let a rename do it.
-        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        // folder would let a rename do it. (Its owner may, by the bit above;
+        // root may write any file but an immutable one, which a rename
+        // refuses as it refuses a write.)
+        const uid_t me = ::geteuid();
+        if (me != 0 && me != st.st_uid && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
             e = errno;
             if (e == EACCES || e == EPERM)
                 fail(QStringLiteral("denne brukeren har ikke skrivetilgang til filen"));

@@ -101,6 +101,7 @@ private slots:
     void privateLockFolder_data();
     void privateLockFolder();
     void aLockFileOpenOnlyForReading();
+    void theLockFileIsOpenToEveryWriter();
     void aSlowWriterIsWaitedFor();
     void aLockHeldElsewhere();
 };
@@ -365,6 +366,44 @@ void TestSharedFiles::aLockFileOpenOnlyForReading()
     // its own, which the next writer opens as ever.
     QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("held")});
     QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI")}), QStringList());
+}
+
+// The lock file a user makes gets the settings file's permissions, group and
+// ACL, whatever that user's umask and own group: every user who may write the
+// settings file may open the lock for writing and take it.
+void TestSharedFiles::theLockFileIsOpenToEveryWriter()
+{
+    if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral(": the lock file of another user is not tried")));
+    Fixture fx;
+    QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const QString folder = fx.path("delt");
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, kOfficeGroup, 0770));
+    const QString path = folder + QStringLiteral("/TOVALDIR.INI");
+    QVERIFY(testsupport::MakeFileAs(path, "[STANDARD]\r\n", 0, kOfficeGroup, 0640));
+    QString output;
+    if (!run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), path}, &output))
+        QSKIP(qPrintable(QStringLiteral("no ACL on this file system (%1)").arg(output)));
+    const QString lock = path + QStringLiteral(".oppsett.lock");
+    QProcess holder;
+    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), &kUserA);
+    holder.setProcessEnvironment(env);
+    // A strict umask: the lock file's permissions do not come from it.
+    testsupport::StartAs(holder, &kUserA, QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("umask 077 && exec \"$0\" hold \"$1\" 5000"),
+                          QStringLiteral(SAVE_LOOP_EXE), path});
+    QVERIFY(holder.waitForStarted(-1));
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    const struct stat st = statOf(lock);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(st.st_uid, kUserA.uid);
+    QCOMPARE(st.st_gid, kOfficeGroup);
+    QCOMPARE(st.st_mode & 07777, statOf(path).st_mode & 07777);
+    const auto fileAttributes = testsupport::AttributesOf(path);
+    QVERIFY(fileAttributes.count("system.posix_acl_access"));
+    QCOMPARE(testsupport::AttributesOf(lock).at("system.posix_acl_access"), fileAttributes.at("system.posix_acl_access"));
 }
 
 // Another program rewrites the file in place while this one saves: it empties
