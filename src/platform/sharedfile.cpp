@@ -931,11 +931,10 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
         whole.l_type = writable ? F_WRLCK : F_RDLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
-            // A file made here has its name until its maker removes it; one
-            // found may have been removed by its holder as it let go.
+            // Another process may have taken the file (even one made here a
+            // moment ago), and removed it as it let go.
             struct stat now;
-            if (made
-                || (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino))
+            if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
                 return {LockResult::Taken, 0, fd, writable};
             closeQuietly(fd);   // removed by its holder as it let go: again
             continue;

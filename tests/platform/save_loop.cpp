@@ -21,6 +21,10 @@
 //   save_loop try <path>
 //     Tries the file's lock once, without waiting: "held", or "busy".
 //
+//   save_loop count <path> <rounds>
+//     In each round takes the file's lock, adds one to the number in
+//     "<path>.teller" (read, then written over in place) and lets the lock go.
+//
 // Every line the shared files' layer would log is said as "note: " and the line.
 
 #include "platform/error.h"
@@ -28,12 +32,14 @@
 #include "platform/sharedfile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +110,30 @@ int tryOnce(const QString& path)
     return 0;
 }
 
+int count(const QString& path, int rounds)
+{
+    const QByteArray counter = QFile::encodeName(path + QStringLiteral(".teller"));
+    for (int round = 0; round < rounds; ++round) {
+        try {
+            const platform::SharedFileLock lock(path);
+            const int fd = ::open(counter.constData(), O_RDWR | O_CREAT, 0644);
+            char text[32] = {};
+            const ssize_t n = fd < 0 ? -1 : ::pread(fd, text, sizeof text - 1, 0);
+            const QByteArray next = QByteArray::number((n > 0 ? std::atol(text) : 0) + 1);
+            if (n < 0 || ::pwrite(fd, next.constData(), size_t(next.size()), 0) != next.size()) {
+                std::puts("error: the counter");
+                return 4;
+            }
+            ::close(fd);
+        } catch (const platform::Error& e) {
+            std::printf("error: %s\n", qPrintable(e.message()));
+            return 4;
+        }
+    }
+    std::puts("done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +144,8 @@ int main(int argc, char** argv)
         return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "once") == 0)
         return once(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "count") == 0)
+        return count(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "try") == 0)
         return tryOnce(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0)

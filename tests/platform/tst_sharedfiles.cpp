@@ -11,6 +11,7 @@
 #include "support/users.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -104,6 +105,7 @@ private slots:
     void theLockFileIsOpenToEveryWriter();
     void aSlowWriterIsWaitedFor();
     void aLockHeldElsewhere();
+    void theLockKeepsOutEveryOtherHolder();
 };
 
 void TestSharedFiles::twoUsersSaveAtOnce_data()
@@ -472,6 +474,31 @@ void TestSharedFiles::aLockHeldElsewhere()
     { const platform::SharedFileLock lock(path); }
     QCOMPARE(waits, QList<bool>({true, false}));
     QVERIFY(holder.waitForFinished(20000));
+}
+
+// Several processes take the lock over and over, each adding one to a
+// counter under it: as one lets go, the next takes it, and the lock file is
+// made, found, removed under a waiting taker and made again all the while.
+// No two ever hold it at once, so no addition is lost.
+void TestSharedFiles::theLockKeepsOutEveryOtherHolder()
+{
+    Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\n");
+    const int processes = 6;
+    const int rounds = 400;
+    QProcess children[processes];
+    for (QProcess& child : children) {
+        child.start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("count"), path, QString::number(rounds)});
+        QVERIFY2(child.waitForStarted(-1), qPrintable(child.errorString()));
+    }
+    for (QProcess& child : children) {
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(child.readAllStandardOutput() + child.readAllStandardError()));
+    }
+    QCOMPARE(Fixture::readFile(path + QStringLiteral(".teller")).toInt(), processes * rounds);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".oppsett.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSharedFiles)
