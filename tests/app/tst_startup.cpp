@@ -91,6 +91,7 @@ private slots:
     void specialFiles_data();
     void specialFiles();
     void danglingLinkInTheWorkingDirectory();
+    void cancelDoesNotWaitForALockHeldElsewhere_data();
     void cancelDoesNotWaitForALockHeldElsewhere();
     void realProgramAsAnotherUser_data();
     void realProgramAsAnotherUser();
@@ -658,6 +659,7 @@ void TestStartup::interruptedSaveAtStart_data()
     QTest::newRow("cut before the write began") << "untouched" << true << ini;
     QTest::newRow("cut after the write, before the end was cut off") << "not cut off" << true << ini;
     QTest::newRow("another program wrote in place since") << "written in place" << false << ini;
+    QTest::newRow("another program wrote as much in place since") << "same size in place" << false << ini;
     QTest::newRow("another program replaced the file since") << "replaced" << false << ini;
     QTest::newRow("the file was removed since") << "removed" << false << ini;
     // The standard text files are saved in place too where need be.
@@ -708,6 +710,11 @@ void TestStartup::interruptedSaveAtStart()
         QCOMPARE(f.write(fresh), fresh.size());
     } else if (since == u"written in place") {
         other = "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=endret i mellomtiden\r\n";
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+    } else if (since == u"same size in place") {
+        other = QByteArray(old).replace("gammel gammel", "endret endret");
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(other), other.size());
@@ -857,27 +864,33 @@ void TestStartup::danglingLinkInTheWorkingDirectory()
     QVERIFY(!QFileInfo::exists(fx.path("server")));
 }
 
-// Another program holds the settings file's lock, for long, as the user
-// leaves with "Avbryt": nothing of this run's is left to write, so the
-// shutdown's write does not wait for the lock. It is left out, and nothing fails.
+void TestStartup::cancelDoesNotWaitForALockHeldElsewhere_data()
+{
+    QTest::addColumn<bool>("change");   // a change of this run's left to write
+    QTest::addColumn<int>("holdMs");    // how long the other program holds the lock
+    QTest::newRow("nothing left to write, the lock held long") << false << 60000;
+    QTest::newRow("a change left to write, another copy's save of a moment") << true << 300;
+}
+
+// Another program holds the settings file's lock as the user leaves with
+// "Avbryt": the shutdown's write does not wait for it (the busy cursor never
+// shows). With nothing of this run's left to write, it is left out and nothing
+// fails; with a change left, it waits as long as a save takes, no longer.
 void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
 {
+    QFETCH(bool, change);
+    QFETCH(int, holdMs);
     Fixture fx;
     QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
     app::RunStartup({QStringLiteral("--debug")});
     {
-        // A first load while the lock is free writes the folder keys it adds.
+        // A first load writes the folder keys it adds.
         TOppsettDialog dialog;
         dialog.show();
     }
     const QByteArray started = Fixture::readFile(ini);
-    QProcess holder;
-    holder.start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("hold"), ini, QStringLiteral("60000")});
-    QVERIFY(holder.waitForStarted(-1));
-    QVERIFY(holder.waitForReadyRead(20000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     // Whether anything waits for the lock (and shows the busy cursor).
     QList<bool> waits;
     platform::SetSharedFileHooks({[](const QString& line) { textfil::WriteLog(line); },
@@ -888,12 +901,23 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
         QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     }
+    if (change)
+        hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
+    QProcess holder;
+    holder.start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("hold"), ini, QString::number(holdMs)});
+    QVERIFY(holder.waitForStarted(-1));
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     app::Shutdown();
     QCOMPARE(waits, QList<bool>());
-    QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
+    if (!change)
+        QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
     holder.kill();
     holder.waitForFinished();
-    QCOMPARE(Fixture::readFile(ini), started);
+    if (change)
+        QVERIFY(Fixture::readFile(ini).contains("\r\nFirma_Navn=Endret\r\n"));
+    else
+        QCOMPARE(Fixture::readFile(ini), started);
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
     QCOMPARE(lines.filter(QStringLiteral("INI-CRASH")), QStringList());
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^(FEIL|ADVARSEL)"))), QStringList());

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +188,8 @@ void TestSharedFiles::whatASaveKeeps_data()
     QTest::newRow("A, its owner: group, ACL and attribute copied") << "shared" << "A" << "rename";
     QTest::newRow("B, through the ACL: A's file in place") << "shared" << "B" << "in place";
     QTest::newRow("root: a file with a second name, in place") << "hard link" << "root" << "in place";
+    // The new file gets the folder's default ACL, which the old one has not.
+    QTest::newRow("root: a folder with a default ACL, the file without") << "default acl" << "root" << "rename";
     QTest::newRow("A: root's file in a sticky folder, in place") << "sticky" << "A" << "in place";
     QTest::newRow("A: root's 0644 file in a folder A may write") << "not writable" << "A" << "refused";
     QTest::newRow("B, not in the ACL: A's file") << "no acl" << "B" << "refused";
@@ -223,6 +227,14 @@ void TestSharedFiles::whatASaveKeeps()
         QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
         QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0644));
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + QStringLiteral("/andre")).constData()) == 0);
+    } else if (setup == u"default acl") {
+        QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
+        QString output;
+        if (!run(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), folder},
+                 &output))
+            QSKIP(qPrintable(QStringLiteral("no ACL on this file system (%1)").arg(output)));
+        QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0644));
+        QVERIFY(run(QStringLiteral("setfacl"), {QStringLiteral("-b"), path}));
     } else if (setup == u"sticky") {
         QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 01777));
         QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0666));
@@ -264,33 +276,38 @@ void TestSharedFiles::whatASaveKeeps()
 
 void TestSharedFiles::privateLockFolder_data()
 {
+    QTest::addColumn<QString>("who");       // "A", or "root" (for whom a full file system takes no new file)
     QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR: "own", "unset" or "another user's"
     QTest::addColumn<QString>("temporary"); // the private folder under TMPDIR: "none" or "another user's"
     QTest::addColumn<QString>("state");     // XDG_STATE_HOME: "own" or "not writable"
     QTest::addColumn<QString>("lockIn");    // where the lock went, "" when the save fails
     QTest::addColumn<QString>("error");     // the save's error, "" when it is saved
-    QTest::newRow("the runtime folder") << "own" << "none" << "own" << "run/Tovaldir/" << "";
+    QTest::newRow("the runtime folder") << "A" << "own" << "none" << "own" << "run/Tovaldir/" << "";
     QTest::newRow("no runtime folder: a folder of the user's under TMPDIR")
-        << "unset" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
+        << "A" << "unset" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
     QTest::newRow("the runtime folder another user's: a folder under TMPDIR")
-        << "another user's" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
+        << "A" << "another user's" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
+    // Root may write another user's runtime folder, and does not put its lock there.
+    QTest::newRow("root, and A's runtime folder: a folder of root's under TMPDIR")
+        << "root" << "another user's" << "none" << "own" << "tmp/Tovaldir-0/" << "";
     QTest::newRow("the folder under TMPDIR another user's: no lock")
-        << "unset" << "another user's" << "own" << ""
+        << "A" << "unset" << "another user's" << "own" << ""
         << "kan ikke låse filen for lagring (@F.oppsett.lock: ingen tilgang; mappen @H/tmp/Tovaldir-64201 tilhører en "
            "annen bruker)";
     QTest::newRow("a state folder that cannot be written: the reason")
-        << "own" << "none" << "not writable" << ""
+        << "A" << "own" << "none" << "not writable" << ""
         << "kan ikke lage mappen for sikkerhetskopien @H/rostate/Tovaldir: ingen tilgang";
 }
 
 // A folder that takes no file of this user's (root's folder, the file open to
-// everyone): no lock file beside the settings file, so the save locks with a
-// private lock of this user's, says so in the log, and writes in place. The
-// private lock lies in the runtime folder, or in a folder of the user's own
-// under TMPDIR, never at the root of the file system; what cannot be had is
-// said with its reason.
+// everyone; for root a file system without a free inode): no lock file beside
+// the settings file, so the save locks with a private lock of this user's,
+// says so in the log, and writes in place. The private lock lies in the
+// runtime folder, or in a folder of the user's own under TMPDIR, never at the
+// root of the file system; what cannot be had is said with its reason.
 void TestSharedFiles::privateLockFolder()
 {
+    QFETCH(QString, who);
     QFETCH(QString, runtime);
     QFETCH(QString, temporary);
     QFETCH(QString, state);
@@ -300,25 +317,39 @@ void TestSharedFiles::privateLockFolder()
         QSKIP(qPrintable(why + QStringLiteral(": the private lock's folder is not tried")));
     Fixture fx;
     QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const TestUser* user = userNamed(who);
+    const uid_t uid = user ? user->uid : 0;
     const QString folder = fx.path("delt");
-    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
+    std::optional<testsupport::MountedTmpfs> full;
+    QString besideReason = QStringLiteral("ingen tilgang");
+    if (user) {
+        QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
+    } else {
+        full.emplace(folder, QStringLiteral("size=1m,nr_inodes=2"));   // its folder and the settings file
+        if (!full->mounted())
+            QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1)").arg(full->error())));
+        besideReason = QStringLiteral("det er ikke mer plass på disken");
+    }
     const QString path = folder + QStringLiteral("/TOVALDIR.INI");
     const QByteArray old("[STANDARD]\r\nFirma_Navn=Delt\r\n");
     QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0666));
-    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), &kUserA);
+    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), user);
     const QString home = env.value(QStringLiteral("HOME"));
-    if (runtime == u"unset")
+    if (runtime == u"unset") {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    else if (runtime == u"another user's")
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), fx.path("xdg_runtime_dir"));   // root's
+    } else if (runtime == u"another user's") {
+        const QString others = user ? fx.path("xdg_runtime_dir")   // root's
+                                    : testsupport::EnvironmentOf(fx.root(), &kUserA).value(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), others);
+    }
     if (temporary == u"another user's")
-        QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/tmp/Tovaldir-64201"), 0, 0, 0700));
+        QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/tmp/Tovaldir-%1").arg(uid), 0, 0, 0700));
     if (state == u"not writable") {
         QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/rostate"), 0, 0, 0755));
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/rostate"));
     }
 
-    const Outcome out = runHelper(fx, &kUserA, {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")}, &env);
+    const Outcome out = runHelper(fx, user, {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")}, &env);
     const QString said = out.lines.join(u'\n');
     if (!error.isEmpty()) {
         QCOMPARE(out.exitCode, 4);
@@ -331,13 +362,13 @@ void TestSharedFiles::privateLockFolder()
         QCOMPARE(Fixture::readFile(path), old + "Ny=verdi\r\n");
         const QString lockFolder = home + u'/' + lockIn;
         QCOMPARE(out.lines.filter(QStringLiteral("note: ")),
-                 QStringList{QStringLiteral("note: ADVARSEL: Låsfilen %1.oppsett.lock kan ikke brukes (ingen tilgang). "
+                 QStringList{QStringLiteral("note: ADVARSEL: Låsfilen %1.oppsett.lock kan ikke brukes (%3). "
                                             "Lagringene av %1 låses i stedet med en privat lås i %2, som holder andre "
                                             "kopier av programmet for denne brukeren ute, men ikke andre brukere.")
-                                 .arg(path, lockFolder)});
+                                 .arg(path, lockFolder, besideReason)});
         const struct stat st = statOf(lockFolder);
         QVERIFY(S_ISDIR(st.st_mode));
-        QCOMPARE(st.st_uid, kUserA.uid);
+        QCOMPARE(st.st_uid, uid);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
     QCOMPARE(statOf(path).st_uid, uid_t(0));
@@ -345,9 +376,9 @@ void TestSharedFiles::privateLockFolder()
 }
 
 // A lock file that this user may open only for reading (left by a program
-// that gave it other permissions, in a sticky folder where no one else may
-// remove it): the user takes the lock shared, which a writer holding it still
-// keeps out, rather than a private lock of its own that keeps out no one.
+// that gave it other permissions): the user takes the lock shared, which a
+// writer holding it still keeps out, rather than a private lock of its own
+// that keeps out no one; and, holding it shared, leaves the file alone.
 void TestSharedFiles::aLockFileOpenOnlyForReading()
 {
     if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
@@ -355,11 +386,15 @@ void TestSharedFiles::aLockFileOpenOnlyForReading()
     Fixture fx;
     QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
     const QString folder = fx.path("delt");
-    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 01777));
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0777));
     const QString path = folder + QStringLiteral("/TOVALDIR.INI");
     QVERIFY(testsupport::MakeFileAs(path, "[STANDARD]\r\n", 0, 0, 0666));
     QVERIFY(testsupport::MakeFileAs(path + QStringLiteral(".oppsett.lock"), {}, 0, 0, 0644));
     const QStringList tryIt{QStringLiteral("try"), path};
+    // Free: A takes it shared, and leaves the file, which others may hold too.
+    QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("held")});
+    QVERIFY(S_ISREG(statOf(path + QStringLiteral(".oppsett.lock")).st_mode));
+    QCOMPARE(statOf(path + QStringLiteral(".oppsett.lock")).st_uid, uid_t(0));
     {
         const platform::SharedFileLock held(path);   // root's, exclusive
         QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("busy")});

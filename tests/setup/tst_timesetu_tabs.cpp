@@ -812,6 +812,15 @@ void TestTimesetuTabs::unreadableTextFiles()
     QCOMPARE(edit->toPlainText(), QStringLiteral("mitt"));
     const QStringList twice{kTextError, kTextError};
     QCOMPARE(w.fx.messages, reported ? twice : QStringList());
+    // Readable again: the next reload shows it, and "Bruk" writes it.
+    QVERIFY(QDir().rmdir(w.fx.path("work/") + file));
+    w.fx.writeFile(w.fx.path("work/") + file, "lesbar");
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("lesbar"));
+    edit->setPlainText(QStringLiteral("ny"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(Fixture::readFile(w.fx.path("work/") + file), QByteArray("ny"));
+    QCOMPARE(w.fx.messages, reported ? twice : QStringList());
 }
 
 void TestTimesetuTabs::failedTextFileStopsTheSave_data()
