@@ -967,8 +967,10 @@ void TestStartup::realProgramAsAnotherUser()
     testsupport::StartAs(program, &testsupport::kUserA, QStringLiteral(OPPSETT_EXE), {});
     QVERIFY(program.waitForStarted());
     const QString logFile = appdata + QStringLiteral("/Tovaldir/log/oppsett.log");
-    // Once the start lines are written, so is the start's settings file.
-    QTRY_VERIFY_WITH_TIMEOUT(Fixture::logMessages(logFile).size() >= 3, 20000);
+    // The program opens the transfer library a second after its window is up:
+    // by then the start, and its write of the settings file, are done.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::readFile(maps).contains("/libcurl.so.4"), 20000);
     program.kill();
     program.waitForFinished();
     const QByteArray now = Fixture::readFile(ini);

@@ -862,7 +862,9 @@ void TestPlatform::saveSurvivesSigkill()
     std::mt19937 rng(seed);
     int insideASave = 0;
     int recovered = 0;   // in place: saves the recovery copy finished
-    const int rounds = 300;
+    // In place, few kills fall where a recovery copy is whole and the file is
+    // not yet: more rounds, so that some do.
+    const int rounds = inPlace ? 600 : 300;
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys), QString::number(lengthB)});

@@ -277,7 +277,7 @@ void TestSharedFiles::whatASaveKeeps()
 void TestSharedFiles::privateLockFolder_data()
 {
     QTest::addColumn<QString>("who");       // "A", or "root" (for whom a full file system takes no new file)
-    QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR: "own", "unset" or "another user's"
+    QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR: "own", "unset", "another user's" or "open to others"
     QTest::addColumn<QString>("temporary"); // the private folder under TMPDIR: "none" or "another user's"
     QTest::addColumn<QString>("state");     // XDG_STATE_HOME: "own" or "not writable"
     QTest::addColumn<QString>("lockIn");    // where the lock went, "" when the save fails
@@ -287,6 +287,8 @@ void TestSharedFiles::privateLockFolder_data()
         << "A" << "unset" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
     QTest::newRow("the runtime folder another user's: a folder under TMPDIR")
         << "A" << "another user's" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
+    QTest::newRow("the runtime folder open to others: a folder under TMPDIR")
+        << "A" << "open to others" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
     // Root may write another user's runtime folder, and does not put its lock there.
     QTest::newRow("root, and A's runtime folder: a folder of root's under TMPDIR")
         << "root" << "another user's" << "none" << "own" << "tmp/Tovaldir-0/" << "";
@@ -337,6 +339,8 @@ void TestSharedFiles::privateLockFolder()
     const QString home = env.value(QStringLiteral("HOME"));
     if (runtime == u"unset") {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (runtime == u"open to others") {
+        QVERIFY(::chmod(QFile::encodeName(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).constData(), 0777) == 0);
     } else if (runtime == u"another user's") {
         const QString others = user ? fx.path("xdg_runtime_dir")   // root's
                                     : testsupport::EnvironmentOf(fx.root(), &kUserA).value(QStringLiteral("XDG_RUNTIME_DIR"));
