@@ -2,13 +2,21 @@
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
+#include "platform/cursor.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/program.h"
+#include "platform/reasons.h"
+#include "platform/sharedfile.h"
 #include "platform/ui.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -43,6 +51,39 @@ void WriteUserLines()
         hs_reg::WriteLoginLine();
 }
 
+// A symbolic link named TOVALDIR.INI in the working directory that leads
+// nowhere (a share that is not mounted, say): the maker folder's file is used,
+// as for a missing file, but the user hears of the link. Empty when there is
+// no such link.
+QString DanglingSettingsLink(const QString& link, const QString& used)
+{
+    const QByteArray name = QFile::encodeName(link);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    if (::stat(name.constData(), &st) == 0)
+        return {};
+    const int e = errno;
+    QByteArray to(4096, '\0');
+    const ssize_t n = ::readlink(name.constData(), to.data(), size_t(to.size()));
+    to.resize(n > 0 ? n : 0);
+    return QStringLiteral("%1 er en symbolsk lenke til %2, som ikke kan åpnes (%3). Innstillingsfilen %4 brukes i stedet.")
+        .arg(link, QFile::decodeName(to), platform::SystemReason(e), used);
+}
+
+// What the shared files' layer tells the program: its lines go to the log, and
+// a busy cursor shows while a save waits for a lock another program holds.
+void InstallSharedFileHooks()
+{
+    platform::SetSharedFileHooks({[](const QString& line) { textfil::WriteLog(line); },
+                                  [](bool waiting) {
+                                      if (waiting)
+                                          platform::SetHourglassCursor();
+                                      else
+                                          platform::SetDefaultCursor();
+                                  }});
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -75,6 +116,7 @@ CommandLine RunStartup(const QStringList& arguments)
     }
     hs_reg::SetIpOption(cl.ip);
     hs_reg::SetUserOption(cl.user);
+    InstallSharedFileHooks();
 
     // 2. The settings folder: the working directory when it holds the file,
     // else the maker folder's etc folder. Where neither can be found, the
@@ -99,9 +141,30 @@ CommandLine RunStartup(const QStringList& arguments)
     // 4. The settings path, and the store.
     hs_reg::SetSettingsPath(platform::paths::normalise(folder + kSettingsFile));
     hs_reg::ResetIniSection();
-    // A save in place that was cut short is finished first; the log, not yet
-    // chosen, hears of it with the start lines.
-    const QString recovered = hs_reg::RecoverSettingsFile();
+    QStringList startNotes;   // for the log, once it is chosen
+    const QString dangling = DanglingSettingsLink(QDir::current().filePath(kSettingsFile), hs_reg::SettingsPath());
+    if (!dangling.isEmpty()) {
+        platform::ShowMessage(QStringLiteral("ADVARSEL"), dangling);
+        startNotes.append(QStringLiteral("ADVARSEL: ") + dangling);
+    }
+    // Saves in place that were cut short are finished first (where the file is
+    // still as they left it); the log, not yet chosen, hears of them with the
+    // start lines, the user at once of a copy that could not be put in.
+    for (const QString& file : QStringList{hs_reg::SettingsPath()} + hs_reg::StandardTextFiles()) {
+        const platform::Recovery recovery = platform::RecoverInterruptedSave(file);
+        using Outcome = platform::Recovery::Outcome;
+        if (recovery.outcome == Outcome::Nothing)
+            continue;
+        startNotes.append(recovery.text);
+        if (recovery.outcome != Outcome::Finished) {
+            const bool failed = recovery.outcome == Outcome::Failed;
+            const QString word = failed ? QStringLiteral("FEIL: ") : QStringLiteral("ADVARSEL: ");
+            QString text = recovery.text;
+            if (text.startsWith(word))
+                text.remove(0, word.size());
+            platform::ShowMessage(failed ? QStringLiteral("FEIL") : QStringLiteral("ADVARSEL"), text);
+        }
+    }
     hs_reg::LoadIniFile();
 
     // The folder resolutions of the stages below each write the settings
@@ -144,8 +207,8 @@ CommandLine RunStartup(const QStringList& arguments)
     // 12. Start lines.
     if (textfil::LogSwitch()) {
         textfil::WriteStartLines(platform::ProgramFilePath(), hs_reg::SettingsPath());
-        if (!recovered.isEmpty())
-            textfil::WriteLog(recovered);
+        for (const QString& line : startNotes)
+            textfil::WriteLog(line);
         WriteUserLines();
     }
     return cl;

@@ -225,4 +225,12 @@ QString ProgramTextPath()
     return SettingsFolder() + name + QStringLiteral(".TXT");
 }
 
+QStringList StandardTextFiles()
+{
+    QStringList files{ProgramTextPath()};
+    for (const char* name : {"FIRMA.TXV", "FIRMA.TXP", "FIRMA.TXB", "FIRMA.TXL"})
+        files.append(SettingsFolder() + QLatin1String(name));
+    return files;
+}
+
 } // namespace hs_reg

@@ -5,6 +5,7 @@
 // tree and the temporary-file cleanup.
 
 #include <QString>
+#include <QStringList>
 
 namespace hs_reg {
 
@@ -51,10 +52,6 @@ public:
 // A file that exists but cannot be read gives an empty store and one message;
 // from then on the program never writes that file.
 void LoadIniFile();
-// At start, before the store is created: finishes a save of the settings file
-// in place that a kill or crash cut short, from its recovery copy. The log line
-// that says so, or an empty text when there was nothing to finish.
-QString RecoverSettingsFile();
 // Write the store (this run's changes, into the file's latest content) to the settings path; throws platform::Error.
 void SaveIniFile();
 void FreeIniFile();
@@ -95,12 +92,14 @@ public:
 // Writes what the collectors hold now (nothing when nothing is waiting).
 void WriteCollectedNow();
 
-// True when the program does not write the settings file: it is read-only, or
-// it could not be read when the store was created.
+// True when the program does not write the settings file: it is read-only,
+// this user may not write it, or it could not be read when the store was created.
 bool SettingsFileProtected();
 
 // Shutdown of the store: written unless protected, then released. A failure is
-// logged as "INI-CRASH i HS_REG" and shutdown goes on.
+// logged as "INI-CRASH i HS_REG" and shutdown goes on. A lock another program
+// holds is not waited for (only as long as a save takes, when this run has
+// changes left to write): with nothing left, the write is then left out.
 void ShutdownIniFile();
 
 // Converting a stored text as the integer accessors do: a whole decimal number
@@ -144,6 +143,9 @@ QString SelectFolder(const QString& path);
 // file's name with its extension replaced by "TXT" (a name without an
 // extension gets ".TXT").
 QString ProgramTextPath();
+// The five standard text files the setup dialog edits: the program's own text
+// file, then FIRMA.TXV, FIRMA.TXP, FIRMA.TXB and FIRMA.TXL in the settings folder.
+QStringList StandardTextFiles();
 
 // ---- Machine and user identification ----
 // None of these shows a message or fails: what cannot be found reads as empty.

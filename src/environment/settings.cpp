@@ -153,8 +153,6 @@ void LoadIniFile()
     ++s.generation;
 }
 
-QString RecoverSettingsFile() { return platform::RecoverInterruptedSave(state().settingsPath); }
-
 void SaveIniFile()
 {
     State& s = state();
@@ -204,7 +202,8 @@ bool IniFileLoaded() { return state().store != nullptr; }
 
 bool SettingsFileProtected()
 {
-    return state().unreadable || platform::paths::isReadOnlyFile(state().settingsPath);
+    return state().unreadable || platform::paths::isReadOnlyFile(state().settingsPath)
+        || platform::paths::isNotWritableByThisUser(state().settingsPath);
 }
 
 void SaveIniFileQuietly()
@@ -237,8 +236,19 @@ void ShutdownIniFile()
 {
     State& s = state();
     try {
-        if (s.store && !SettingsFileProtected())
-            save(s);
+        // The program is ending: a lock another program holds is not waited
+        // for (but as long as a save takes, when this run has something left
+        // to write).
+        if (s.store && !SettingsFileProtected()) {
+            const bool unsaved = s.store->hasUnsavedChanges();
+            try {
+                s.store->save(s.settingsPath, unsaved ? platform::LockWait::Brief : platform::LockWait::None);
+            } catch (const platform::LockBusy&) {
+                // With nothing of this run's to add, the other program's write is all there is to it.
+                if (unsaved)
+                    throw;
+            }
+        }
     } catch (...) {
         textfil::WriteLog(QStringLiteral("INI-CRASH i HS_REG"));
     }

@@ -242,6 +242,7 @@ void MemIniFile::clear()
     buffer_.clear();
     owned_.clear();
     sections_.emplace_back();
+    newEol_ = EolCrLf;
     stamp_ = {};
     changes_.clear();
     changeIndex_.clear();
@@ -273,6 +274,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
     // A UTF-8 byte order mark stays in the first line's text (and so in the
     // file) but is skipped when the line is read.
     const char* const bomEnd = buffer_.startsWith("\xEF\xBB\xBF") ? p + 3 : p;
+    unsigned eolsSeen = 0;   // a bit for each kind of line end
 
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -290,6 +292,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
             lineEnd = stop;
             eol = lf ? EolLf : EolNone;
         }
+        eolsSeen |= 1u << eol;
         const qsizetype offset = p - buffer_.constData();
         const qsizetype size = lineEnd - p;
         // Every line of a file up to kMaxSharedFileSize is a view; only a larger
@@ -336,6 +339,9 @@ void MemIniFile::setContent(const QByteArray& bytes)
             });
         }
     }
+    // New lines follow the file's own, when all of its lines end alike.
+    eolsSeen &= ~(1u << EolNone);
+    newEol_ = eolsSeen == 1u << EolLf ? EolLf : eolsSeen == 1u << EolCr ? EolCr : EolCrLf;
 }
 
 // Calls sink(bytes) for every piece of the file in order: each line's text and
@@ -359,7 +365,8 @@ void MemIniFile::forEachPiece(Sink&& sink) const
             case EolCrLf: sink(QByteArrayView("\r\n", 2)); break;
             default:
                 if (&l != last)
-                    sink(QByteArrayView("\r\n", 2));
+                    sink(newEol_ == EolLf ? QByteArrayView("\n", 1) : newEol_ == EolCr ? QByteArrayView("\r", 1)
+                                                                                     : QByteArrayView("\r\n", 2));
                 break;
             }
         }
@@ -379,9 +386,18 @@ QByteArray MemIniFile::content() const
     return out;
 }
 
-void MemIniFile::save(const QString& path)
+bool MemIniFile::endsWithLineEnd() const
 {
-    const SharedFileLock lock(path);
+    for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
+        if (!s->lines.empty())
+            return (s->lines.back().bits & kEolMask) != EolNone;
+    }
+    return false;
+}
+
+void MemIniFile::save(const QString& path, LockWait wait)
+{
+    const SharedFileLock lock(path, wait);
     // Another program may have written the file since this store last read or
     // wrote it: then this run's changes go into what it wrote. A file that is
     // gone, or cannot be read, gets the store's content, as ever; one that is
@@ -389,12 +405,12 @@ void MemIniFile::save(const QString& path)
     bool tookIn = false;
     if (ChangedSince(path, stamp_)) {
         QByteArray disk;
-        if (ReadSharedFile(path, &disk) == ReadStatus::Read && !sameAsStamp(disk)) {
+        if (ReadSettledFile(path, &disk, endsWithLineEnd()) == ReadStatus::Read && !sameAsStamp(disk)) {
             takeIn(disk);
             tookIn = true;
         }
     }
-    SharedFileWriter file(path, SharedFileWriter::Mode::InPlaceWhenNeeded);
+    SharedFileWriter file(path);
     file.open(true);
     forEachPiece([&](QByteArrayView piece) { file.write(piece); });
     stamp_ = file.commit();
@@ -459,6 +475,7 @@ void MemIniFile::takeIn(const QByteArray& disk)
     owned_ = std::move(merged.owned_);
     sections_ = std::move(merged.sections_);
     sectionIndex_ = std::move(merged.sectionIndex_);
+    newEol_ = merged.newEol_;
     changes_ = std::move(kept);
     changeIndex_.clear();
     for (std::size_t i = 0; i < changes_.size(); ++i) {
@@ -583,7 +600,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value, 
         QByteArray header("[");
         cp1252::appendEncoded(header, s.name);
         header.append(']');
-        s.lines.push_back(ownedLine(header, EolCrLf));
+        s.lines.push_back(ownedLine(header, newEol_));
         s.indexed = true;
         sectionNumber = int(sections_.size());
         insertNew(sectionIndex_, hashName(section), sectionNumber, absent);
@@ -649,7 +666,7 @@ void MemIniFile::write(QStringView section, QStringView key, QStringView value, 
     // Every key line of the section lies at or before lastKeyLine, so the
     // insertion moves no line the key table points to.
     const int at = s.lastKeyLine + 1;
-    s.lines.insert(s.lines.begin() + at, ownedLine(text, EolCrLf));
+    s.lines.insert(s.lines.begin() + at, ownedLine(text, newEol_));
     s.lastKeyLine = at;
     insertNew(s.keys, hashName(key), at, absent);
 }

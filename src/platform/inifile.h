@@ -5,7 +5,8 @@
 // lines, spacing, text before the first section, lines that cannot be parsed,
 // duplicate keys and the file's own line ends. A write changes the key's line in
 // place and keeps the key's spelling; a new key goes after the last key line of
-// its section; a new section goes at the end. New lines end in CR LF.
+// its section; a new section goes at the end. A new line gets the line end the
+// file's own lines use (CR LF in a new file and in one with mixed line ends).
 //
 // Reading follows what the suite's Windows programs see: a section line is a
 // trimmed line starting with "[", its name runs to the first "]" and is trimmed;
@@ -62,14 +63,17 @@ public:
     // The file as it would be written.
     QByteArray content() const;
 
-    // Writes the file, under a lock that keeps other copies of this program
-    // out. When the file on disk is no longer what this store last loaded or
-    // saved, this run's changes go into its new content (which the store then
-    // holds). The write is atomic, or, where the folder takes no new file, in
-    // place without ever cutting the file (see SharedFileWriter): on a failure
-    // the old file stays whole. Refuses anything but a regular file, and a file
-    // whose owner has no write permission. Throws Error.
-    void save(const QString& path);
+    // Writes the file, under the lock that keeps other copies of this program
+    // out (see SharedFileLock; `wait` as it says). When the file on disk is no
+    // longer what this store last loaded or saved, this run's changes go into
+    // its new content, read once it has settled (which the store then holds).
+    // The write is atomic, or in place without ever cutting the file (see
+    // SharedFileWriter): on a failure the old file stays whole. Refuses
+    // anything but a regular file, a file whose owner has no write permission
+    // and one this user may not write. Throws Error (LockBusy when the lock is
+    // held elsewhere).
+    void save(const QString& path, LockWait wait = LockWait::Bounded);
+
     // Whether the last save found the file changed on disk and took in its new
     // content: the store may then hold values that another program wrote.
     bool tookInOtherContent() const { return tookInOther_; }
@@ -159,6 +163,7 @@ private:
                       const QString* base);
     void takeIn(const QByteArray& disk);
     bool sameAsStamp(const QByteArray& disk) const;
+    bool endsWithLineEnd() const;
     const Section* findSection(QStringView name) const;
     int findSectionNumber(QStringView name) const;
     int findKey(const Section& s, QStringView key) const;
@@ -170,6 +175,7 @@ private:
     std::vector<QByteArray> owned_;  // the texts of the lines written since
     std::vector<Section> sections_;  // sections_[0]: the lines before the first section
     NameTable sectionIndex_;         // first occurrence of each section: index into sections_
+    std::uint8_t newEol_ = EolCrLf;  // the line end of new lines
     FileStamp stamp_;                // the file as last loaded or saved
     std::vector<Change> changes_;    // in the order of their first write
     QHash<QString, int> changeIndex_;   // folded "section\0key": index into changes_

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::paths {
 
@@ -58,6 +60,17 @@ bool isReadOnlyFile(const QString& path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+bool isNotWritableByThisUser(const QString& path)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM;
 }
 
 int MakeFolder(const QString& path)

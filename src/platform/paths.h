@@ -28,6 +28,10 @@ bool isFolder(const QString& path);
 // (the analogue of the read-only attribute; never access(2), which tells root
 // that everything is writable). A missing file is not read-only.
 bool isReadOnlyFile(const QString& path);
+// True when a regular file at the path keeps this user from writing it (its
+// permissions or ACL; an immutable file keeps out root too). A file system
+// mounted read-only does not count: writing there fails as any write fails.
+bool isNotWritableByThisUser(const QString& path);
 // Creates that one folder (its parent must exist). Returns 0, or the system's
 // result code: a folder that exists already is a failure (EEXIST).
 int MakeFolder(const QString& path);

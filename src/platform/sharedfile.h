@@ -7,20 +7,29 @@
 // or a link to nothing) is never opened in a way that blocks, never read
 // without bound and never replaced: it is unreadable, with a reason.
 //
-// A new content is written to a temporary file beside the old one, which is
-// then renamed over it. The temporary files are named "<name>.oppsett-XXXXXX.tmp",
-// so a stray one a killed save left behind is plainly this program's. Where the
-// folder takes no new file, a writer that allows it writes in place instead:
-// a recovery copy of the new content goes to the user's state folder first,
-// the old content is written over and cut only at the end, and on a failure
-// the old content is put back. The copy is removed once the file is whole;
-// RecoverInterruptedSave finishes a save a kill cut short.
+// Several users of one office share the folder. A new content replaces the
+// old file by rename only when the new file can be exactly what the old one
+// was to everyone else: this user may write the old file, its owner and group
+// can be kept, its ACL and extended attributes copied, and it has no second
+// name. The temporary file beside it is named "<name>.oppsett-XXXXXX.tmp", so a
+// stray one a killed save left behind is plainly this program's. Otherwise,
+// and where the folder takes no new file, the new content is written in place:
+// a recovery copy of it goes to the user's state folder first, with a note of
+// what the file was (device, inode, size, time stamp and content); the old
+// content is written over and cut only at the end, and on a failure it is put
+// back. The copy is removed once the file is whole; RecoverInterruptedSave
+// finishes a save a kill cut short, when the file is still as the save left it.
+// A file this user may not write is never written.
+
+#include "error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -71,66 +80,52 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
 // only when the stamp is racy.
 bool ChangedSince(const QString& path, FileStamp& stamp);
 
-// Writes a shared file's new content, streamed through write(). Nothing the
-// caller sees changes until commit(); a writer destroyed without a commit
-// removes what it made. Every failure throws Error with a text naming the file
-// and the system's reason.
-class SharedFileWriter {
+// Reads the whole file as ReadSharedFile does, for a merge into another
+// program's latest content. When the file changes while it is read (its size
+// or time stamp differs before and after), or it ends in the middle of a line
+// where `endedWithLineEnd` says it used to end with a line end, it waits
+// briefly and reads again, until two reads in a row agree and end as the
+// file used to, for about two seconds at most (then it takes what is there).
+// A wait is said in the log (see SharedFileHooks).
+ReadStatus ReadSettledFile(const QString& path, QByteArray* bytes, bool endedWithLineEnd, QString* reason = nullptr);
+
+// What this layer tells the rest of the program: a line for the log, and that
+// a save begins (true) or has done (false) waiting for a lock another program
+// holds, for a busy cursor. Set once at start-up; either may be empty.
+struct SharedFileHooks {
+    std::function<void(const QString&)> note;
+    std::function<void(bool)> waiting;
+};
+void SetSharedFileHooks(SharedFileHooks hooks);
+
+// How long a lock another live process holds is waited for: about as long as
+// a save can take (the user sees a busy cursor), half a second (as long as a
+// save usually takes; nothing shown), or not at all.
+enum class LockWait { Bounded, Brief, None };
+
+// The lock is held by another live process (beyond the wait asked for).
+class LockBusy : public Error {
 public:
-    enum class Mode { AtomicOnly, InPlaceWhenNeeded };
-
-    SharedFileWriter(const QString& path, Mode mode);
-    ~SharedFileWriter();
-    SharedFileWriter(const SharedFileWriter&) = delete;
-    SharedFileWriter& operator=(const SharedFileWriter&) = delete;
-
-    // Checks the path (missing, or a writable regular file or link to one) and
-    // opens the temporary file or the recovery copy. Removes this program's
-    // stray temporary files of the same name beside the file when asked (the
-    // caller holds the lock that keeps other copies of the program out).
-    void open(bool removeStrayTemporaryFiles = false);
-    void write(QByteArrayView bytes);
-    // The file holds the new content; its stamp.
-    FileStamp commit();
-    bool inPlace() const { return inPlace_; }
-
-private:
-    [[noreturn]] void fail(const QString& reason);
-    [[noreturn]] void failErrno(int savedErrno);
-    void flushBuffer();
-    void discard();
-    FileStamp commitInPlace();
-
-    QString path_;     // as the caller names it
-    QString target_;   // the regular file it leads to
-    Mode mode_;
-    bool inPlace_ = false;
-    bool targetExists_ = false;
-    int fd_ = -1;
-    QByteArray tempName_;      // encoded; the temporary file or the recovery copy's
-    QByteArray recoveryName_;  // in place: the recovery copy once complete
-    QByteArray buffer_;
-    qint64 written_ = 0;
-    ContentChecksum checksum_;
+    using Error::Error;
 };
 
-// Called at start-up for the settings file: when a recovery copy shows that an
-// in-place save of this file did not finish, writes the copy's content into the
-// file and removes the copy. Returns the log line that says what happened, or
-// an empty text when there was nothing to do.
-QString RecoverInterruptedSave(const QString& path);
-
-// Where the recovery copy of the path's in-place save lives ($XDG_STATE_HOME,
-// else ~/.local/state, below Tovaldir/).
-QString RecoveryCopyPath(const QString& path);
-
-// A lock for one read-merge-write of a shared file: a lock file beside it where
-// the folder takes one, else in the user's runtime folder, keyed by the file's
-// path. A lock a dead process left is taken over. Throws Error when another
-// live process holds it for longer than a save takes.
+// A lock for one read-merge-write of a shared file, one for every user and
+// every machine that opens the file's folder: an open-file-description record
+// lock (which NFS and SMB clients pass to the server) on the lock file
+// "<name>.oppsett.lock" beside it. The lock file gets the file's permissions,
+// group and ACL, so every user who may write the file may open it for writing
+// and take the lock exclusively; a user who can open an existing lock file
+// only for reading takes it shared, which still keeps out every writer. Only
+// where no lock beside the file can be had at all, a private lock in the
+// user's runtime folder ($XDG_RUNTIME_DIR, else a folder of this user's own,
+// 0700, in the system's temporary folder) stands in: it keeps out the other
+// copies of the program this user runs, not other users, and the log says so
+// once. A lock a dead process left is free at once. Throws LockBusy when
+// another live process holds the lock beyond the wait, Error (with the
+// system's reason) when no lock can be had.
 class SharedFileLock {
 public:
-    explicit SharedFileLock(const QString& path);
+    explicit SharedFileLock(const QString& path, LockWait wait = LockWait::Bounded);
     ~SharedFileLock();
     SharedFileLock(const SharedFileLock&) = delete;
     SharedFileLock& operator=(const SharedFileLock&) = delete;
@@ -139,5 +134,75 @@ private:
     struct Impl;
     Impl* d_;
 };
+
+// Writes a shared file's new content, streamed through write(). Nothing the
+// caller sees changes until commit(); a writer destroyed without a commit
+// removes what it made. Every failure throws Error with a text naming the file
+// and the system's reason.
+class SharedFileWriter {
+public:
+    explicit SharedFileWriter(const QString& path);
+    ~SharedFileWriter();
+    SharedFileWriter(const SharedFileWriter&) = delete;
+    SharedFileWriter& operator=(const SharedFileWriter&) = delete;
+
+    // Checks the path (missing, or a regular file or a link to one that this
+    // user may write), chooses between rename and in place, and opens the
+    // temporary file or the recovery copy. `underLock`: the caller holds the
+    // file's SharedFileLock, and this program's stray temporary files of the
+    // file's name beside it are removed; without it, a save in place takes the
+    // lock itself.
+    void open(bool underLock = false);
+    void write(QByteArrayView bytes);
+    // The file holds the new content; its stamp.
+    FileStamp commit();
+    bool inPlace() const { return inPlace_; }
+
+private:
+    [[noreturn]] void fail(const QString& reason);
+    [[noreturn]] void failErrno(int savedErrno);
+    void beginInPlace(bool underLock);
+    void flushBuffer();
+    void discard();
+    FileStamp commitInPlace();
+
+    QString path_;     // as the caller names it
+    QString target_;   // the regular file it leads to
+    bool inPlace_ = false;
+    bool targetExists_ = false;
+    int fd_ = -1;
+    QByteArray tempName_;      // encoded; the temporary file or the recovery copy's
+    QByteArray recoveryName_;  // in place: the recovery copy once complete
+    QByteArray buffer_;
+    qint64 written_ = 0;
+    ContentChecksum checksum_;
+    std::optional<SharedFileLock> lock_;   // in place, when the caller holds none
+};
+
+// What RecoverInterruptedSave found and did.
+struct Recovery {
+    enum class Outcome {
+        Nothing,    // no save of the file was cut short
+        Finished,   // the file was still as the cut save left it, and is whole now
+        Kept,       // another program changed or replaced the file since: the copy is kept aside
+        Failed,     // the copy could not be read or put in
+    };
+    Outcome outcome = Outcome::Nothing;
+    QString text;   // the log line; for Kept and Failed also the user's message
+};
+
+// Called at start-up for each shared file, under the file's lock (and left
+// alone while another copy of the program holds it): when a recovery copy
+// shows that an in-place save of the file did not finish, puts the copy's
+// content into the file only when the file is still as that save left it (the
+// same file, holding the start of the new content and the rest of the old).
+// Otherwise the copy is moved aside, where no later save touches it, and the
+// text says where it lies. Removes the stray temporary files of the recovery
+// copy that killed saves left.
+Recovery RecoverInterruptedSave(const QString& path);
+
+// Where the recovery copy of the path's in-place save lives ($XDG_STATE_HOME,
+// else ~/.local/state, below Tovaldir/).
+QString RecoveryCopyPath(const QString& path);
 
 } // namespace platform

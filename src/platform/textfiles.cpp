@@ -35,9 +35,9 @@ bool ReadTextFile(const QString& path, QString* text, QString* reason)
 
 void WriteTextFile(const QString& path, const QString& text)
 {
-    // No writing in place: a text file that cannot be replaced whole is not
-    // written at all, so a failure never leaves half a file behind.
-    SharedFileWriter file(path, SharedFileWriter::Mode::AtomicOnly);
+    // As the settings file: by rename where the new file can be what the old
+    // one was to everyone else, else in place with a recovery copy.
+    SharedFileWriter file(path);
     file.open();
     file.write(TextToFileBytes(text));
     file.commit();

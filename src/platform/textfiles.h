@@ -20,11 +20,12 @@ QByteArray TextToFileBytes(const QString& text);
 // sharedfile.h).
 bool ReadTextFile(const QString& path, QString* text, QString* reason = nullptr);
 
-// Writes the whole text, creating the file or replacing its content. The write
-// is atomic: when anything fails the old file stays as it was and no partly
-// written file is left. A file whose owner has no write permission is not
-// written, and neither is anything but a regular file. Throws Error with a text
-// naming the file and the reason.
+// Writes the whole text, creating the file or replacing its content, as
+// SharedFileWriter writes (by rename, or in place with a recovery copy): when
+// anything fails the old file stays as it was and no partly written file is
+// left. A file whose owner has no write permission, or that this user may not
+// write, is not written, and neither is anything but a regular file. Throws
+// Error with a text naming the file and the reason.
 void WriteTextFile(const QString& path, const QString& text);
 
 } // namespace platform

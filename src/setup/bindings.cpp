@@ -3,6 +3,7 @@
 #include "memofile.h"
 #include "environment/hs_reg.h"
 #include "platform/edits.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/validator.h"
 

@@ -141,7 +141,9 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key);
 // A memo bound to a whole text file at `path()` (code page 1252, CR LF between
 // lines). The load leaves the memo as it is when there is no such file, and
 // also when the file cannot be read, after running `unreadable` (when given).
-// The save writes the file atomically and raises an error when it cannot.
+// The save writes the file (see platform::WriteTextFile) and raises an error
+// when it cannot; a file that could not be read at the last load and is still
+// there is never written over, and the error names it and the reason.
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable = {});
 // The same binding with only its load action, or only its save action: for a
 // control that is loaded from one key and saved to another.

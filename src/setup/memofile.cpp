@@ -3,7 +3,9 @@
 #include "bindings.h"
 #include "log/textfil.h"
 #include "platform/cp1252.h"
+#include "platform/error.h"
 #include "platform/keepcopy.h"
+#include "platform/reasons.h"
 #include "platform/textfiles.h"
 #include "platform/ui.h"
 
@@ -50,7 +52,7 @@ bool holds(const MemoFile::Disk& disk, const QString& text)
 MemoFile::Disk MemoFile::read(const QString& path)
 {
     Disk disk;
-    disk.status = platform::ReadSharedFile(path, &disk.bytes);
+    disk.status = platform::ReadSharedFile(path, &disk.bytes, &disk.reason);
     // As the load has always tested for the file: nothing there that exists
     // (a link to nothing, a link loop) is a missing file.
     if (disk.status == platform::ReadStatus::Unreadable && !QFileInfo::exists(path))
@@ -76,6 +78,9 @@ void MemoFile::load(QPlainTextEdit* memo, const QString& path, const std::functi
     leftToOther_ = false;
     wrote_ = false;
     loaded_ = read(path);
+    unread_.clear();
+    if (loaded_.status == platform::ReadStatus::Unreadable)
+        unread_ = loaded_.reason.isEmpty() ? platform::SystemReason(0) : loaded_.reason;
     if (loaded_.status == platform::ReadStatus::Read) {
         show(memo, loaded_.bytes);
         return;
@@ -99,12 +104,18 @@ bool MemoFile::reload(QPlainTextEdit* memo, const QString& path, bool afterSave)
         return false;
     leftToOther_ = false;
     wrote_ = false;
+    unread_.clear();
     loaded_ = std::move(now);
     return show(memo, loaded_.bytes);
 }
 
 void MemoFile::save(QPlainTextEdit* memo, const QString& path)
 {
+    // What could not be read is never written over.
+    if (!unread_.isEmpty() && QFileInfo::exists(path))
+        throw platform::Error(QStringLiteral("Kan ikke lagre filen %1: filen kunne ikke leses (%2), og blir "
+                                             "ikke skrevet over.")
+                                  .arg(path, unread_));
     const QString text = convert::memoText(memo);
     const QVariant loadedText = LoadedValue(memo, -1);
     const bool touched = !loadedText.isValid() || loadedText.toString() != text;

@@ -9,7 +9,9 @@
 //   stays, and the memo shows it after the save;
 // - a changed memo is written; when another program changed the file too, its
 //   text is first kept beside it as "<file>.annet-<date>-<time>", which one log
-//   line and a message name.
+//   line and a message name;
+// - a file that exists and could not be read at the last load is never
+//   written: the save stops at it with a message naming it and the reason.
 
 #include "platform/sharedfile.h"
 
@@ -33,12 +35,14 @@ public:
     // another text now.
     bool reload(QPlainTextEdit* memo, const QString& path, bool afterSave);
     // Writes the memo to the file as above. Throws platform::Error when the
-    // file, or the copy of the other program's text, cannot be written.
+    // file, or the copy of the other program's text, cannot be written, and
+    // when the file is there but could not be read at the last load.
     void save(QPlainTextEdit* memo, const QString& path);
 
     struct Disk {
         platform::ReadStatus status = platform::ReadStatus::Missing;
         QByteArray bytes;
+        QString reason;   // why it could not be read
         bool operator==(const Disk& other) const { return status == other.status && bytes == other.bytes; }
     };
 
@@ -50,6 +54,7 @@ private:
     Disk loaded_;                // the file as the last load or reload read it
     bool wrote_ = false;         // the last save wrote the file since: it holds written_
     QString written_;
+    QString unread_;             // why the file could not be read at the last load
     bool leftToOther_ = false;   // the last save did not write over another program's text
 };
 

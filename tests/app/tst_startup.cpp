@@ -13,6 +13,7 @@
 #include "support/environment.h"
 #include "support/filewrites.h"
 #include "support/fixture.h"
+#include "support/users.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,9 +87,15 @@ private slots:
     void settingsRemovedDuringTheRun();
     void textFileThatCannotBeWrittenDuringTheRun_data();
     void textFileThatCannotBeWrittenDuringTheRun();
-    void interruptedSaveIsFinishedAtStart();
+    void interruptedSaveAtStart_data();
+    void interruptedSaveAtStart();
     void specialFiles_data();
     void specialFiles();
+    void danglingLinkInTheWorkingDirectory();
+    void cancelDoesNotWaitForALockHeldElsewhere_data();
+    void cancelDoesNotWaitForALockHeldElsewhere();
+    void realProgramAsAnotherUser_data();
+    void realProgramAsAnotherUser();
     void realProgramStarts();
     void realProgramWithASpecialTextFile_data();
     void realProgramWithASpecialTextFile();
@@ -640,36 +648,126 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     platform::SetPrinterListHook({});
 }
 
-// A save in place that a kill cut short left its recovery copy: the next
-// start puts the copy into the file before it loads it, and logs one line.
-void TestStartup::interruptedSaveIsFinishedAtStart()
+void TestStartup::interruptedSaveAtStart_data()
 {
+    QTest::addColumn<QString>("since");   // what happened to the file after the cut
+    QTest::addColumn<bool>("finished");   // the start puts the copy in
+    QTest::addColumn<QString>("file");    // in the settings folder
+    const QString ini = QStringLiteral("TOVALDIR.INI");
+    QTest::newRow("cut halfway through the write") << "cut" << true << ini;
+    QTest::newRow("cut before the write began") << "untouched" << true << ini;
+    QTest::newRow("cut after the write, before the end was cut off") << "not cut off" << true << ini;
+    QTest::newRow("another program wrote in place since") << "written in place" << false << ini;
+    QTest::newRow("another program wrote as much in place since") << "same size in place" << false << ini;
+    QTest::newRow("another program replaced the file since") << "replaced" << false << ini;
+    QTest::newRow("the file was removed since") << "removed" << false << ini;
+    // The standard text files are saved in place too where need be.
+    QTest::newRow("a standard text file, cut halfway") << "cut" << true << "FIRMA.TXV";
+}
+
+// A save in place that a kill cut short left its recovery copy and its note
+// (what the file was when the save began, and its old content), as the save
+// writes them. The next start puts the copy into the file only when the file
+// is still as the cut save left it; else it keeps the copy where no save
+// touches it and tells the user, also with the log off. Stray pieces of
+// copies and notes that kills cut short are removed.
+void TestStartup::interruptedSaveAtStart()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, finished);
+    QFETCH(QString, file);
     Fixture fx;
     QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
-    const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
-    // Half of the new content written over the old, and the rest of the old.
-    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Ny\r\nGammel=gammel gammel\r\n");
+    const QString settings = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    const QString ini = fx.maker() + QStringLiteral("etc/") + file;   // the file cut
+    const QByteArray old("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=gammel gammel\r\n");
     const QByteArray fresh("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Nytt navn\r\n");
-    const QString copy = platform::RecoveryCopyPath(ini);
-    QVERIFY(copy.startsWith(fx.path("xdg_state_home/Tovaldir/")));
+    if (ini != settings)
+        fx.writeFile(settings, "[STANDARD]\r\nLogToFile=1\r\n");
+    fx.writeFile(ini, old);
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    const QString copy = platform::RecoveryCopyPath(ini);
+    QVERIFY(copy.startsWith(fx.path("xdg_state_home/Tovaldir/")));
     fx.writeFile(copy, fresh);
-    fx.writeFile(copy + QStringLiteral(".sti"), QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev))
-                                                    + '\n' + QByteArray::number(qulonglong(st.st_ino)) + '\n');
+    fx.writeFile(copy + QStringLiteral(".sti"),
+                 QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev)) + '\n'
+                     + QByteArray::number(qulonglong(st.st_ino)) + '\n' + QByteArray::number(qlonglong(st.st_size)) + '\n'
+                     + QByteArray::number(qlonglong(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) + '\n' + old);
+    // Pieces of a copy and of a note that kills cut short while they were written.
+    fx.writeFile(copy + QStringLiteral(".a1B2c3"), fresh.left(10));
+    fx.writeFile(copy + QStringLiteral(".sti.x9Y8z7"), "halv");
+    QByteArray other;   // what another program left in the file
+    QThread::msleep(10);
+    if (since == u"cut") {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(fresh.left(30)), 30);
+    } else if (since == u"not cut off") {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(fresh), fresh.size());
+    } else if (since == u"written in place") {
+        other = "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=endret i mellomtiden\r\n";
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+    } else if (since == u"same size in place") {
+        other = QByteArray(old).replace("gammel gammel", "endret endret");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), other.size());
+    } else if (since == u"replaced") {
+        other = "[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Et annet program\r\n";
+        fx.writeFile(ini + QStringLiteral(".ny"), other);
+        QVERIFY(QFile::remove(ini) && QFile::rename(ini + QStringLiteral(".ny"), ini));
+    } else if (since == u"removed") {
+        QVERIFY(QFile::remove(ini));
+    }
+    // The folder takes new files: a second name makes this run's saves go in place.
+    if (!finished && since != u"removed")
+        QVERIFY(QFile::link(ini, fx.path("andre-navn.ini")));
 
     app::RunStartup({QStringLiteral("--debug")});
-    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+    const QStringList left = QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden);
+    if (finished) {
+        if (ini == settings)
+            QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Nytt navn"));
+        QCOMPARE(left, QStringList());
+        QVERIFY(Fixture::readFile(ini).startsWith(fresh));
+        QCOMPARE(fx.messages, QStringList());
+        app::Shutdown();
+        const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+        QCOMPARE(lines.filter(QStringLiteral("sikkerhetskopien")),
+                 QStringList{QStringLiteral("Filen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige "
+                                            "lagringen ble avbrutt.")
+                                 .arg(ini, copy)});
+        return;
+    }
+    // The other program's content is kept; the new text lies aside, and the
+    // user is told where.
+    QCOMPARE(left.size(), 1);
+    const QString kept = fx.path("xdg_state_home/Tovaldir/") + left.first();
+    QVERIFY2(left.first().startsWith(file + QStringLiteral(".ikke-lagret-")), qPrintable(left.first()));
+    QCOMPARE(Fixture::readFile(kept), fresh);
+    QCOMPARE(fx.messages.size(), 1);
+    QVERIFY2(fx.messages[0].startsWith(QStringLiteral("ADVARSEL|En avbrutt lagring av ") + ini
+                                       + QStringLiteral(" ble ikke fullført, fordi "))
+                 && fx.messages[0].endsWith(QStringLiteral(". Den nye teksten ligger i ") + kept + u'.'),
+             qPrintable(fx.messages[0]));
+    if (since != u"removed")
+        QVERIFY(Fixture::readFile(ini).startsWith(other));
+    // This run's saves in place leave the kept copy alone.
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Denne kjøringen"));
+    hs_reg::FlushIniFile();
     app::Shutdown();
-    QVERIFY(!QFile::exists(copy));
-    QVERIFY(!QFile::exists(copy + QStringLiteral(".sti")));
-    QVERIFY(Fixture::readFile(ini).startsWith(fresh));
+    QCOMPARE(Fixture::readFile(kept), fresh);
+    QCOMPARE(QDir(fx.path("xdg_state_home/Tovaldir")).entryList(QDir::Files | QDir::Hidden), left);
+    // With the file gone, LogToFile went with it: the message is all.
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
-    QCOMPARE(lines.filter(QStringLiteral("sikkerhetskopien")),
-             QStringList{QStringLiteral("Innstillingsfilen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige "
-                                        "lagringen ble avbrutt.")
-                             .arg(ini, copy)});
-    QCOMPARE(fx.messages, QStringList());
+    QCOMPARE(lines.filter(QStringLiteral("ADVARSEL: En avbrutt lagring")),
+             since == u"removed" ? QStringList()
+                                 : QStringList{QStringLiteral("ADVARSEL: ") + fx.messages[0].section(u'|', 1)});
 }
 
 void TestStartup::specialFiles_data()
@@ -737,6 +835,156 @@ void TestStartup::specialFiles()
                                  .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.lock")},
                                             QDir::AllEntries | QDir::Hidden | QDir::System);
     QCOMPARE(left, QStringList());
+}
+
+// A link named TOVALDIR.INI in the working directory that leads nowhere (a
+// share that is not mounted): the maker folder's file is used, as for no file
+// at all, and the user is told of the link and where it points.
+void TestStartup::danglingLinkInTheWorkingDirectory()
+{
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString link = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    const QString to = fx.path("server/delt/TOVALDIR.INI");
+    QVERIFY(QFile::link(to, link));
+    const QString used = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    fx.writeFile(used, "[STANDARD]\r\nLogToFile=1\r\n");
+
+    app::RunStartup({});
+    QCOMPARE(hs_reg::SettingsPath(), used);
+    app::Shutdown();
+    const QString text = link + QStringLiteral(" er en symbolsk lenke til ") + to
+        + QStringLiteral(", som ikke kan åpnes (filen eller mappen finnes ikke). Innstillingsfilen ") + used
+        + QStringLiteral(" brukes i stedet.");
+    QCOMPARE(fx.messages, QStringList{QStringLiteral("ADVARSEL|") + text});
+    QVERIFY(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")).contains(QStringLiteral("ADVARSEL: ") + text));
+    // The link stays as it was, and nothing is made where it points.
+    QCOMPARE(QFileInfo(link).symLinkTarget(), to);
+    QVERIFY(!QFileInfo::exists(fx.path("server")));
+}
+
+void TestStartup::cancelDoesNotWaitForALockHeldElsewhere_data()
+{
+    QTest::addColumn<bool>("change");   // a change of this run's left to write
+    QTest::addColumn<int>("holdMs");    // how long the other program holds the lock
+    QTest::newRow("nothing left to write, the lock held long") << false << 60000;
+    QTest::newRow("a change left to write, another copy's save of a moment") << true << 300;
+}
+
+// Another program holds the settings file's lock as the user leaves with
+// "Avbryt": the shutdown's write does not wait for it (the busy cursor never
+// shows). With nothing of this run's left to write, it is left out and nothing
+// fails; with a change left, it waits as long as a save takes, no longer.
+void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
+{
+    QFETCH(bool, change);
+    QFETCH(int, holdMs);
+    Fixture fx;
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
+    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    app::RunStartup({QStringLiteral("--debug")});
+    {
+        // A first load writes the folder keys it adds.
+        TOppsettDialog dialog;
+        dialog.show();
+    }
+    const QByteArray started = Fixture::readFile(ini);
+    // Whether anything waits for the lock (and shows the busy cursor).
+    QList<bool> waits;
+    platform::SetSharedFileHooks({[](const QString& line) { textfil::WriteLog(line); },
+                                  [&](bool waiting) { waits.append(waiting); }});
+    const auto unhook = qScopeGuard([] { platform::SetSharedFileHooks({}); });
+    {
+        TOppsettDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    }
+    if (change)
+        hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
+    QProcess holder;
+    holder.start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("hold"), ini, QString::number(holdMs)});
+    QVERIFY(holder.waitForStarted(-1));
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    app::Shutdown();
+    QCOMPARE(waits, QList<bool>());
+    if (!change)
+        QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
+    holder.kill();
+    holder.waitForFinished();
+    if (change)
+        QVERIFY(Fixture::readFile(ini).contains("\r\nFirma_Navn=Endret\r\n"));
+    else
+        QCOMPARE(Fixture::readFile(ini), started);
+    const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
+    QCOMPARE(lines.filter(QStringLiteral("INI-CRASH")), QStringList());
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^(FEIL|ADVARSEL)"))), QStringList());
+    QCOMPARE(lines.last(), QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler"));
+    QCOMPARE(fx.messages, QStringList());
+}
+
+void TestStartup::realProgramAsAnotherUser_data()
+{
+    QTest::addColumn<uint>("folderMode");   // root's folder of the settings file
+    QTest::addColumn<uint>("fileMode");     // root's settings file
+    QTest::addColumn<bool>("written");      // the start writes it, in place
+    QTest::newRow("root's file in a sticky folder open to all") << uint(01777) << uint(0666) << true;
+    QTest::newRow("root's 0644 file in a folder the user may write") << uint(0777) << uint(0644) << false;
+}
+
+// The real program, run by another user of the office in the shared folder:
+// the start's write of the settings file goes in place where the file is open
+// to this user (a sticky folder refuses a rename over root's file), and is
+// left out where it is not; root's file stays root's either way.
+void TestStartup::realProgramAsAnotherUser()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(uint, fileMode);
+    QFETCH(bool, written);
+    if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral(": the program as another user is not tried")));
+    Fixture fx;
+    QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const QString folder = fx.path("delt");
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, folderMode));
+    const QString ini = folder + QStringLiteral("/TOVALDIR.INI");
+    const QByteArray before("[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    QVERIFY(testsupport::MakeFileAs(ini, before, 0, 0, fileMode));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    const ino_t inode = st.st_ino;
+
+    QProcess program;
+    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), &testsupport::kUserA);
+    const QString appdata = env.value(QStringLiteral("HOME")) + QStringLiteral("/appdata");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("APPDATA"), appdata);
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("ola"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    testsupport::StartAs(program, &testsupport::kUserA, QStringLiteral(OPPSETT_EXE), {});
+    QVERIFY(program.waitForStarted());
+    const QString logFile = appdata + QStringLiteral("/Tovaldir/log/oppsett.log");
+    // The program opens the transfer library a second after its window is up:
+    // by then the start, and its write of the settings file, are done.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::readFile(maps).contains("/libcurl.so.4"), 20000);
+    program.kill();
+    program.waitForFinished();
+    const QByteArray now = Fixture::readFile(ini);
+    if (written) {
+        QVERIFY2(now.startsWith(before) && now.contains("\r\nbin_folder="), now.constData());
+    } else {
+        QCOMPARE(now, before);
+    }
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(st.st_uid, uid_t(0));
+    QCOMPARE(uint(st.st_mode & 07777), fileMode);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("TOVALDIR.INI")});
+    QCOMPARE(Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^FEIL"))), QStringList());
 }
 
 // The real program on the real machine: the installation tree, and the start

@@ -10,17 +10,37 @@
 //     Loads the file once, then in each round writes the key <prefix><round>
 //     in [STANDARD] and saves, as one copy of the program among others that
 //     save the same file. Says "done" at the end.
+//
+//   save_loop once <path> <key> <value>
+//     Loads the file, writes the key in [STANDARD] and saves once: "saved",
+//     or "error: " and the error's text (exit 4).
+//
+//   save_loop hold <path> <milliseconds>
+//     Takes the file's lock, says "held", and lets it go after that long.
+//
+//   save_loop try <path>
+//     Tries the file's lock once, without waiting: "held", or "busy".
+//
+//   save_loop count <path> <rounds>
+//     In each round takes the file's lock, adds one to the number in
+//     "<path>.teller" (read, then written over in place) and lets the lock go.
+//
+// Every line the shared files' layer would log is said as "note: " and the line.
 
 #include "platform/error.h"
 #include "platform/inifile.h"
+#include "platform/sharedfile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,12 +64,92 @@ int own(const QString& path, const QString& prefix, int rounds)
     return 0;
 }
 
+int once(const QString& path, const QString& key, const QString& value)
+{
+    platform::MemIniFile ini;
+    QString reason;
+    if (ini.load(path, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
+        std::printf("error: %s\n", qPrintable(reason));
+        return 3;
+    }
+    ini.write(u"STANDARD", key, value);
+    try {
+        ini.save(path);
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    std::puts("saved");
+    return 0;
+}
+
+int hold(const QString& path, int milliseconds)
+{
+    try {
+        const platform::SharedFileLock lock(path);
+        std::puts("held");
+        ::usleep(useconds_t(milliseconds) * 1000);
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    return 0;
+}
+
+int tryOnce(const QString& path)
+{
+    try {
+        const platform::SharedFileLock lock(path, platform::LockWait::None);
+        std::puts("held");
+    } catch (const platform::LockBusy&) {
+        std::puts("busy");
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    return 0;
+}
+
+int count(const QString& path, int rounds)
+{
+    const QByteArray counter = QFile::encodeName(path + QStringLiteral(".teller"));
+    for (int round = 0; round < rounds; ++round) {
+        try {
+            const platform::SharedFileLock lock(path);
+            const int fd = ::open(counter.constData(), O_RDWR | O_CREAT, 0644);
+            char text[32] = {};
+            const ssize_t n = fd < 0 ? -1 : ::pread(fd, text, sizeof text - 1, 0);
+            const QByteArray next = QByteArray::number((n > 0 ? std::atol(text) : 0) + 1);
+            if (n < 0 || ::pwrite(fd, next.constData(), size_t(next.size()), 0) != next.size()) {
+                std::puts("error: the counter");
+                return 4;
+            }
+            ::close(fd);
+        } catch (const platform::Error& e) {
+            std::printf("error: %s\n", qPrintable(e.message()));
+            return 4;
+        }
+    }
+    std::puts("done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    platform::SetSharedFileHooks({[](const QString& line) { std::printf("note: %s\n", qPrintable(line)); }, {}});
     if (argc == 5 && std::strcmp(argv[1], "own") == 0)
         return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "once") == 0)
+        return once(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "count") == 0)
+        return count(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "try") == 0)
+        return tryOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "hold") == 0)
+        return hold(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);

@@ -165,7 +165,7 @@ void TestPlatform::unencodableCharacters()
     ini.setContent("[A]\nk = 1\n");
     ini.write(u"A", u"k", lines);
     ini.write(u"A", u"ny", QStringLiteral("x\r\ny"));
-    QCOMPARE(ini.content(), QByteArray("[A]\nk = a? ?  \xF8\nny=x  y\r\n"));
+    QCOMPARE(ini.content(), QByteArray("[A]\nk = a? ?  \xF8\nny=x  y\n"));
 }
 
 void TestPlatform::reads_data()
@@ -246,16 +246,29 @@ void TestPlatform::writeChangesOnlyItsLine_data()
         << messy << "C" << "k" << "v"
         << (messy + "\r\n[C]\r\nk=v\r\n");
     QTest::newRow("key in a section with only comments")
-        << QByteArray("[A]\n;c\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\r\n;c\n");
+        << QByteArray("[A]\n;c\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\n;c\n");
     QTest::newRow("first duplicate key is written")
         << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << "3" << QByteArray("[A]\nk=3\nk=2\n");
     QTest::newRow("first duplicate section is written")
-        << QByteArray("[A]\nk=1\n[A]\nk=2\n") << "a" << "j" << "3" << QByteArray("[A]\nk=1\nj=3\r\n[A]\nk=2\n");
+        << QByteArray("[A]\nk=1\n[A]\nk=2\n") << "a" << "j" << "3" << QByteArray("[A]\nk=1\nj=3\n[A]\nk=2\n");
     QTest::newRow("code page value")
         << QByteArray("[A]\nk=1\n") << "A" << "k" << QString::fromUtf8("Sykelønn €") << QByteArray("[A]\nk=Sykel\xF8nn \x80\n");
     QTest::newRow("empty file") << QByteArray() << "STANDARD" << "k" << "v" << QByteArray("[STANDARD]\r\nk=v\r\n");
     QTest::newRow("empty value keeps the key")
         << QByteArray("[A]\nk=1\n") << "A" << "k" << "" << QByteArray("[A]\nk=\n");
+    // New lines take the line end all of the file's lines have; CR LF in a
+    // file whose lines end in more than one way.
+    QTest::newRow("LF only: a new section") << QByteArray("[A]\nk=1\n") << "B" << "j" << "2"
+                                           << QByteArray("[A]\nk=1\n[B]\nj=2\n");
+    QTest::newRow("LF only, no line end at the end") << QByteArray("[A]\nk=1\n[B]\nx=y") << "B" << "z" << "1"
+                                                    << QByteArray("[A]\nk=1\n[B]\nx=y\nz=1\n");
+    QTest::newRow("CR only") << QByteArray("[A]\rk=1\r") << "A" << "j" << "2" << QByteArray("[A]\rk=1\rj=2\r");
+    QTest::newRow("CR LF only") << QByteArray("[A]\r\nk=1\r\n") << "A" << "j" << "2"
+                                << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+    QTest::newRow("mixed: CR LF") << QByteArray("[A]\nk=1\r\n") << "A" << "j" << "2"
+                                  << QByteArray("[A]\nk=1\r\nj=2\r\n");
+    QTest::newRow("one line without a line end: CR LF") << QByteArray("[A]") << "A" << "j" << "2"
+                                                         << QByteArray("[A]\r\nj=2\r\n");
 }
 
 void TestPlatform::writeChangesOnlyItsLine()
@@ -474,7 +487,7 @@ void TestPlatform::anotherWriterBetweenLoadAndSave_data()
                                                                    "[ANNET]\r\nTeller=2\r\n[NY]\r\nk=1\r\n");
     QTest::newRow("both changed the same key: this program's value wins")
         << QByteArray("[standard]\nfirma_navn = Annen\n[ANNET]\nTeller=1\n") << true
-        << QByteArray("[standard]\nFirma_Navn = Ny\n[ANNET]\nTeller=1\n[NY]\r\nk=1\r\n");
+        << QByteArray("[standard]\nFirma_Navn = Ny\n[ANNET]\nTeller=1\n[NY]\nk=1\n");
     QTest::newRow("emptied") << QByteArray() << true << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n[NY]\r\nk=1\r\n");
 }
 
@@ -1041,7 +1054,9 @@ void TestPlatform::saveSurvivesSigkill()
     std::mt19937 rng(seed);
     int insideASave = 0;
     int recovered = 0;   // in place: saves the recovery copy finished
-    const int rounds = 300;
+    // In place, few kills fall where a recovery copy is whole and the file is
+    // not yet: more rounds, so that some do.
+    const int rounds = inPlace ? 600 : 300;
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         child.start(QStringLiteral(SAVE_LOOP_EXE), {path, QString::number(keys), QString::number(lengthB)});
@@ -1093,7 +1108,7 @@ void TestPlatform::saveSurvivesSigkill()
             const qsizetype shortest = std::min(allowed.first().size(), allowed.last().size());
             QVERIFY2(now.size() >= shortest, qPrintable(context + QStringLiteral(": the file was cut")));
             // What a start does first: a save cut short is finished.
-            if (!platform::RecoverInterruptedSave(path).isEmpty())
+            if (platform::RecoverInterruptedSave(path).outcome == platform::Recovery::Outcome::Finished)
                 ++recovered;
             now = fx.readFile(path);
             QVERIFY2(!QFile::exists(platform::RecoveryCopyPath(path)), qPrintable(context));
@@ -1115,12 +1130,15 @@ void TestPlatform::saveSurvivesSigkill()
         }
         QVERIFY2(temporary <= 1, qPrintable(context + QStringLiteral(": %1 temporary files").arg(temporary)));
         if (inPlace) {
-            // Likewise a recovery copy cut short while it was written.
+            // Likewise a recovery copy or its note cut short while it was
+            // written: the start's recovery (and the next save in place) removes them.
             const QFileInfo copy(platform::RecoveryCopyPath(path));
-            const QStringList unfinished =
-                QDir(copy.absolutePath()).entryList({copy.fileName() + QStringLiteral(".??????")}, QDir::Files);
-            QVERIFY2(unfinished.size() <= 1,
-                     qPrintable(context + QStringLiteral(": %1 unfinished recovery copies").arg(unfinished.size())));
+            const QStringList unfinished = QDir(copy.absolutePath())
+                                               .entryList({copy.fileName() + QStringLiteral(".??????"),
+                                                           copy.fileName() + QStringLiteral(".sti.??????")},
+                                                          QDir::Files);
+            QVERIFY2(unfinished.isEmpty(),
+                     qPrintable(context + QStringLiteral(": unfinished recovery copies %1").arg(unfinished.join(u' '))));
         }
     }
     // Enough of the kills fell inside a save, not only between saves.

@@ -7,6 +7,7 @@
 #include "platform/printers.h"
 #include "platform/program.h"
 #include "platform/ui.h"
+#include "support/users.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -90,6 +92,9 @@ private slots:
     void failedTextFileStopsTheSave();
     void textFileChangedByAnotherProgram_data();
     void textFileChangedByAnotherProgram();
+    void textFilesInAFolderThatTakesNoNewFile();
+    void textFileThisUserCannotReadIsNotWrittenOver_data();
+    void textFileThisUserCannotReadIsNotWrittenOver();
     void memosAndGridTakeOnlyCodePage1252();
 };
 
@@ -834,6 +839,15 @@ void TestTimesetuTabs::unreadableTextFiles()
     QCOMPARE(edit->toPlainText(), QStringLiteral("mitt"));
     const QStringList twice{kTextError, kTextError};
     QCOMPARE(w.fx.messages, reported ? twice : QStringList());
+    // Readable again: the next reload shows it, and "Bruk" writes it.
+    QVERIFY(QDir().rmdir(w.fx.path("work/") + file));
+    w.fx.writeFile(w.fx.path("work/") + file, "lesbar");
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("lesbar"));
+    edit->setPlainText(QStringLiteral("ny"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(Fixture::readFile(w.fx.path("work/") + file), QByteArray("ny"));
+    QCOMPARE(w.fx.messages, reported ? twice : QStringList());
 }
 
 void TestTimesetuTabs::failedTextFileStopsTheSave_data()
@@ -989,6 +1003,91 @@ void TestTimesetuTabs::memosAndGridTakeOnlyCodePage1252()
 
     typeIntoCell(d.Grid, 1, QStringLiteral("Ø€✓æ"));
     QCOMPARE(cellText(d.Grid, 1), QStringLiteral("Ø€æ"));
+}
+
+// A settings folder that takes no new file (a file system without a free
+// inode; a folder that is immutable or this user may not write acts alike):
+// "Bruk" writes the five text files and the settings file in place, each
+// under a private lock, and says nothing.
+void TestTimesetuTabs::textFilesInAFolderThatTakesNoNewFile()
+{
+    if (!testsupport::RunningAsRoot())
+        QSKIP("a tmpfs without free inodes needs root: the text files in a full folder are not tried");
+    World w;
+    const QString folder = w.fx.path("delt");
+    // Its own folder, the settings file and the five text files.
+    testsupport::MountedTmpfs fs(folder, QStringLiteral("size=1m,nr_inodes=7"));
+    if (!fs.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1)").arg(fs.error())));
+    const QString ini = folder + QStringLiteral("/TOVALDIR.INI");
+    w.fx.writeFile(ini, settings({"Firma_Navn=Gammel", "Arbeid_ArbeidstidStart=07:30"}));
+    hs_reg::SetSettingsPath(ini);
+    const QStringList files = hs_reg::StandardTextFiles();
+    for (const QString& file : files)
+        w.fx.writeFile(file, "gammel tekst");
+    hs_reg::LoadIniFile();
+    TOppsettDialog d;
+    d.show();
+    QList<QPlainTextEdit*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
+    for (QPlainTextEdit* memo : memos)
+        memo->setPlainText(memo->objectName() + QStringLiteral("\nny"));
+    typeInto(d.bNavn, QStringLiteral("Ny"));
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.fx.messages, QStringList());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(Fixture::readFile(files[i]), memos[i]->objectName().toLatin1() + "\r\nny");
+    platform::MemIniFile disk;
+    QCOMPARE(disk.load(ini), platform::MemIniFile::LoadResult::Loaded);
+    QCOMPARE(disk.readString(u"STANDARD", u"Firma_Navn"), QStringLiteral("Ny"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
+}
+
+void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver_data()
+{
+    QTest::addColumn<uint>("owner");   // of FIRMA.TXB
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("root's file, 0600") << uint(0) << uint(0600);
+    // Its owner could replace it by rename: what it never read is kept all the same.
+    QTest::newRow("the user's own file, write only") << uint(testsupport::kUserA.uid) << uint(0200);
+}
+
+// A standard text file that this user cannot read is passed by at the load
+// and never written over: "Bruk" stops at it with a message that names it and
+// the reason, and the file keeps its text.
+void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, mode);
+    if (const QString why = testsupport::WhyNoOtherUsers(); !why.isEmpty())
+        QSKIP(qPrintable(why + QStringLiteral(": a text file another user cannot read is not tried")));
+    Fixture fx;
+    QVERIFY(::chmod(QFile::encodeName(fx.root()).constData(), 0755) == 0);
+    const QString folder = fx.path("delt");
+    QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0777));
+    const QString ini = folder + QStringLiteral("/TOVALDIR.INI");
+    QVERIFY(testsupport::MakeFileAs(ini, settings({"Arbeid_ArbeidstidStart=07:30"}), 0, 0, 0666));
+    const QString txb = folder + QStringLiteral("/FIRMA.TXB");
+    QVERIFY(testsupport::MakeFileAs(txb, "bransjer som ingen har lest", owner, 0, mode));
+    QProcess child;
+    QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), &testsupport::kUserA);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    testsupport::StartAs(child, &testsupport::kUserA, QStringLiteral(DIALOG_SAVE_EXE),
+                         {ini, QStringLiteral("Bransjetekst=ny"), QStringLiteral("StdTekst2=salg")});
+    QVERIFY(child.waitForStarted(-1));
+    QVERIFY(child.waitForFinished(60000));
+    const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said, QStringList({QStringLiteral("message: FEIL|Kan ikke lagre filen ") + txb
+                                    + QStringLiteral(": filen kunne ikke leses (ingen tilgang), og blir ikke skrevet over."),
+                                QStringLiteral("done")}));
+    QCOMPARE(Fixture::readFile(txb), QByteArray("bransjer som ingen har lest"));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(txb).constData(), &st) == 0);
+    QCOMPARE(uint(st.st_uid), owner);
+    QCOMPARE(uint(st.st_mode & 07777), mode);
+    // The files before it in the save order are written; the ones after it are not.
+    QCOMPARE(Fixture::readFile(folder + QStringLiteral("/FIRMA.TXP")), QByteArray("salg"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/FIRMA.TXL")));
 }
 
 QTEST_MAIN(TestTimesetuTabs)
