@@ -16,6 +16,9 @@ build=$(realpath "$1")
 shift
 run=$(mktemp -d "${TMPDIR:-/tmp}/oppsett-tests-XXXXXX") || exit 1
 trap 'rm -rf --one-file-system "$run"' EXIT
+# Tests run children as other users in folders of their own under TMPDIR:
+# they must be able to pass through the run's folder (not to list it).
+chmod 711 "$run"
 home=$run/home
 mkdir -p "$home" "$run/tmp"
 mkdir -m 700 "$home/.runtime"
