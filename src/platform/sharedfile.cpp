@@ -868,6 +868,18 @@ void giveLooks(int fd, const struct stat& st, const LockLooks& looks)
     }
 }
 
+LockStepHook& lockStepHook()
+{
+    static LockStepHook hook;
+    return hook;
+}
+
+void lockStep(const char* step, const QByteArray& name)
+{
+    if (lockStepHook())
+        lockStepHook()(step, name);
+}
+
 int openLockFile(const QByteArray& name, int flags, mode_t mode = 0)
 {
     int fd;
@@ -889,6 +901,7 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
         if (fd < 0) {
             if (errno != EEXIST)
                 return {LockResult::NoPlace, errno};   // no lock file, and the folder takes none
+            lockStep("found", name);
             fd = openLockFile(name, O_RDWR);
         }
         if (fd < 0) {
@@ -931,6 +944,7 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
         whole.l_type = writable ? F_WRLCK : F_RDLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+            lockStep("locked", name);
             // Another process may have taken the file (even one made here a
             // moment ago), and removed it as it let go.
             struct stat now;
@@ -982,6 +996,8 @@ bool firstPrivateLockOf(const QByteArray& target)
 }
 
 } // namespace
+
+void SetLockStepHook(LockStepHook hook) { lockStepHook() = std::move(hook); }
 
 SharedFileLock::SharedFileLock(const QString& path, LockWait wait) : d_(new Impl)
 {
@@ -1353,8 +1369,11 @@ Recovery RecoverInterruptedSave(const QString& path)
         // No lock can be had at all: no save of this user's can run either.
     }
     removeUnfinishedRecoveryCopies(copyName);
-    if (!haveCopy)
+    if (!haveCopy) {
+        // A note whose copy never came (a kill between the two) belongs to no save.
+        ::unlink((copyName + ".sti").constData());
         return {};
+    }
     const QByteArray target = targetOf(path);
     QByteArray noteData;
     QString reason;

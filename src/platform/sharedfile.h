@@ -135,6 +135,14 @@ private:
     Impl* d_;
 };
 
+// Tests: called by SharedFileLock between two of its steps on a lock file,
+// with the step and the lock file's name: "found" when a lock file is there
+// already (before it is opened), "locked" when the lock on an opened lock file
+// is set (before it is checked to be still the file at that name). An empty
+// hook: nothing is called.
+using LockStepHook = std::function<void(const char* step, const QByteArray& lockFile)>;
+void SetLockStepHook(LockStepHook hook);
+
 // Writes a shared file's new content, streamed through write(). Nothing the
 // caller sees changes until commit(); a writer destroyed without a commit
 // removes what it made. Every failure throws Error with a text naming the file

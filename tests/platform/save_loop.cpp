@@ -15,6 +15,14 @@
 //     Loads the file, writes the key in [STANDARD] and saves once: "saved",
 //     or "error: " and the error's text (exit 4).
 //
+//   save_loop text <path> <text>
+//     Writes the standard text file once, as the dialog does: "saved", or
+//     "error: " and the error's text (exit 4).
+//
+//   save_loop keep <path> <suffix> <text>
+//     Keeps a copy of the text beside the file: "kept " and the copy's path,
+//     or "error: " and the error's text (exit 4).
+//
 //   save_loop hold <path> <milliseconds>
 //     Takes the file's lock, says "held", and lets it go after that long.
 //
@@ -29,7 +37,9 @@
 
 #include "platform/error.h"
 #include "platform/inifile.h"
+#include "platform/keepcopy.h"
 #include "platform/sharedfile.h"
+#include "platform/textfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +90,30 @@ int once(const QString& path, const QString& key, const QString& value)
         return 4;
     }
     std::puts("saved");
+    return 0;
+}
+
+int text(const QString& path, const QString& text)
+{
+    try {
+        platform::WriteTextFile(path, text);
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    std::puts("saved");
+    return 0;
+}
+
+int keep(const QString& path, const QString& suffix, const QString& text)
+{
+    try {
+        const QString copy = platform::KeepCopyBeside(path, suffix, platform::TextToFileBytes(text));
+        std::printf("kept %s\n", qPrintable(copy));
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
     return 0;
 }
 
@@ -144,6 +178,10 @@ int main(int argc, char** argv)
         return own(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], "once") == 0)
         return once(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "text") == 0)
+        return text(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "keep") == 0)
+        return keep(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "count") == 0)
         return count(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "try") == 0)

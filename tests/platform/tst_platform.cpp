@@ -5,9 +5,11 @@
 #include "platform/error.h"
 #include "platform/guard.h"
 #include "platform/filewatch.h"
+#include "platform/folderwalk.h"
 #include "platform/inifile.h"
 #include "platform/keepcopy.h"
 #include "platform/paths.h"
+#include "platform/program.h"
 #include "platform/reasons.h"
 #include "platform/sharedfile.h"
 #include "platform/registry.h"
@@ -21,6 +23,7 @@
 #include <QSignalSpy>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QNetworkInterface>
 #include <QSysInfo>
@@ -98,6 +101,15 @@ private slots:
     void reasonsAreNorwegian();
     void guardShowsTheErrorText();
     void pathHelpers();
+    void systemTrees_data();
+    void systemTrees();
+    void userDataFolder_data();
+    void userDataFolder();
+    void openedFolderIsTheOneResolved_data();
+    void openedFolderIsTheOneResolved();
+    void walkStaysInATreeThatChanges_data();
+    void walkStaysInATreeThatChanges();
+    void walkHoldsFewFoldersOpen();
 
     void memRegistry();
     void closedKeyReadsNothing();
@@ -474,6 +486,10 @@ void TestPlatform::anotherWriterBetweenLoadAndSave_data()
     QTest::addColumn<QByteArray>("other");      // what the other program writes
     QTest::addColumn<bool>("inPlace");          // over the old file, else a new file renamed
     QTest::addColumn<QByteArray>("expected");   // the file after this program's save
+    // In place, with the file's time stamp put back afterwards to what it was
+    // at the load (a program that keeps time stamps, cp -p, rsync -t, tar):
+    // the time set this long before the load; 0 leaves the times alone.
+    QTest::addColumn<qint64>("timeAgeMs");
     const QByteArray base("[STANDARD]\r\nFirma_Navn=Gammel\r\n; kommentar\r\n[ANNET]\r\nTeller=1\r\n");
     // This program changes Firma_Navn and adds [NY]; it writes Teller with
     // the value it loaded, which is no change.
@@ -481,14 +497,23 @@ void TestPlatform::anotherWriterBetweenLoadAndSave_data()
         << QByteArray("[STANDARD]\r\nFirma_Navn=Gammel\r\n;  en annen kommentar\r\n[ANNET]\r\nTeller=2\r\nNyNokkel=x\r\n")
         << false
         << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n;  en annen kommentar\r\n[ANNET]\r\nTeller=2\r\nNyNokkel=x\r\n"
-                      "[NY]\r\nk=1\r\n");
+                      "[NY]\r\nk=1\r\n")
+        << qint64(0);
+    const QByteArray sameSize("[STANDARD]\r\nFirma_Navn=Ny\r\n; kommentar\r\n[ANNET]\r\nTeller=2\r\n[NY]\r\nk=1\r\n");
     QTest::newRow("in place, the same size, at once") << QByteArray(base).replace("Teller=1", "Teller=2") << true
-                                                     << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n; kommentar\r\n"
-                                                                   "[ANNET]\r\nTeller=2\r\n[NY]\r\nk=1\r\n");
+                                                     << sameSize << qint64(0);
+    // A stamp of a time ahead of the clock is racy: only the content can tell.
+    QTest::newRow("in place, the same size, the time put back")
+        << QByteArray(base).replace("Teller=1", "Teller=2") << true << sameSize << qint64(-1000);
+    // A settled stamp, and the time put back: the size tells.
+    QTest::newRow("in place, another size, an old time put back")
+        << QByteArray(base).replace("Teller=1", "Teller=22") << true << QByteArray(sameSize).replace("Teller=2", "Teller=22")
+        << qint64(10000);
     QTest::newRow("both changed the same key: this program's value wins")
         << QByteArray("[standard]\nfirma_navn = Annen\n[ANNET]\nTeller=1\n") << true
-        << QByteArray("[standard]\nFirma_Navn = Ny\n[ANNET]\nTeller=1\n[NY]\nk=1\n");
-    QTest::newRow("emptied") << QByteArray() << true << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n[NY]\r\nk=1\r\n");
+        << QByteArray("[standard]\nFirma_Navn = Ny\n[ANNET]\nTeller=1\n[NY]\nk=1\n") << qint64(0);
+    QTest::newRow("emptied") << QByteArray() << true << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n[NY]\r\nk=1\r\n")
+                             << qint64(0);
 }
 
 void TestPlatform::anotherWriterBetweenLoadAndSave()
@@ -496,9 +521,19 @@ void TestPlatform::anotherWriterBetweenLoadAndSave()
     QFETCH(QByteArray, other);
     QFETCH(bool, inPlace);
     QFETCH(QByteArray, expected);
+    QFETCH(qint64, timeAgeMs);
     testsupport::Fixture fx;
     const QString path = fx.path("TOVALDIR.INI");
     fx.writeFile(path, "[STANDARD]\r\nFirma_Navn=Gammel\r\n; kommentar\r\n[ANNET]\r\nTeller=1\r\n");
+    timespec times[2];
+    if (timeAgeMs != 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 at = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - timeAgeMs * 1000000;
+        times[0].tv_sec = times[1].tv_sec = time_t(at / 1000000000);
+        times[0].tv_nsec = times[1].tv_nsec = long(at % 1000000000);
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    }
     MemIniFile ini;
     QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
     ini.write(u"STANDARD", u"Firma_Navn", u"Ny");
@@ -512,6 +547,13 @@ void TestPlatform::anotherWriterBetweenLoadAndSave()
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(other), other.size());
         QVERIFY(f.resize(other.size()));
+        f.close();
+        if (timeAgeMs != 0) {
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+            QCOMPARE(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, ini.stamp().mtimeNs);
+        }
     } else {
         fx.writeFile(path + QStringLiteral(".annen"), other);
         QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".annen")).constData(),
@@ -525,6 +567,11 @@ void TestPlatform::anotherWriterBetweenLoadAndSave()
     QVERIFY(!ini.hasUnsavedChanges());
     QVERIFY(!ini.changedOnDisk(path));
     QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("TOVALDIR.INI")});
+    // A key this program adds after the merge gets the line end of the file
+    // it went into.
+    ini.write(u"NY", u"k2", u"2");
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), expected + (expected.contains("\r\n") ? "k2=2\r\n" : "k2=2\n"));
 }
 
 void TestPlatform::weakWritesGiveWay_data()
@@ -631,11 +678,12 @@ void TestPlatform::reloadTakesInAnotherProgramsWrite()
 
 void TestPlatform::copyKeptBeside_data()
 {
-    QTest::addColumn<QString>("inTheWay");   // what lies at the first name: "", "file", "link", "folder"
+    QTest::addColumn<QString>("inTheWay");   // what lies at the first name: "", "file", "link", "folder"; or "full"
     QTest::newRow("a free name") << "";
     QTest::newRow("a file of that name") << "file";
     QTest::newRow("a link of that name to another file") << "link";
     QTest::newRow("a folder of that name") << "folder";
+    QTest::newRow("no room on the disk for the copy") << "full";
 }
 
 // The copy is a new file: nothing at its name is written over or followed.
@@ -643,9 +691,29 @@ void TestPlatform::copyKeptBeside()
 {
     QFETCH(QString, inTheWay);
     testsupport::Fixture fx;
+    if (inTheWay == u"full") {
+        // Half a copy is no copy: it goes, and the error says why.
+        if (!testsupport::RunningAsRoot())
+            QSKIP("a small tmpfs needs root: a copy onto a full disk is not tried");
+        testsupport::MountedTmpfs fs(fx.path("full"), QStringLiteral("size=64k"));
+        if (!fs.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1)").arg(fs.error())));
+        const QString path = fx.path("full/FIRMA.TXV");
+        fx.writeFile(path, "min");
+        try {
+            platform::KeepCopyBeside(path, QStringLiteral(".annet-1"), QByteArray(200 * 1024, 'x'));
+            QFAIL("a copy larger than the disk");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("Kan ikke lagre filen ") + path
+                                      + QStringLiteral(".annet-1: det er ikke mer plass på disken"));
+        }
+        QCOMPARE(QDir(fx.path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FIRMA.TXV")});
+        return;
+    }
     const QString path = fx.path("FIRMA.TXV");
     fx.writeFile(path, "min");
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // The other users who may read the file may read its copy.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QString first = path + QStringLiteral(".annet-1");
     const QString decoy = fx.path("decoy");
     fx.writeFile(decoy, "decoy");
@@ -659,7 +727,8 @@ void TestPlatform::copyKeptBeside()
     const QString copy = platform::KeepCopyBeside(path, QStringLiteral(".annet-1"), "annen\r\ntekst");
     QCOMPARE(copy, inTheWay.isEmpty() ? first : first + QStringLiteral("-2"));
     QCOMPARE(fx.readFile(copy), QByteArray("annen\r\ntekst"));
-    QCOMPARE(QFileInfo(copy).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(copy).permissions() & 0x0777,
+             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
     QCOMPARE(fx.readFile(decoy), QByteArray("decoy"));
     if (inTheWay == u"file")
         QCOMPARE(fx.readFile(first), QByteArray("eldre kopi"));
@@ -1166,6 +1235,13 @@ void TestPlatform::textFileBytes_data()
     QTest::newRow("no line end added") << QByteArray("Linje") << "Linje" << QByteArray("Linje");
     QTest::newRow("a last line end kept") << QByteArray("Linje\r\n") << "Linje\n" << QByteArray("Linje\r\n");
     QTest::newRow("empty") << QByteArray() << "" << QByteArray();
+    {
+        QByteArray big;
+        for (int i = 0; i < 1000; ++i)
+            big += "Linje " + QByteArray::number(i) + ' ' + QByteArray(90, 'x') + "\r\n";
+        QTest::newRow("larger than the writer's buffer")
+            << big << QString::fromLatin1(QByteArray(big).replace("\r\n", "\n")) << big;
+    }
     QTest::newRow("code page 1252") << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81") << QStringLiteral("æøå € \u00a0|\u0081")
                                     << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81");
 }
@@ -1340,6 +1416,228 @@ void TestPlatform::pathHelpers()
     QCOMPARE(fileName(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("TOVALDIR.INI"));
     QCOMPARE(folderOf(QStringLiteral("/x/y/TOVALDIR.INI")), QStringLiteral("/x/y/"));
     QCOMPARE(normalise(QStringLiteral("/x/./y/../z/")), QStringLiteral("/x/z/"));
+}
+
+void TestPlatform::systemTrees_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tree");   // "" where no cleanup is kept out
+    QTest::newRow("/usr itself") << "/usr" << "/usr";
+    QTest::newRow("below /etc") << "/etc/cups/tmp" << "/etc";
+    QTest::newRow("a /lib folder") << "/lib64/tmp" << "/lib64";
+    QTest::newRow("below /var") << "/var/lib/tmpq" << "/var";
+    QTest::newRow("below /var/tmp") << "/var/tmp/kari-tmp" << "";
+    QTest::newRow("the printers' spool") << "/var/spool/cups" << "";
+    QTest::newRow("below the printers' spool") << "/var/spool/lpd/lp0" << "";
+    QTest::newRow("a spool folder whose name starts alike") << "/var/spool/cups-pdf/SPOOL" << "/var";
+    QTest::newRow("another spool folder") << "/var/spool/cron" << "/var";
+    QTest::newRow("a name that starts as /usr does") << "/usrlocal/tmp" << "";
+    QTest::newRow("a home folder") << "/home/kari/tmp" << "";
+}
+
+void TestPlatform::systemTrees()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tree);
+    QCOMPARE(platform::paths::SystemTreeOf(path), tree);
+}
+
+void TestPlatform::userDataFolder_data()
+{
+    QTest::addColumn<QString>("xdg");    // XDG_DATA_HOME; "-" unset
+    QTest::addColumn<QString>("home");   // HOME; "-" unset
+    QTest::addColumn<QString>("folder"); // "@A" the account's home folder
+    QTest::newRow("XDG_DATA_HOME") << "/xdg/data" << "/home/kari" << "/xdg/data";
+    QTest::newRow("HOME") << "-" << "/home/kari" << "/home/kari/.local/share";
+    QTest::newRow("a relative XDG_DATA_HOME counts as none") << "data" << "/home/kari" << "/home/kari/.local/share";
+    QTest::newRow("no HOME: the account's") << "-" << "-" << "@A/.local/share";
+    QTest::newRow("a relative HOME counts as none") << "-" << "hjem/kari" << "@A/.local/share";
+}
+
+// The data folder never depends on the working directory while a home folder is known.
+void TestPlatform::userDataFolder()
+{
+    QFETCH(QString, xdg);
+    QFETCH(QString, home);
+    QFETCH(QString, folder);
+    testsupport::Fixture fx;
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", oldXdg);
+        qputenv("HOME", oldHome);
+    });
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}}) {
+        if (value == u"-")
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    QVERIFY(!platform::AccountHomeFolder().isEmpty());
+    bool found = false;
+    QCOMPARE(platform::paths::UserDataFolder(&found), QString(folder).replace(QStringLiteral("@A"), platform::AccountHomeFolder()));
+    QVERIFY(found);
+}
+
+void TestPlatform::openedFolderIsTheOneResolved_data()
+{
+    // What the test's hook does between the folder's resolution and its
+    // opening, to box/a/tmp ("@" the test's folder).
+    QTest::addColumn<QString>("trick");
+    QTest::addColumn<int>("outcome");
+    using O = platform::OpenedFolder::Outcome;
+    QTest::newRow("nothing") << "" << int(O::Opened);
+    QTest::newRow("the folder swapped for a link") << "link at tmp" << int(O::Changed);
+    QTest::newRow("a folder on the way swapped for a link") << "link at a" << int(O::Changed);
+    QTest::newRow("a folder on the way swapped for a file") << "file at a" << int(O::Changed);
+    QTest::newRow("the folder removed") << "removed" << int(O::Missing);
+}
+
+// The folder opened is the one resolved: a link or anything else put on the
+// way in between is refused, never followed.
+void TestPlatform::openedFolderIsTheOneResolved()
+{
+    QFETCH(QString, trick);
+    QFETCH(int, outcome);
+    testsupport::Fixture fx;
+    const QString tmp = fx.path("box/a/tmp");
+    fx.writeFile(tmp + QStringLiteral("/own"), "x");
+    fx.writeFile(fx.path("outside/tmp/keep"), "keep");
+    QVERIFY(QFile::link(fx.path("box"), fx.path("boxlink")));
+    int calls = 0;
+    platform::SetFolderResolvedHook([&](const QByteArray& real) {
+        ++calls;
+        QCOMPARE(real, QFile::encodeName(tmp));
+        if (trick == u"link at tmp") {
+            QVERIFY(QFile::rename(tmp, tmp + QStringLiteral(".away")));
+            QVERIFY(QFile::link(fx.path("outside/tmp"), tmp));
+        } else if (trick == u"link at a") {
+            QVERIFY(QFile::rename(fx.path("box/a"), fx.path("box/a.away")));
+            QVERIFY(QFile::link(fx.path("outside"), fx.path("box/a")));
+        } else if (trick == u"file at a") {
+            QVERIFY(QFile::rename(fx.path("box/a"), fx.path("box/a.away")));
+            fx.writeFile(fx.path("box/a"), "fil");
+        } else if (trick == u"removed") {
+            QVERIFY(QDir(tmp).removeRecursively());
+        }
+    });
+    const auto unhook = qScopeGuard([] { platform::SetFolderResolvedHook({}); });
+    QByteArray realPath;
+    platform::OpenedFolder::Outcome got;
+    int error = -1;
+    platform::OpenedFolder folder =
+        platform::OpenedFolder::openReal(fx.path("boxlink/a/./tmp/"), &realPath, &got, &error);
+    QCOMPARE(calls, 1);
+    QCOMPARE(int(got), outcome);
+    QCOMPARE(folder.isOpen(), got == platform::OpenedFolder::Outcome::Opened);
+    if (!folder.isOpen()) {
+        QCOMPARE(realPath, QByteArray());
+        QCOMPARE(fx.readFile(fx.path("outside/tmp/keep")), QByteArray("keep"));
+        return;
+    }
+    QCOMPARE(realPath, QFile::encodeName(tmp));
+    platform::FolderPlace place;
+    QVERIFY(platform::FolderPlaceOf(tmp, &place));
+    QVERIFY(folder.place().sameFolder(place));
+}
+
+namespace {
+
+// What the walk told, step by step; `entering` runs as each folder is about
+// to be opened, where a test changes the tree.
+class RecordedWalk : public platform::FolderWalkReport {
+public:
+    QStringList steps;
+    std::function<void(const QString&)> entering;
+    int mostOpen = 0;   // descriptors open at once, at the folders' opening
+
+    void enteringFolder(const QString& folder) override
+    {
+        steps << QStringLiteral("enter ") + folder;
+        mostOpen = std::max(mostOpen, int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size()));
+        if (entering)
+            entering(folder);
+    }
+    void leftFolder() override { steps << QStringLiteral("left"); }
+    void removingFile(const QString& path) override { steps << QStringLiteral("remove ") + path; }
+    void fileNotRemoved(const QString& path) override { steps << QStringLiteral("file not removed ") + path; }
+    void folderNotRemoved(const QString& folder) override { steps << QStringLiteral("folder not removed ") + folder; }
+    void otherFileSystem(const QString& folder) override { steps << QStringLiteral("other file system ") + folder; }
+    void folderMoved(const QString& folder) override { steps << QStringLiteral("moved ") + folder; }
+};
+
+// A chain of `depth` folders "d" below `top`, with a file "f" at the bottom.
+bool makeChain(const QString& top, int depth)
+{
+    return QDir().mkpath(top + QStringLiteral("/d").repeated(depth))
+        && QFile(top + QStringLiteral("/d").repeated(depth) + QStringLiteral("/f")).open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+void TestPlatform::walkStaysInATreeThatChanges_data()
+{
+    // What another program does while the walk is in the tree "@/tmp/",
+    // right as the walk is about to open a folder.
+    QTest::addColumn<QString>("trick");
+    QTest::addColumn<QStringList>("told");   // what the walk tells of it
+    QTest::newRow("a folder swapped for a link to another tree as it is entered")
+        << "link at sub" << QStringList{QStringLiteral("folder not removed @/tmp/sub/")};
+    // Deeper than the walk keeps folders open: the folders above are opened
+    // again through "..", and one moved away is not the folder left there.
+    QTest::newRow("a folder far above moved to another tree while the walk is deep below")
+        << "move above" << QStringList{QStringLiteral("moved @/tmp/sub/")};
+}
+
+// The walk empties the tree it was given and nothing outside it, however the
+// tree changes under it, and says where it could not go on.
+void TestPlatform::walkStaysInATreeThatChanges()
+{
+    QFETCH(QString, trick);
+    QFETCH(QStringList, told);
+    testsupport::Fixture fx;
+    const QString top = fx.path("tmp/");
+    QVERIFY(makeChain(top + QStringLiteral("sub"), 60));
+    fx.writeFile(fx.path("outside/keep"), "keep");
+    fx.writeFile(fx.path("outside/d/keep"), "keep");
+    const QString deep = top + QStringLiteral("sub") + QStringLiteral("/d").repeated(50) + u'/';
+    RecordedWalk report;
+    report.entering = [&](const QString& folder) {
+        if (trick == u"link at sub" && folder == top + QStringLiteral("sub/")) {
+            QVERIFY(QFile::rename(top + QStringLiteral("sub"), fx.path("moved")));
+            QVERIFY(QFile::link(fx.path("outside"), top + QStringLiteral("sub")));
+        } else if (trick == u"move above" && folder == deep) {
+            QVERIFY(QFile::rename(top + QStringLiteral("sub/d"), fx.path("outside/moved")));
+        }
+    };
+    platform::EmptyFolderTree(top, false, report);
+    for (QString& t : told)
+        t.replace(u'@', fx.root());
+    QStringList notes = report.steps.filter(QRegularExpression(QStringLiteral("^(moved|folder not removed|file not removed|other)")));
+    QCOMPARE(notes, told);
+    QCOMPARE(report.steps.filter(QStringLiteral("enter ")).size(), report.steps.filter(QStringLiteral("left")).size());
+    QCOMPARE(fx.readFile(fx.path("outside/keep")), QByteArray("keep"));
+    QCOMPARE(fx.readFile(fx.path("outside/d/keep")), QByteArray("keep"));
+    QCOMPARE(report.steps.filter(fx.path("outside")), QStringList());
+    QCOMPARE(report.steps.filter(fx.path("moved")), QStringList());
+}
+
+// A tree deep and wide at once: folders given up on the way down are opened
+// again on the way up, and given up again below the next branch, so the walk
+// never holds many folders open.
+void TestPlatform::walkHoldsFewFoldersOpen()
+{
+    testsupport::Fixture fx;
+    const QString top = fx.path("tmp/");
+    for (const char* branch : {"a/x", "a/y", "b"})
+        QVERIFY(makeChain(top + QLatin1String(branch), 120));
+    RecordedWalk report;
+    const int before = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size());
+    platform::EmptyFolderTree(top, false, report);
+    QCOMPARE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(report.steps.filter(QRegularExpression(QStringLiteral("^(moved|folder not removed|file not removed)"))),
+             QStringList());
+    QVERIFY2(report.mostOpen - before <= 40, qPrintable(QString::number(report.mostOpen - before)));
 }
 
 void TestPlatform::memRegistry()

@@ -7,6 +7,7 @@
 
 #include "platform/inifile.h"
 #include "platform/sharedfile.h"
+#include "platform/textfiles.h"
 #include "support/fixture.h"
 #include "support/users.h"
 
@@ -14,12 +15,14 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +95,91 @@ QStringList leftIn(const QString& folder, const QStringList& except)
     return left;
 }
 
+// The save helper run (as root) under strace.
+struct Traced {
+    bool killed = false;    // ended by a signal
+    int exitCode = -1;
+    QString said;           // what the helper said
+    QStringList trace;      // strace's lines
+};
+
+// Runs the save helper in the environment given under strace with the
+// options given. strace comes with the tests' packages: without it the
+// trace says so, and the test fails rather than skip.
+Traced traced(const Fixture& fx, const QProcessEnvironment& env, const QStringList& options, const QStringList& args)
+{
+    Traced out;
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        out.trace = QStringList{QStringLiteral("no strace (scripts/install-deps.sh test installs it)")};
+        return out;
+    }
+    const QString trace = fx.path("strace.log");
+    QFile::remove(trace);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace} + options
+                            + QStringList{QStringLiteral(SAVE_LOOP_EXE)} + args);
+    if (!child.waitForStarted(-1) || !child.waitForFinished(60000)) {
+        out.trace = QStringList{QStringLiteral("strace did not run: ") + child.errorString()};
+        return out;
+    }
+    out.killed = child.exitStatus() == QProcess::CrashExit;
+    out.exitCode = child.exitCode();
+    out.said = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError()).trimmed();
+    out.trace = QString::fromUtf8(Fixture::readFile(trace)).split(u'\n', Qt::SkipEmptyParts);
+    QFile::remove(trace);
+    return out;
+}
+
+// The steps of a trace that put something on the disk, for the files under
+// the test's folder, in their order: "write", "fsync", "fdatasync",
+// "ftruncate", "rename" and "unlink" with the file (for a rename, both
+// names), each once for a run of the same step. Names are shown with "@S/"
+// for the state folder (this user's recovery copies) and "@/" for the
+// test's folder; the random part of a temporary name is "X", the path key
+// of a recovery copy "K".
+QStringList diskSteps(const QStringList& trace, const QString& root, const QString& stateFolder)
+{
+    static const QRegularExpression call(QStringLiteral("^(\\w+)\\((.*)\\)\\s+=\\s+\\d+"));
+    static const QRegularExpression descriptor(QStringLiteral("^\\d+<([^>]*)>"));
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    const auto shown = [&](QString name) {
+        if (!name.startsWith(root + u'/'))
+            return QString();
+        name.replace(stateFolder, QStringLiteral("@S/"));
+        name.replace(root + u'/', QStringLiteral("@/"));
+        name.replace(QRegularExpression(QStringLiteral("\\.oppsett-\\w{6}\\.tmp$")), QStringLiteral(".oppsett-X.tmp"));
+        name.replace(QRegularExpression(QStringLiteral("-[0-9a-f]{16}\\.gjenoppretting")), QStringLiteral("-K.gjenoppretting"));
+        name.replace(QRegularExpression(QStringLiteral("\\.gjenoppretting(\\.sti)?\\.\\w{6}$")), QStringLiteral(".gjenoppretting\\1.X"));
+        return name;
+    };
+    QStringList steps;
+    for (const QString& line : trace) {
+        const QRegularExpressionMatch m = call.match(line);
+        if (!m.hasMatch())
+            continue;
+        QString name = m.captured(1);
+        const QString args = m.captured(2);
+        QStringList files;
+        if (name.startsWith(QLatin1String("rename")) || name.startsWith(QLatin1String("unlink"))) {
+            name = name.startsWith(QLatin1String("rename")) ? QStringLiteral("rename") : QStringLiteral("unlink");
+            for (auto q = quoted.globalMatch(args); q.hasNext();)
+                files.append(shown(q.next().captured(1)));
+        } else {
+            if (name == u"pwrite64" || name == u"writev")
+                name = QStringLiteral("write");
+            files.append(shown(descriptor.match(args).captured(1)));
+        }
+        if (files.contains(QString()))
+            continue;
+        const QString step = name + u' ' + files.join(u' ');
+        if (steps.isEmpty() || steps.last() != step)
+            steps.append(step);
+    }
+    return steps;
+}
+
 } // namespace
 
 class TestSharedFiles : public QObject {
@@ -106,8 +194,17 @@ private slots:
     void aLockFileOpenOnlyForReading();
     void theLockFileIsOpenToEveryWriter();
     void aSlowWriterIsWaitedFor();
+    void aLockHeldElsewhere_data();
     void aLockHeldElsewhere();
     void theLockKeepsOutEveryOtherHolder();
+    void aLockFileChangedBetweenTwoSteps_data();
+    void aLockFileChangedBetweenTwoSteps();
+    void oneLockWhateverTheFileIsCalled_data();
+    void oneLockWhateverTheFileIsCalled();
+    void writesReachTheDiskInOrder_data();
+    void writesReachTheDiskInOrder();
+    void aSaveKilledBeforeEachStep_data();
+    void aSaveKilledBeforeEachStep();
 };
 
 void TestSharedFiles::twoUsersSaveAtOnce_data()
@@ -278,7 +375,7 @@ void TestSharedFiles::privateLockFolder_data()
 {
     QTest::addColumn<QString>("who");       // "A", or "root" (for whom a full file system takes no new file)
     QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR: "own", "unset", "another user's" or "open to others"
-    QTest::addColumn<QString>("temporary"); // the private folder under TMPDIR: "none" or "another user's"
+    QTest::addColumn<QString>("temporary"); // the private folder under TMPDIR: "none", "another user's" or "open to others"
     QTest::addColumn<QString>("state");     // XDG_STATE_HOME: "own" or "not writable"
     QTest::addColumn<QString>("lockIn");    // where the lock went, "" when the save fails
     QTest::addColumn<QString>("error");     // the save's error, "" when it is saved
@@ -290,6 +387,9 @@ void TestSharedFiles::privateLockFolder_data()
     QTest::newRow("the runtime folder open to others: a folder under TMPDIR")
         << "A" << "open to others" << "none" << "own" << "tmp/Tovaldir-64201/" << "";
     // Root may write another user's runtime folder, and does not put its lock there.
+    // Left so by an earlier run: made private again before a lock goes in.
+    QTest::newRow("no runtime folder: the user's folder under TMPDIR open to others")
+        << "A" << "unset" << "open to others" << "own" << "tmp/Tovaldir-64201/" << "";
     QTest::newRow("root, and A's runtime folder: a folder of root's under TMPDIR")
         << "root" << "another user's" << "none" << "own" << "tmp/Tovaldir-0/" << "";
     QTest::newRow("the folder under TMPDIR another user's: no lock")
@@ -348,6 +448,8 @@ void TestSharedFiles::privateLockFolder()
     }
     if (temporary == u"another user's")
         QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/tmp/Tovaldir-%1").arg(uid), 0, 0, 0700));
+    else if (temporary == u"open to others")
+        QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/tmp/Tovaldir-%1").arg(uid), uid, uid, 0777));
     if (state == u"not writable") {
         QVERIFY(testsupport::MakeFolderAs(home + QStringLiteral("/rostate"), 0, 0, 0755));
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/rostate"));
@@ -374,6 +476,8 @@ void TestSharedFiles::privateLockFolder()
         QVERIFY(S_ISDIR(st.st_mode));
         QCOMPARE(st.st_uid, uid);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        // The private lock's holder removed its file as it let go.
+        QCOMPARE(leftIn(lockFolder, {}), QStringList());
     }
     QCOMPARE(statOf(path).st_uid, uid_t(0));
     QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI")}), QStringList());
@@ -492,14 +596,28 @@ void TestSharedFiles::aSlowWriterIsWaitedFor()
              qPrintable(notes[0]));
 }
 
+void TestSharedFiles::aLockHeldElsewhere_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("textInPlace");   // a standard text file written in place, else the lock alone
+    QTest::newRow("the settings file's lock") << "TOVALDIR.INI" << false;
+    // A text file with a second name is written in place, and its writer
+    // takes the lock itself: two writes in place would write over each other.
+    QTest::newRow("a standard text file written in place") << "FIRMA.TXV" << true;
+}
+
 // A lock another process holds: a save waits for it, and says that it waits
 // (for the busy cursor) and when it has done; a save that may not wait is
 // refused at once, and says nothing.
 void TestSharedFiles::aLockHeldElsewhere()
 {
+    QFETCH(QString, file);
+    QFETCH(bool, textInPlace);
     Fixture fx;
-    const QString path = fx.path("TOVALDIR.INI");
+    const QString path = fx.path(file);
     fx.writeFile(path, "[STANDARD]\r\n");
+    if (textInPlace)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(fx.path("andre")).constData()), 0);
     QList<bool> waits;
     platform::SetSharedFileHooks({{}, [&](bool waiting) { waits.append(waiting); }});
     const auto unhook = qScopeGuard([] { platform::SetSharedFileHooks({}); });
@@ -510,7 +628,12 @@ void TestSharedFiles::aLockHeldElsewhere()
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     QVERIFY_THROWS_EXCEPTION(platform::LockBusy, platform::SharedFileLock(path, platform::LockWait::None));
     QCOMPARE(waits, QList<bool>());
-    { const platform::SharedFileLock lock(path); }
+    if (textInPlace) {
+        platform::WriteTextFile(path, QStringLiteral("ny\ntekst"));
+        QCOMPARE(Fixture::readFile(fx.path("andre")), QByteArray("ny\r\ntekst"));
+    } else {
+        const platform::SharedFileLock lock(path);
+    }
     QCOMPARE(waits, QList<bool>({true, false}));
     QVERIFY(holder.waitForFinished(20000));
 }
@@ -538,6 +661,207 @@ void TestSharedFiles::theLockKeepsOutEveryOtherHolder()
     }
     QCOMPARE(Fixture::readFile(path + QStringLiteral(".teller")).toInt(), processes * rounds);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".oppsett.lock")));
+}
+
+void TestSharedFiles::aLockFileChangedBetweenTwoSteps_data()
+{
+    QTest::addColumn<QString>("step");    // the lock's step after which the lock file changes
+    QTest::addColumn<bool>("madeAnew");   // another taker makes a new lock file at once
+    // Its holder lets it go and removes it between the look and the open.
+    QTest::newRow("removed once found, before it is opened") << "found" << false;
+    // Its holder removes it as it lets go, and another taker makes a new
+    // one, between the lock and its check.
+    QTest::newRow("removed and made anew once it is locked") << "locked" << true;
+}
+
+// Another process changes the lock file between two steps of a taker (done
+// right there, through the lock's hook): the taker still ends up holding the
+// one lock file every other taker finds, and no other can take it meanwhile.
+void TestSharedFiles::aLockFileChangedBetweenTwoSteps()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, madeAnew);
+    Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[STANDARD]\r\n");
+    const QString lockFile = path + QStringLiteral(".oppsett.lock");
+    if (step == u"found")
+        fx.writeFile(lockFile, {});   // its holder has let go, and not yet removed it
+    int changes = 0;
+    platform::SetLockStepHook([&](const char* at, const QByteArray& name) {
+        if (changes > 0 || step != QLatin1String(at))
+            return;
+        ++changes;
+        QCOMPARE(name, QFile::encodeName(lockFile));
+        QCOMPARE(::unlink(name.constData()), 0);
+        if (madeAnew) {
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+    });
+    const auto unhook = qScopeGuard([] { platform::SetLockStepHook({}); });
+    const QStringList tryIt{QStringLiteral("try"), path};
+    {
+        const platform::SharedFileLock lock(path, platform::LockWait::None);
+        QCOMPARE(changes, 1);
+        QCOMPARE(runHelper(fx, nullptr, tryIt).lines, QStringList{QStringLiteral("busy")});
+    }
+    QCOMPARE(runHelper(fx, nullptr, tryIt).lines, QStringList{QStringLiteral("held")});
+    QVERIFY(!QFileInfo::exists(lockFile));
+}
+
+void TestSharedFiles::oneLockWhateverTheFileIsCalled_data()
+{
+    QTest::addColumn<QString>("name");   // another name of delt/TOVALDIR.INI
+    QTest::newRow("a link in the working folder") << "work/TOVALDIR.INI";
+    QTest::newRow("a link to that link") << "work/lenke.ini";
+    QTest::newRow("a linked folder on the way") << "deltlenke/TOVALDIR.INI";
+}
+
+// The file's lock is one, by whichever name the file is reached: through a
+// link or by its real path, one taker keeps out the other, and the lock file
+// lies beside the real file.
+void TestSharedFiles::oneLockWhateverTheFileIsCalled()
+{
+    QFETCH(QString, name);
+    Fixture fx;
+    const QString real = fx.path("delt/TOVALDIR.INI");
+    fx.writeFile(real, "[STANDARD]\r\n");
+    QVERIFY(QFile::link(QStringLiteral("../delt/TOVALDIR.INI"), fx.path("work/TOVALDIR.INI")));
+    QVERIFY(QFile::link(QStringLiteral("TOVALDIR.INI"), fx.path("work/lenke.ini")));
+    QVERIFY(QFile::link(QStringLiteral("delt"), fx.path("deltlenke")));
+    const QString other = fx.path(name);
+    for (const auto& [first, second] : {std::pair{other, real}, std::pair{real, other}}) {
+        const platform::SharedFileLock lock(first, platform::LockWait::None);
+        QVERIFY(QFileInfo::exists(real + QStringLiteral(".oppsett.lock")));
+        QCOMPARE(runHelper(fx, nullptr, {QStringLiteral("try"), second}).lines, QStringList{QStringLiteral("busy")});
+    }
+    QCOMPARE(leftIn(fx.path("delt"), {}), QStringList{QStringLiteral("TOVALDIR.INI")});
+    QCOMPARE(leftIn(fx.path("work"), {QStringLiteral("TOVALDIR.INI"), QStringLiteral("lenke.ini")}), QStringList());
+}
+
+void TestSharedFiles::writesReachTheDiskInOrder_data()
+{
+    QTest::addColumn<QString>("file");            // in the test's folder
+    QTest::addColumn<QByteArray>("old");          // null: no file yet
+    QTest::addColumn<bool>("secondName");         // a hard link "andre" beside it: written in place
+    QTest::addColumn<QStringList>("command");     // the save helper's, "@F" the file
+    QTest::addColumn<QStringList>("expected");    // what reaches the disk, in order
+    const QByteArray old("[STANDARD]\r\nNy=" + QByteArray(60, 'a') + "\r\n");
+    const QStringList once{QStringLiteral("once"), QStringLiteral("@F"), QStringLiteral("Ny"), QStringLiteral("verdi")};
+    const QStringList renamed{"write @/TOVALDIR.INI.oppsett-X.tmp", "fsync @/TOVALDIR.INI.oppsett-X.tmp",
+                              "rename @/TOVALDIR.INI.oppsett-X.tmp @/TOVALDIR.INI", "unlink @/TOVALDIR.INI.oppsett.lock"};
+    // In place: the recovery copy and its note are whole on the disk before
+    // the file is written over; the new content is on the disk before the
+    // old one's tail is cut, and the cut before the copy goes.
+    const auto inPlace = [](const QString& file, bool cut, bool lock) {
+        const QString copy = QStringLiteral("@S/") + file + QStringLiteral("-K.gjenoppretting");
+        QStringList steps{"write " + copy + ".X", "fsync " + copy + ".X", "write " + copy + ".sti.X",
+                          "fsync " + copy + ".sti.X", "rename " + copy + ".sti.X " + copy + ".sti",
+                          "rename " + copy + ".X " + copy, "write @/" + file, "fdatasync @/" + file};
+        if (cut)
+            steps << "ftruncate @/" + file << "fsync @/" + file;
+        steps << "unlink " + copy << "unlink " + copy + ".sti";
+        if (lock)
+            steps << "unlink @/" + file + ".oppsett.lock";
+        return steps;
+    };
+    QTest::newRow("the settings file, by rename") << "TOVALDIR.INI" << old << false << once << renamed;
+    QTest::newRow("a new settings file") << "TOVALDIR.INI" << QByteArray() << false << once << renamed;
+    QTest::newRow("the settings file in place, a shorter content")
+        << "TOVALDIR.INI" << old << true << once << inPlace(QStringLiteral("TOVALDIR.INI"), true, true);
+    QTest::newRow("the settings file in place, a longer content")
+        << "TOVALDIR.INI" << QByteArray("[STANDARD]\r\n") << true << once << inPlace(QStringLiteral("TOVALDIR.INI"), false, true);
+    const QStringList text{QStringLiteral("text"), QStringLiteral("@F"), QStringLiteral("kort")};
+    QTest::newRow("a standard text file, by rename")
+        << "FIRMA.TXV" << old << false << text
+        << QStringList{"write @/FIRMA.TXV.oppsett-X.tmp", "fsync @/FIRMA.TXV.oppsett-X.tmp",
+                       "rename @/FIRMA.TXV.oppsett-X.tmp @/FIRMA.TXV"};
+    // Its writer takes the file's lock for the save in place, and lets it go at the end.
+    QTest::newRow("a standard text file in place")
+        << "FIRMA.TXV" << old << true << text << inPlace(QStringLiteral("FIRMA.TXV"), true, true);
+    QTest::newRow("a copy kept beside a text file")
+        << "FIRMA.TXV" << old << false
+        << QStringList{QStringLiteral("keep"), QStringLiteral("@F"), QStringLiteral(".annet"), QStringLiteral("annen\ntekst")}
+        << QStringList{"write @/FIRMA.TXV.annet", "fdatasync @/FIRMA.TXV.annet"};
+}
+
+// What a save puts on the disk, in order, as the system sees it (an strace
+// of the real save): every new file is flushed before it is renamed into
+// place, and a save in place keeps a whole copy on the disk until the file is
+// whole again. A power cut at any moment leaves the old content or the new.
+void TestSharedFiles::writesReachTheDiskInOrder()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, old);
+    QFETCH(bool, secondName);
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, expected);
+    Fixture fx;
+    const QString path = fx.path(file);
+    if (!old.isNull())
+        fx.writeFile(path, old);
+    if (secondName)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(fx.path("andre")).constData()), 0);
+    const QProcessEnvironment env = testsupport::EnvironmentOf(fx.root(), nullptr);
+    command.replaceInStrings(QStringLiteral("@F"), path);
+    const Traced run = traced(fx, env,
+                              {QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("0"), QStringLiteral("-e"),
+                               QStringLiteral("trace=write,pwrite64,writev,fsync,fdatasync,ftruncate,rename,renameat,"
+                                              "renameat2,unlink,unlinkat")},
+                              command);
+    QVERIFY2(!run.killed && run.exitCode == 0, qPrintable(run.said + u'\n' + run.trace.join(u'\n')));
+    const QString state = env.value(QStringLiteral("XDG_STATE_HOME")) + QStringLiteral("/Tovaldir/");
+    QCOMPARE(diskSteps(run.trace, fx.root(), state), expected);
+}
+
+void TestSharedFiles::aSaveKilledBeforeEachStep_data()
+{
+    QTest::addColumn<QString>("step");       // the system call the save is killed at, and which one of them
+    QTest::addColumn<bool>("throughLink");   // saved and recovered through a link to the file
+    QTest::addColumn<int>("outcome");        // what the next start's recovery does
+    QTest::addColumn<bool>("fresh");         // the file holds the new content after it, else the old
+    using O = platform::Recovery::Outcome;
+    QTest::newRow("before the note is in place") << "rename:when=1" << false << int(O::Nothing) << false;
+    QTest::newRow("before the copy is in place") << "rename:when=2" << false << int(O::Nothing) << false;
+    QTest::newRow("before the first byte is written over") << "pwrite64:when=1" << false << int(O::Finished) << true;
+    QTest::newRow("before the new content is flushed") << "fdatasync:when=1" << false << int(O::Finished) << true;
+    QTest::newRow("before the old content's tail is cut") << "ftruncate:when=1" << false << int(O::Finished) << true;
+    QTest::newRow("before the copy is removed") << "unlink:when=1" << false << int(O::Nothing) << true;
+    QTest::newRow("through a link, before the tail is cut") << "ftruncate:when=1" << true << int(O::Finished) << true;
+}
+
+// A save in place killed right before one of its steps (strace stops it
+// there, so each moment is tried exactly): the next start's recovery leaves
+// the file whole, old or new, and nothing of the save behind.
+void TestSharedFiles::aSaveKilledBeforeEachStep()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, throughLink);
+    QFETCH(int, outcome);
+    QFETCH(bool, fresh);
+    Fixture fx;
+    const QString real = fx.path("delt/TOVALDIR.INI");
+    const QByteArray old("[STANDARD]\r\nFirma_Navn=" + QByteArray(200, 'a') + "\r\nTeller=1\r\n");
+    fx.writeFile(real, old);
+    QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(fx.path("delt/andre")).constData()), 0);
+    QVERIFY(QFile::link(QStringLiteral("../delt/TOVALDIR.INI"), fx.path("work/TOVALDIR.INI")));
+    const QString path = throughLink ? fx.path("work/TOVALDIR.INI") : real;
+    const QString call = step.section(u':', 0, 0);
+    const Traced run = traced(fx, QProcessEnvironment::systemEnvironment(),
+                              {QStringLiteral("-e"), QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                               QStringLiteral("inject=%1:signal=SIGKILL:%2").arg(call, step.section(u':', 1))},
+                              {QStringLiteral("once"), path, QStringLiteral("Firma_Navn"), QStringLiteral("Ny")});
+    QVERIFY2(run.killed && run.said.isEmpty(), qPrintable(run.said + u'\n' + run.trace.join(u'\n')));
+
+    const platform::Recovery recovery = platform::RecoverInterruptedSave(path);
+    QCOMPARE(int(recovery.outcome), outcome);
+    QCOMPARE(Fixture::readFile(real), fresh ? QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\nTeller=1\r\n") : old);
+    QCOMPARE(Fixture::readFile(fx.path("delt/andre")), Fixture::readFile(real));
+    const QFileInfo copy(platform::RecoveryCopyPath(real));
+    QCOMPARE(leftIn(copy.absolutePath(), {}), QStringList());
+    QCOMPARE(leftIn(fx.path("delt"), {QStringLiteral("TOVALDIR.INI"), QStringLiteral("andre")}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSharedFiles)
