@@ -6,6 +6,17 @@
 # that it knows a window manager stacks its windows.
 set -euo pipefail
 
+# Xvfb needs a /tmp it may write (its sockets, the keymaps it compiles). Where
+# /tmp is read-only (a sandbox that keeps a run's writes in its own folder),
+# the run gets a /tmp of its own in a private mount namespace.
+if [[ -z "${UNDER_OPENBOX_OWN_TMP:-}" ]] && ! [[ -w /tmp && -w /tmp/.X11-unix ]]; then
+  case "${TMPDIR:-/tmp}" in
+    /tmp | /tmp/*) echo "under-openbox: /tmp cannot be written, and TMPDIR lies in it" >&2; exit 1 ;;
+  esac
+  export UNDER_OPENBOX_OWN_TMP=1
+  exec "${PRIVATE_MOUNTS_EXE:?}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$0" "$@"
+fi
+
 tmp=$(mktemp -d)
 xvfb=
 wm=
