@@ -1543,6 +1543,12 @@ void TestPlatform::openedFolderIsTheOneResolved()
 
 namespace {
 
+// How many descriptors this process has open.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
 // What the walk told, step by step; `entering` runs as each folder is about
 // to be opened, where a test changes the tree.
 class RecordedWalk : public platform::FolderWalkReport {
@@ -1554,7 +1560,7 @@ public:
     void enteringFolder(const QString& folder) override
     {
         steps << QStringLiteral("enter ") + folder;
-        mostOpen = std::max(mostOpen, int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size()));
+        mostOpen = std::max(mostOpen, openDescriptors());
         if (entering)
             entering(folder);
     }
@@ -1632,7 +1638,7 @@ void TestPlatform::walkHoldsFewFoldersOpen()
     for (const char* branch : {"a/x", "a/y", "b"})
         QVERIFY(makeChain(top + QLatin1String(branch), 120));
     RecordedWalk report;
-    const int before = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size());
+    const int before = openDescriptors();
     platform::EmptyFolderTree(top, false, report);
     QCOMPARE(QDir(top).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(report.steps.filter(QRegularExpression(QStringLiteral("^(moved|folder not removed|file not removed)"))),
