@@ -299,7 +299,7 @@ void TestAccess::accelerators()
     QFETCH(QString, page);
     QFETCH(int, key);
     QFETCH(QStringList, presses);
-    World w(settings({"Arbeid_ArbeidstidStart=07:30"}));
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Avdeling1=Salg", "Arbeid_Timekonto1=3000", "Net_Alias=Kunder"}));
     auto* d = new TOppsettDialog;
     QPointer<TOppsettDialog> guard(d);
     d->show();
@@ -323,6 +323,9 @@ void TestAccess::accelerators()
         const QString shown = d->PageControl1->currentWidget()->objectName() + u':'
             + (focus ? focus->objectName() : QStringLiteral("(none)"));
         QCOMPARE(shown, presses[i]);
+        // A field reached by its caption's key has its text selected, so that typing replaces it.
+        if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->text().isEmpty())
+            QCOMPARE(edit->selectedText(), edit->text());
     }
     delete guard.data();
 }

@@ -1019,8 +1019,8 @@ void TestTimesetu::changesOnDiskShowWhileOpen_data()
         << "FIRMA.TXB" << "rename" << QByteArray("Bygg\r\nElektro") << "Bransjetekst" << "Bygg\nElektro";
     QTest::newRow("the program text file, in place")
         << "(program)" << "in place" << QByteArray("Hilsen") << "Memo" << "Hilsen";
-    QTest::newRow("the last standard text file, by rename")
-        << "FIRMA.TXL" << "rename" << QByteArray("Post\r\nBud") << "Leveringstekst" << "Post\nBud";
+    QTest::newRow("the last standard text file, in place")
+        << "FIRMA.TXL" << "in place" << QByteArray("Post\r\nBud") << "Leveringstekst" << "Post\nBud";
 }
 
 // While the dialog is open, what another program writes shows in the untouched
