@@ -257,6 +257,14 @@ void TestAccess::keyboardWalk()
                 missed << c->objectName();
         QVERIFY2(missed.isEmpty(), qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
     }
+    // The buttons below the pages come last, in the order they stand.
+    d.OKBtn->setFocus(Qt::TabFocusReason);
+    QStringList buttons;
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        buttons << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(buttons, QStringList({"CancelBtn", "BitBtn1", "BitBtn3"}));
 }
 
 // Each press of Alt and a letter on a page: what has the focus after it and
