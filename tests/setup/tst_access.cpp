@@ -345,9 +345,11 @@ void TestAccess::fontPickerByKey_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
-    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
-    QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+    QTest::addColumn<QString>("after");   // the field's text
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true << "DejaVu Serif";
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true << "DejaVu Serif";
+    QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false << "Arial Black";
+    QTest::newRow("Alt+F4 is no F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << false << "Arial";
 }
 
 void TestAccess::fontPickerByKey()
@@ -355,6 +357,7 @@ void TestAccess::fontPickerByKey()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, opens);
+    QFETCH(QString, after);
     World w(settings({"Skriver_HeaderFont=Arial"}));
     TOppsettDialog d;
     d.show();
@@ -375,7 +378,7 @@ void TestAccess::fontPickerByKey()
     d.FontHeader->hidePopup();
     QVERIFY(!listOpen);
     QCOMPARE(asked, opens ? 1 : 0);
-    QCOMPARE(d.FontHeader->currentText(), opens ? QStringLiteral("DejaVu Serif") : QStringLiteral("Arial Black"));
+    QCOMPARE(d.FontHeader->currentText(), after);
 }
 
 void TestAccess::tabLeavesMemosAndGrid()
