@@ -178,8 +178,8 @@ private slots:
     void roundTrip();
     void download_data();
     void download();
-    void failedReplaceKeepsTheFileAndItsBackup_data();
-    void failedReplaceKeepsTheFileAndItsBackup();
+    void fileStaysWholeWhenANameCannotBeTaken_data();
+    void fileStaysWholeWhenANameCannotBeTaken();
     void fetchThroughALinkOntoAnotherFileSystem_data();
     void fetchThroughALinkOntoAnotherFileSystem();
     void emptyRemoteFileChangesNothing();
@@ -188,8 +188,6 @@ private slots:
     void fetchedSettingsFileTakesTheSaveLock_data();
     void fetchedSettingsFileTakesTheSaveLock();
     void fileReplacedDuringTheDownloadIsLeftAlone();
-    void putInPlaceWhenANameCannotBeTaken_data();
-    void putInPlaceWhenANameCannotBeTaken();
     void temporaryFileIsAlwaysNew_data();
     void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
@@ -447,39 +445,6 @@ void TestFtpunit::download()
     QCOMPARE(ftpunit::LastTransferError(), 0);
 }
 
-// When the fetched file cannot take the current file's place, the current
-// file stays whole where it is, and so does the backup kept from before.
-void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup_data()
-{
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("the temporary file gone") << "gone";
-    QTest::newRow("an immutable hosts file") << "immutable";
-}
-
-void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup()
-{
-    QFETCH(QString, cause);
-    World w;
-    const QString file = w.local(QStringLiteral("hosts"));
-    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
-    const QString old = w.local(QStringLiteral("hosts.old"));
-    w.writeFile(file, "current");
-    w.writeFile(old, "older");
-    if (cause == QLatin1String("immutable")) {
-        w.writeFile(tmp, "fetched");
-        if (!testsupport::SetImmutable(file, true))
-            QSKIP("no immutable flag here");
-    }
-    const bool replaced = ftpunit::PutDownloadInPlace(file, tmp, old);
-    if (cause == QLatin1String("immutable"))
-        testsupport::SetImmutable(file, false);
-
-    QVERIFY(!replaced);
-    QCOMPARE(Fixture::readFile(file), QByteArray("current"));
-    QCOMPARE(Fixture::readFile(old), QByteArray("older"));
-    QCOMPARE(w.log(), QStringList());
-}
-
 // The local file a link to a file on another, nearly full file system: the
 // temporary file lies beside the file the link points to and takes its place
 // by a change of names; where it does not fit, the file stays whole. Runs in a
@@ -735,52 +700,67 @@ void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
     QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
 }
 
-// Where a name cannot be taken, the file is whole all the same, the old one or
-// the new: a file system that cannot exchange two names (the backup first,
-// then the fetched file; should that fail, the current file gets its name
-// back), and a backup's name taken by a folder (the previous file stays under
-// the temporary name, and the log says so).
-void TestFtpunit::putInPlaceWhenANameCannotBeTaken_data()
+// Where the fetched file cannot take the current file's place, the file is
+// whole all the same, the old one or the new, and the backup kept from before
+// stays until the new file is in place. A file system that cannot exchange two
+// names: the current file becomes the backup, then the fetched file takes its
+// name, or should that fail, the current file gets its name back. A backup's
+// name taken by a folder: the previous file stays under the temporary name,
+// and the log says so. "@F", "@T", "@O": the file, the temporary file, the backup.
+void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken_data()
 {
+    QTest::addColumn<QString>("setup");         // "", "no temporary", "immutable", "fetched goes", "backup a folder"
     QTest::addColumn<int>("exchange");          // errno of the exchange; 0: the system's own
-    QTest::addColumn<bool>("fetchedGoes");      // the fetched file is gone when the exchange fails
-    QTest::addColumn<bool>("backupIsFolder");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("temporary");  // null: none
     QTest::addColumn<QByteArray>("backup");     // null: none (or the folder)
+    QTest::addColumn<QStringList>("log");
+    const QString gone = QStringLiteral("FTP: slettet midlertidig fil: @O");
+    const QString toBackup = QStringLiteral("FTP: endret navn på @F til @O");
+    QTest::newRow("the temporary file gone") << "no temporary" << 0 << false << QByteArray("current") << QByteArray()
+                                             << QByteArray("older") << QStringList();
+    QTest::newRow("an immutable hosts file") << "immutable" << 0 << false << QByteArray("current")
+                                             << QByteArray("fetched") << QByteArray("older") << QStringList();
     QTest::newRow("no exchange (EINVAL): backup, then the fetched file")
-        << EINVAL << false << false << true << QByteArray("fetched") << QByteArray() << QByteArray("current");
+        << "" << EINVAL << true << QByteArray("fetched") << QByteArray() << QByteArray("current")
+        << QStringList{gone, toBackup, QStringLiteral("FTP: endret navn på @T til @F")};
     QTest::newRow("no exchange (EOPNOTSUPP), the fetched file gone: the current one back")
-        << EOPNOTSUPP << true << false << false << QByteArray("current") << QByteArray() << QByteArray();
+        << "fetched goes" << EOPNOTSUPP << false << QByteArray("current") << QByteArray() << QByteArray()
+        << QStringList{gone, toBackup, QStringLiteral("FTP: endret navn på @O til @F")};
     QTest::newRow("the backup's name a folder: the previous file under the temporary name")
-        << 0 << false << true << true << QByteArray("fetched") << QByteArray("current") << QByteArray();
+        << "backup a folder" << 0 << true << QByteArray("fetched") << QByteArray("current") << QByteArray()
+        << QStringList{QStringLiteral("FTP: endret navn på @T til @F"),
+                       QStringLiteral("ADVARSEL: den forrige @F ligger som @T, fordi den ikke kunne få navnet @O: er en mappe")};
 }
 
-void TestFtpunit::putInPlaceWhenANameCannotBeTaken()
+void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken()
 {
+    QFETCH(QString, setup);
     QFETCH(int, exchange);
-    QFETCH(bool, fetchedGoes);
-    QFETCH(bool, backupIsFolder);
     QFETCH(bool, replaced);
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, temporary);
     QFETCH(QByteArray, backup);
+    QFETCH(QStringList, log);
     World w;
     const QString path = w.local(QStringLiteral("hosts"));
     const QString tmp = w.local(QStringLiteral("hosts.tmp"));
     const QString old = w.local(QStringLiteral("hosts.old"));
     w.writeFile(path, "current");
-    w.writeFile(tmp, "fetched");
-    if (backupIsFolder)
+    if (setup != u"no temporary")
+        w.writeFile(tmp, "fetched");
+    if (setup == u"backup a folder")
         w.writeFile(old + QStringLiteral("/keep"), "keep");
     else
         w.writeFile(old, "older");
+    if (setup == u"immutable" && !testsupport::SetImmutable(path, true))
+        QSKIP("no immutable flag here");
     if (exchange != 0) {
         ftpunit::SetExchangeNamesHook([&](const QByteArray& from, const QByteArray& to) {
             if (from != QFile::encodeName(tmp) || to != QFile::encodeName(path))
                 return 0;
-            if (fetchedGoes)
+            if (setup == u"fetched goes")
                 QFile::remove(tmp);
             errno = exchange;
             return -1;
@@ -788,21 +768,24 @@ void TestFtpunit::putInPlaceWhenANameCannotBeTaken()
     }
     const bool done = ftpunit::PutDownloadInPlace(path, tmp, old);
     ftpunit::SetExchangeNamesHook({});
+    if (setup == u"immutable")
+        testsupport::SetImmutable(path, false);
 
     QCOMPARE(done, replaced);
     QCOMPARE(Fixture::readFile(path), file);
     QCOMPARE(QFileInfo::exists(tmp), !temporary.isNull());
     if (!temporary.isNull())
         QCOMPARE(Fixture::readFile(tmp), temporary);
-    if (backupIsFolder) {
+    if (setup == u"backup a folder") {
         QCOMPARE(Fixture::readFile(old + QStringLiteral("/keep")), QByteArray("keep"));
-        QVERIFY2(w.log().filter(QStringLiteral("ADVARSEL: den forrige %1 ligger som %2").arg(path, tmp)).size() == 1,
-                 qPrintable(w.log().join(u'\n')));
     } else {
         QCOMPARE(QFileInfo::exists(old), !backup.isNull());
         if (!backup.isNull())
             QCOMPARE(Fixture::readFile(old), backup);
     }
+    for (QString& line : log)
+        line.replace(QStringLiteral("@F"), path).replace(QStringLiteral("@T"), tmp).replace(QStringLiteral("@O"), old);
+    QCOMPARE(w.log(), log);
 }
 
 // Whatever stands at the temporary file's name, the download writes only into

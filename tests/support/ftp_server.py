@@ -122,56 +122,31 @@ class WaitingProducer(BreakingProducer):
         return super().more()
 
 
-class RetrStall:
-    use_sendfile = False   # the producer, not sendfile(), hands out the data
+def retr_through(producer):
+    """A handler part whose downloads hand out their data through the producer."""
 
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = StallingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    class RetrThrough:
+        use_sendfile = False   # the producer, not sendfile(), hands out the data
 
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if cmd == "RETR" and isproducer:
+                data = producer(data)
+            return super().push_dtp_data(data, isproducer, file, cmd)
 
-class RetrBreak:
-    use_sendfile = False
-
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = BreakingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    return RetrThrough
 
 
-class RetrShort:
-    use_sendfile = False
+def no_passive(reply):
+    """A handler part that answers PASV and EPSV with the reply."""
 
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = EndingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    class NoPassive:
+        def ftp_PASV(self, line):
+            self.respond(reply)
 
+        def ftp_EPSV(self, line):
+            self.respond(reply)
 
-class RetrWait:
-    use_sendfile = False
-
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = WaitingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
-
-
-class NoPassive:
-    def ftp_PASV(self, line):
-        self.respond("502 Passive mode not allowed here.")
-
-    def ftp_EPSV(self, line):
-        self.respond("502 Passive mode not allowed here.")
-
-
-class NoPassive500:
-    def ftp_PASV(self, line):
-        self.respond("500 Command not understood.")
-
-    def ftp_EPSV(self, line):
-        self.respond("500 Command not understood.")
+    return NoPassive
 
 
 class NoGreet:
@@ -198,10 +173,11 @@ def main():
     authorizer.add_anonymous(args.root, perm="elradfmwMT")
 
     mixins = [Recording]
-    mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [RetrBreak],
-               "retrstall": [RetrStall], "retrshort": [RetrShort], "retrwait": [RetrWait],
-               "nogreet": [NoGreet], "nopassive": [NoPassive],
-               "nopassive500": [NoPassive500]}.get(args.fault, [])
+    mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [retr_through(BreakingProducer)],
+               "retrstall": [retr_through(StallingProducer)], "retrshort": [retr_through(EndingProducer)],
+               "retrwait": [retr_through(WaitingProducer)], "nogreet": [NoGreet],
+               "nopassive": [no_passive("502 Passive mode not allowed here.")],
+               "nopassive500": [no_passive("500 Command not understood.")]}.get(args.fault, [])
     WaitingProducer.go = os.path.join(args.root, ".fortsett")
 
     if args.cert:
