@@ -28,6 +28,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #ifndef OPPSETT_FTP_DEFAULT_HOST
 #error "OPPSETT_FTP_DEFAULT_HOST is set by the build"
@@ -159,7 +160,22 @@ void runTransfer(const QString& path, Transfer transfer)
     form->deleteLater();
 }
 
+ExchangeNamesHook& exchangeNamesHook()
+{
+    static ExchangeNamesHook hook;
+    return hook;
+}
+
+int exchangeNames(const QByteArray& from, const QByteArray& to)
+{
+    if (exchangeNamesHook())
+        return exchangeNamesHook()(from, to);
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+}
+
 } // namespace
+
+void SetExchangeNamesHook(ExchangeNamesHook hook) { exchangeNamesHook() = std::move(hook); }
 
 QString DownloadBackupPath(const QString& path)
 {
@@ -300,7 +316,7 @@ bool PutDownloadInPlace(const QString& path, const QString& temporary, const QSt
     const bool hadBackup = ::lstat(kept.constData(), &st) == 0;
     // The fetched file and the current one change names in one step: the
     // current file then lies under the temporary name, and becomes the backup.
-    if (::renameat2(AT_FDCWD, fetched.constData(), AT_FDCWD, file.constData(), RENAME_EXCHANGE) == 0) {
+    if (exchangeNames(fetched, file) == 0) {
         if (::rename(fetched.constData(), kept.constData()) != 0) {
             const int error = errno;
             log(QStringLiteral("FTP: endret navn på ") + temporary + QStringLiteral(" til ") + path);

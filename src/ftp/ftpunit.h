@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "platform/ftpclient.h"
 
 #include "ui_ftpunit.h"
@@ -136,6 +138,12 @@ void ResetState();
 // take it. The steps done are logged (backup removed, file renamed, download
 // renamed). True when the temporary file took the file's place.
 bool PutDownloadInPlace(const QString& path, const QString& temporary, const QString& backup);
+
+// Tests: stands in for the exchange of the two names (a file system that
+// cannot exchange them answers -1 with errno EINVAL); 0 or -1 with errno set,
+// as renameat2. An empty hook: the system's call.
+using ExchangeNamesHook = std::function<int(const QByteArray& from, const QByteArray& to)>;
+void SetExchangeNamesHook(ExchangeNamesHook hook);
 
 } // namespace ftpunit
 

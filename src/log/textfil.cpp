@@ -169,15 +169,16 @@ int appendLine(const QString& path, const QString& line, bool* lineCut)
 // One line of the log. As appendLine, but a failure shows its boxes only the
 // first time it happens in the run, and a log that would grow past its limit
 // is first moved to its older name (the one before it is dropped) and started
-// anew.
-void appendLogLine(const QString& path, const QString& line)
+// anew. What a failed write left of the line before is ended first, in the
+// same file only: a log started anew starts with the line itself.
+void appendLogLine(const QString& path, QString line)
 {
     State& s = state();
     using Mode = platform::RawFile::Mode;
     TextFile file;
     Mode mode = QFileInfo::exists(path) ? Mode::Append : Mode::Rewrite;
     int result = openWith(file, path, mode);
-    const qint64 lineBytes = line.size() + 2;
+    const qint64 lineBytes = line.size() + 2 + (s.logLineCut ? 2 : 0);
     if (result == 0 && mode == Mode::Append && file.raw.size() > 0 && file.raw.size() + lineBytes > s.logSizeLimit) {
         file.raw.close();
         const QString older = OlderLogFile(path);
@@ -197,6 +198,8 @@ void appendLogLine(const QString& path, const QString& line)
             showOnce(failure + QStringLiteral("|close"), kCloseText);
         return;
     }
+    if (s.logLineCut)
+        line.prepend(QStringLiteral("\r\n"));
     WriteTextLine(file, line);
     if (file.wroteAny)
         s.logLineCut = file.lineCut;
@@ -258,9 +261,6 @@ void WriteLog(const QString& message)
         QString line = LogTimeStamp() + u' ' + oneLine(message);
         if (line.size() > kMaxLogLine)
             line = line.left(kMaxLogLine - 3) + QStringLiteral("...");
-        // What a failed write left of the line before is ended first.
-        if (s.logLineCut)
-            line.prepend(QStringLiteral("\r\n"));
         appendLogLine(s.logFile, line);
     }
     if (message.startsWith(QLatin1String("ERROR:")) || message.startsWith(QLatin1String("FEIL:")))

@@ -123,6 +123,8 @@ public:
     // of the buttons says when. So do they after every save, which may have
     // taken in another program's values. Never asks anything.
     void filesChangedOnDisk();
+    // Tests: the watch whose signal calls filesChangedOnDisk.
+    platform::FileWatch& fileWatch() { return watch_; }
 
     void FormShow();
     // The closing question; false when the window is to stay open.

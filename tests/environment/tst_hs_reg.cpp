@@ -136,6 +136,24 @@ QStringList everythingIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// What the cleanup's walk tells, and a hook where it is about to open a folder
+// it has looked at: there a test changes the tree under it.
+struct WalkLog : platform::FolderWalkReport {
+    std::function<void(const QString&)> entering;
+    QStringList notRemoved, otherMounts, moved;
+    void enteringFolder(const QString& folder) override
+    {
+        if (entering)
+            entering(folder);
+    }
+    void leftFolder() override {}
+    void removingFile(const QString&) override {}
+    void fileNotRemoved(const QString&) override {}
+    void folderNotRemoved(const QString& folder) override { notRemoved << folder; }
+    void otherFileSystem(const QString& folder) override { otherMounts << folder; }
+    void folderMoved(const QString& folder) override { moved << folder; }
+};
+
 } // namespace
 
 class TestHsReg : public QObject {
@@ -174,6 +192,8 @@ private slots:
     void folderKeysTheFileCannotHold_data();
     void folderKeysTheFileCannotHold();
     void makerFolderTheFileCannotHold();
+    void makerFolderAtTheLengthLimit_data();
+    void makerFolderAtTheLengthLimit();
     void keyCutAtTheLimitIsNotUsed();
     void selectFolder_data();
     void selectFolder();
@@ -208,6 +228,8 @@ private slots:
     void deepTreeWithFewResources();
     void cleanupEmptiesTheFolderItChecked_data();
     void cleanupEmptiesTheFolderItChecked();
+    void walkStopsWhereItsTreeWasMovedAway();
+    void walkEntersNoFolderMountedOnTheWay();
 };
 
 void TestHsReg::booleans_data()
@@ -242,6 +264,7 @@ void TestHsReg::integers_data()
     QTest::newRow("letters") << QByteArray("k=abc") << 0;
     QTest::newRow("too big for 32 bits") << QByteArray("k=2147483648") << 0;
     QTest::newRow("smallest") << QByteArray("k=-2147483648") << INT32_MIN;
+    QTest::newRow("largest") << QByteArray("k=2147483647") << INT32_MAX;
     QTest::newRow("decimal point") << QByteArray("k=1.5") << 0;
     QTest::newRow("missing") << QByteArray("j=1") << 0;
     // Decimal only: a leading zero means nothing, and C's other notations are text.
@@ -698,13 +721,20 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot_data()
     QTest::addColumn<QString>("home");
     QTest::addColumn<bool>("workingGone");
     QTest::addColumn<QString>("maker");   // "" when there is none
-    QTest::newRow("APPDATA with ..") << "/box/appdata/../evil" << kUnset << kUnset << false << "/box/evil/Tovaldir/";
-    QTest::newRow("XDG_DATA_HOME with ..") << kUnset << "/xdg/./a/../data/" << kUnset << false << "/xdg/data/Tovaldir/";
-    QTest::newRow("HOME at the root") << kUnset << kUnset << "/" << false << "/.local/share/Tovaldir/";
-    QTest::newRow("APPDATA relative") << "rel" << kUnset << kUnset << false << "/w/rel/Tovaldir/";
-    QTest::newRow("APPDATA relative, working directory gone") << "rel" << kUnset << kUnset << true << "";
-    QTest::newRow("no home") << kUnset << kUnset << kUnset << false << "/w/.local/share/Tovaldir/";
-    QTest::newRow("no home, working directory gone") << kUnset << kUnset << kUnset << true << "";
+    QTest::addColumn<QString>("problems");   // FolderProblems(), where there is a maker folder
+    QTest::newRow("APPDATA with ..") << "/box/appdata/../evil" << kUnset << kUnset << false << "/box/evil/Tovaldir/" << "";
+    QTest::newRow("APPDATA above the root") << "/../box/x" << kUnset << kUnset << false << "/box/x/Tovaldir/" << "";
+    QTest::newRow("APPDATA twice above the root") << "/../../box/x" << kUnset << kUnset << false << "/box/x/Tovaldir/" << "";
+    QTest::newRow("APPDATA at the root") << "/" << kUnset << kUnset << false << "/Tovaldir/" << "";
+    QTest::newRow("XDG_DATA_HOME with ..") << kUnset << "/xdg/./a/../data/" << kUnset << false << "/xdg/data/Tovaldir/" << "";
+    QTest::newRow("HOME at the root") << kUnset << kUnset << "/" << false << "/.local/share/Tovaldir/" << "";
+    QTest::newRow("APPDATA relative") << "rel" << kUnset << kUnset << false << "/w/rel/Tovaldir/" << "";
+    QTest::newRow("APPDATA relative, working directory gone") << "rel" << kUnset << kUnset << true << "" << "";
+    // Only that one problem: the folders' keys are stored all the same.
+    QTest::newRow("no home") << kUnset << kUnset << kUnset << false << "/w/.local/share/Tovaldir/"
+                             << "Fant ingen hjemmemappe for brukeren (APPDATA, XDG_DATA_HOME og HOME er ikke satt, og "
+                                "brukerdatabasen har ingen): mappene legges i /w/.local/share/Tovaldir/.";
+    QTest::newRow("no home, working directory gone") << kUnset << kUnset << kUnset << true << "" << "";
 }
 
 void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
@@ -716,6 +746,7 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
     QFETCH(QString, home);
     QFETCH(bool, workingGone);
     QFETCH(QString, maker);
+    QFETCH(QString, problems);
     Fixture fx;
     QDir().mkpath(fx.path("w"));
     const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
@@ -731,7 +762,8 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
         QFile result(QStringLiteral("/result"));
         if (!result.open(QIODevice::WriteOnly))
             return 97;
-        result.write((hs_reg::MakerFolder() + u'\n' + hs_reg::MakerFolderNotFound()).toUtf8());
+        result.write((hs_reg::MakerFolder() + u'\n' + hs_reg::MakerFolderNotFound() + u'\n' + hs_reg::FolderProblems())
+                         .toUtf8());
         return 0;
     });
     if (rc == 99)
@@ -744,6 +776,8 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
     QCOMPARE(why.isEmpty(), !maker.isEmpty());
     if (!why.isEmpty())
         QVERIFY2(why.contains(QStringLiteral("arbeidsmappen finnes ikke lenger")), qPrintable(why));
+    if (!maker.isEmpty())
+        QCOMPARE(result.mid(2).join(u'\n'), problems);
 }
 
 void TestHsReg::programFolderTheFileCannotHold_data()
@@ -828,6 +862,32 @@ void TestHsReg::makerFolderTheFileCannotHold()
     QVERIFY(QFileInfo::exists(maker + QStringLiteral("tmp/keep")));
     const QStringList lines = Fixture::logMessages(logFile);
     QCOMPARE(lines.filter(QStringLiteral("FEIL: tømmer ikke mappen ")).size(), 1);
+}
+
+void TestHsReg::makerFolderAtTheLengthLimit_data()
+{
+    // The longest path under the maker folder is its "export/html/varer/".
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("255 characters") << 255 << true;
+    QTest::newRow("256 characters") << 256 << false;
+}
+
+void TestHsReg::makerFolderAtTheLengthLimit()
+{
+    QFETCH(int, longest);
+    QFETCH(bool, fits);
+    Store s;
+    const QString below = QStringLiteral("export/html/varer/");
+    const int appdataSize = longest - int(below.size()) - int(QStringLiteral("/Tovaldir/").size());
+    const QString appdata = s.root() + u'/' + QString(appdataSize - int(s.root().size()) - 1, u'a');
+    testsupport::ScopedEnv env("APPDATA", appdata);
+    QCOMPARE(hs_reg::MakerFolder().size() + below.size(), longest);
+    const QString problems = hs_reg::FolderProblems();
+    QCOMPARE(problems.isEmpty(), fits);
+    if (!fits)
+        QVERIFY2(problems.contains(hs_reg::MakerFolder()) && problems.contains(QStringLiteral("lengre enn 255 tegn")),
+                 qPrintable(problems));
 }
 
 void TestHsReg::keyCutAtTheLimitIsNotUsed()
@@ -1378,6 +1438,8 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     const QString app = QStringLiteral("/apptmp");
     QString longApp = QStringLiteral("/tmplong/");
     longApp += QString(255 - longApp.size() - 10, u'a');   // + "/Tovaldir/" = 255
+    QString exactApp = QStringLiteral("/tmpexact/");
+    exactApp += QString(255 - exactApp.size() - 14, u'a');   // + "/Tovaldir/tmp/" = 255
     const QStringList tmp{"@Mtmp"};
     QTest::newRow("the default folder") << app << "" << "" << "/" << tmp << QStringList{suite};
     QTest::newRow("/tmp/./") << app << "/tmp/./" << "" << "/" << QStringList()
@@ -1394,12 +1456,16 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
                                             << QStringList{suite, refused + "/apptmp/: den ligger over Tovaldir-mappen (/apptmp/Tovaldir)"};
     QTest::newRow("the settings folder") << app << "/settingstmp" << "" << "/" << QStringList()
                                          << QStringList{suite, refused + "/settingstmp/: den er innstillingsmappen (/settingstmp)"};
+    // HOME says otherwise: the user database's home is the account's all the same.
+    QTest::newRow("the account's home folder") << app << "/tmpacct" << "" << "/" << QStringList()
+                                               << QStringList{suite, refused + "/tmpacct/: den er hjemmemappen (/tmpacct)"};
     QTest::newRow("a link to the photos") << app << "@Mtmplink" << "" << "/" << QStringList() << QStringList{suite};
     QTest::newRow("a link to the home folder") << app << "@Mtmphome" << "" << "/" << QStringList()
                                                << QStringList{suite, refused + "/home/tmpuser/: den er hjemmemappen (/home/tmpuser)"};
     const QString tooLong = QStringLiteral("FEIL: tømmer ikke mappen @Ltmp/: stien er for lang for innstillingsfilen eller "
                                            "har tegn den ikke kan lagre, og kan være feil");
     QTest::newRow("tmp beyond 255 characters") << longApp << "" << "" << "/" << QStringList() << QStringList{suite, tooLong};
+    QTest::newRow("tmp of exactly 255 characters") << exactApp << "" << "" << "/" << QStringList() << QStringList{suite, tooLong};
     QTest::newRow("a key cut at 255 by an older run")
         << longApp << "@L" << "" << "/" << QStringList()
         << QStringList{suite, "FEIL: mappenøkkelen tmp_folder er 255 tegn lang og kan være kuttet; den blir ikke brukt: @L", tooLong};
@@ -1419,6 +1485,10 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
         << QStringList{suite, refused + "/opt/tmpprog/: den er programmets mappe (/opt/tmpprog)"};
     QTest::newRow("the log folder inside") << app << "" << "" << "@Mtmp/log/" << QStringList()
                                            << QStringList{suite, refused + "@Mtmp/: den ligger over loggmappen (@Mtmp/log)"};
+    // The log folder named through a link: the folders above where it really lies are kept too.
+    QTest::newRow("above the log folder, named through a link")
+        << app << "/tmplogs" << "" << "/loglink/" << QStringList()
+        << QStringList{suite, refused + "/tmplogs/: den ligger over loggmappen (/tmplogs/kari)"};
     QTest::newRow("a bind mount inside") << app << "" << "bind" << "/" << tmp << QStringList{suite, mounted};
     QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << "/" << tmp << QStringList{suite, mounted};
 }
@@ -1449,10 +1519,14 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
     // Every folder holds a file "f"; all but the cleared ones keep it.
     const QStringList folders{maker + "tmp", maker + "tmp/sub", maker, maker + "etc", "/tmp", "/var/tmp",
                               "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos",
-                              "/usr/lib/tmpfiles.d", "/lib64/tmp", "/var/lib/tmpq", "/var/tmp/kari-tmp", "/opt/tmpprog"};
+                              "/usr/lib/tmpfiles.d", "/lib64/tmp", "/var/lib/tmpq", "/var/tmp/kari-tmp", "/opt/tmpprog",
+                              "/tmpacct", "/tmplogs/kari"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI"), "[STANDARD]\r\n");
+    // The user database inside the changed root: the account's home is not HOME.
+    fx.writeFile(fx.root() + QStringLiteral("/etc/passwd"), "root:x:0:0:root:/tmpacct:/bin/sh\n");
+    QVERIFY(QFile::link(QStringLiteral("tmplogs/kari"), fx.root() + QStringLiteral("/loglink")));
     QDir().mkpath(fx.root() + maker + QStringLiteral("tmp/mnt"));
     QVERIFY(QFile::link(QStringLiteral("/photos"), fx.root() + maker + QStringLiteral("tmplink")));
     QVERIFY(QFile::link(QStringLiteral("../../home/tmpuser"), fx.root() + maker + QStringLiteral("tmphome")));
@@ -1635,6 +1709,67 @@ void TestHsReg::cleanupEmptiesTheFolderItChecked()
         QVERIFY(QFileInfo::exists(s.path(QStringLiteral("box/\uFFFD/tmp/keep"))));
     }
     QCOMPARE(Fixture::logMessages(logFile), log);
+}
+
+// A tree deeper than the walk keeps open: the folders high up are opened
+// again through ".." of the folder below them on the way back. Moved away
+// meanwhile (the folder under the top now lies elsewhere), the walk stops
+// there and never works in the folder it was moved into.
+void TestHsReg::walkStopsWhereItsTreeWasMovedAway()
+{
+    Fixture fx;
+    const QString top = fx.path("tmp/");
+    QString deepest = top;
+    for (int level = 0; level < 40; ++level)
+        deepest += QStringLiteral("d/");
+    fx.writeFile(deepest + QStringLiteral("f"), "x");
+    const QString elsewhere = fx.path("elsewhere/");
+    fx.writeFile(elsewhere + QStringLiteral("keep"), "keep");
+    WalkLog log;
+    int moves = 0;
+    log.entering = [&](const QString& folder) {
+        if (folder == deepest && moves++ == 0)
+            QVERIFY(QFile::rename(top + QStringLiteral("d"), elsewhere + QStringLiteral("d")));
+    };
+
+    platform::EmptyFolderTree(top, false, log);
+
+    QCOMPARE(moves, 1);
+    QCOMPARE(log.moved, QStringList{top});
+    QVERIFY(QFileInfo(top).isDir());
+    // What was moved stays where it was put, and so does its new neighbour.
+    QVERIFY(QFileInfo(elsewhere + QStringLiteral("d")).isDir());
+    QCOMPARE(Fixture::readFile(elsewhere + QStringLiteral("keep")), QByteArray("keep"));
+}
+
+// A folder mounted where the walk looked at a folder of its tree, before it
+// opens it (here that folder bound onto itself, the same folder on another
+// mount): the walk does not go in.
+void TestHsReg::walkEntersNoFolderMountedOnTheWay()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting in a mount namespace of its own needs root");
+    Fixture fx;
+    fx.writeFile(fx.path("box/d/f"), "x");
+    fx.writeFile(fx.path("box/g"), "x");
+    const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
+        WalkLog log;
+        bool mounted = false;
+        log.entering = [&](const QString& folder) {
+            if (folder == QLatin1String("/box/d/"))
+                mounted = ::mount("/box/d", "/box/d", nullptr, MS_BIND, nullptr) == 0;
+        };
+        platform::EmptyFolderTree(QStringLiteral("/box/"), false, log);
+        if (!mounted)
+            return 98;
+        return log.notRemoved == QStringList{QStringLiteral("/box/d/")} ? 0 : 1;
+    });
+    if (rc == 99)
+        QSKIP("no mount namespace of its own for the changed root");
+    QVERIFY2(rc != 98, "cannot mount inside the changed root");
+    QCOMPARE(rc, 0);
+    QVERIFY(!QFileInfo::exists(fx.path("box/g")));
+    QCOMPARE(Fixture::readFile(fx.path("box/d/f")), QByteArray("x"));
 }
 
 void TestHsReg::selectFolder_data()

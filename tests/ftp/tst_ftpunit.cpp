@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include <sys/stat.h>
@@ -177,14 +178,16 @@ private slots:
     void roundTrip();
     void download_data();
     void download();
-    void failedReplaceKeepsTheFileAndItsBackup_data();
-    void failedReplaceKeepsTheFileAndItsBackup();
+    void fileStaysWholeWhenANameCannotBeTaken_data();
+    void fileStaysWholeWhenANameCannotBeTaken();
     void fetchThroughALinkOntoAnotherFileSystem_data();
     void fetchThroughALinkOntoAnotherFileSystem();
     void emptyRemoteFileChangesNothing();
     void onlyARegularFileIsReplaced_data();
     void onlyARegularFileIsReplaced();
+    void fetchedSettingsFileTakesTheSaveLock_data();
     void fetchedSettingsFileTakesTheSaveLock();
+    void fileReplacedDuringTheDownloadIsLeftAlone();
     void temporaryFileIsAlwaysNew_data();
     void temporaryFileIsAlwaysNew();
     void missingRemoteFile_data();
@@ -198,7 +201,9 @@ private slots:
     void emptyOrMissingLocalFile();
     void failedUploadClosesAndRaises();
     void serverThatNeverGreets();
+    void activeModeWhenPassiveIsRefused_data();
     void activeModeWhenPassiveIsRefused();
+    void ftpsNeverTurnsToActiveMode();
     void firstUseWritesDefaultsAndAsksOnce_data();
     void firstUseWritesDefaultsAndAsksOnce();
     void missingLoginUsesTheDefaults();
@@ -220,6 +225,7 @@ private slots:
     void fetchOnFirstUseWritesTheDefaultsFirst();
     void fetchIntoTheSystemsFolder_data();
     void fetchIntoTheSystemsFolder();
+    void fetchBesideTheSystemsFolderAsksNothing();
     void sendWithoutWindirLeavesLmhostsOut();
 
 private:
@@ -439,39 +445,6 @@ void TestFtpunit::download()
     QCOMPARE(ftpunit::LastTransferError(), 0);
 }
 
-// When the fetched file cannot take the current file's place, the current
-// file stays whole where it is, and so does the backup kept from before.
-void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup_data()
-{
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("the temporary file gone") << "gone";
-    QTest::newRow("an immutable hosts file") << "immutable";
-}
-
-void TestFtpunit::failedReplaceKeepsTheFileAndItsBackup()
-{
-    QFETCH(QString, cause);
-    World w;
-    const QString file = w.local(QStringLiteral("hosts"));
-    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
-    const QString old = w.local(QStringLiteral("hosts.old"));
-    w.writeFile(file, "current");
-    w.writeFile(old, "older");
-    if (cause == QLatin1String("immutable")) {
-        w.writeFile(tmp, "fetched");
-        if (!testsupport::SetImmutable(file, true))
-            QSKIP("no immutable flag here");
-    }
-    const bool replaced = ftpunit::PutDownloadInPlace(file, tmp, old);
-    if (cause == QLatin1String("immutable"))
-        testsupport::SetImmutable(file, false);
-
-    QVERIFY(!replaced);
-    QCOMPARE(Fixture::readFile(file), QByteArray("current"));
-    QCOMPARE(Fixture::readFile(old), QByteArray("older"));
-    QCOMPARE(w.log(), QStringList());
-}
-
 // The local file a link to a file on another, nearly full file system: the
 // temporary file lies beside the file the link points to and takes its place
 // by a change of names; where it does not fit, the file stays whole. Runs in a
@@ -648,13 +621,27 @@ void TestFtpunit::onlyARegularFileIsReplaced()
 
 // The settings file is put in place under the lock its saves take: while
 // another copy of the program holds it (longer than a save takes), the fetched
-// file is not put in place, and the file stays whole as it was.
+// file is not put in place, and the file stays whole as it was. Also where
+// the settings file is a link to one kept elsewhere: its saves lock that one.
+void TestFtpunit::fetchedSettingsFileTakesTheSaveLock_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the settings file") << false;
+    QTest::newRow("a link to the settings file") << true;
+}
+
 void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
 {
+    QFETCH(bool, linked);
     World w;
     QVERIFY(w.start());
     w.useServer();
     const QString file = w.ini;
+    const QString real = linked ? w.path("shared/TOVALDIR.INI") : file;
+    if (linked) {
+        w.writeFile(real, Fixture::readFile(file));
+        QVERIFY(QFile::remove(file) && QFile::link(real, file));
+    }
     const QByteArray before = Fixture::readFile(file);
     const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), remote);
@@ -663,13 +650,142 @@ void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
         ftpunit::HentFilFTP(file);
         QVERIFY(!ftpunit::LastTransferResult().done);
         QCOMPARE(Fixture::readFile(file), before);
-        QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
-        QVERIFY(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + file
-                                 + QStringLiteral(": et annet program lagrer den akkurat nå")));
+        QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
+        QVERIFY2(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + real
+                                  + QStringLiteral(": et annet program lagrer den akkurat nå")),
+                 qPrintable(w.log().join(u'\n')));
     }
     ftpunit::HentFilFTP(file);
     QVERIFY(ftpunit::LastTransferResult().done);
     QCOMPARE(Fixture::readFile(file), remote);
+    QCOMPARE(QFileInfo(file).isSymLink(), linked);
+}
+
+// What stands at the local name is looked at again once the download is in:
+// a link put there meanwhile (by the server's go-ahead, while it waits in the
+// middle of the file) is not replaced, nor what it points to.
+void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("retrwait"), {}, {}}));
+    w.useServer();
+    const QString file = w.local(QStringLiteral("KARI.INI"));
+    const QString tmp = w.local(QStringLiteral("KARI.tmp"));
+    const QString decoy = w.path("decoy.ini");
+    w.writeFile(file, "[STANDARD]\r\nmine=1\r\n");
+    w.writeFile(decoy, "decoy");
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), randomBytes(200 * 1024));
+    bool swapped = false;
+    QTimer swap;
+    swap.setInterval(5);
+    connect(&swap, &QTimer::timeout, [&] {
+        if (swapped || !QFileInfo::exists(tmp))
+            return;
+        swapped = QFile::remove(file) && QFile::link(decoy, file);
+        w.writeFile(w.serverRoot() + QStringLiteral("/.fortsett"), "");
+    });
+    swap.start();
+
+    ftpunit::HentFilFTP(file);
+    swap.stop();
+
+    QVERIFY(swapped);
+    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QVERIFY(!ftpunit::LastTransferResult().done);
+    QCOMPARE(ftpunit::LastTransferResult().reason,
+             QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(Fixture::readFile(decoy), QByteArray("decoy"));
+    QVERIFY(!QFileInfo::exists(tmp));
+    QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
+}
+
+// Where the fetched file cannot take the current file's place, the file is
+// whole all the same, the old one or the new, and the backup kept from before
+// stays until the new file is in place. A file system that cannot exchange two
+// names: the current file becomes the backup, then the fetched file takes its
+// name, or should that fail, the current file gets its name back. A backup's
+// name taken by a folder: the previous file stays under the temporary name,
+// and the log says so. "@F", "@T", "@O": the file, the temporary file, the backup.
+void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken_data()
+{
+    QTest::addColumn<QString>("setup");         // "", "no temporary", "immutable", "fetched goes", "backup a folder"
+    QTest::addColumn<int>("exchange");          // errno of the exchange; 0: the system's own
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("temporary");  // null: none
+    QTest::addColumn<QByteArray>("backup");     // null: none (or the folder)
+    QTest::addColumn<QStringList>("log");
+    const QString gone = QStringLiteral("FTP: slettet midlertidig fil: @O");
+    const QString toBackup = QStringLiteral("FTP: endret navn på @F til @O");
+    QTest::newRow("the temporary file gone") << "no temporary" << 0 << false << QByteArray("current") << QByteArray()
+                                             << QByteArray("older") << QStringList();
+    QTest::newRow("an immutable hosts file") << "immutable" << 0 << false << QByteArray("current")
+                                             << QByteArray("fetched") << QByteArray("older") << QStringList();
+    QTest::newRow("no exchange (EINVAL): backup, then the fetched file")
+        << "" << EINVAL << true << QByteArray("fetched") << QByteArray() << QByteArray("current")
+        << QStringList{gone, toBackup, QStringLiteral("FTP: endret navn på @T til @F")};
+    QTest::newRow("no exchange (EOPNOTSUPP), the fetched file gone: the current one back")
+        << "fetched goes" << EOPNOTSUPP << false << QByteArray("current") << QByteArray() << QByteArray()
+        << QStringList{gone, toBackup, QStringLiteral("FTP: endret navn på @O til @F")};
+    QTest::newRow("the backup's name a folder: the previous file under the temporary name")
+        << "backup a folder" << 0 << true << QByteArray("fetched") << QByteArray("current") << QByteArray()
+        << QStringList{QStringLiteral("FTP: endret navn på @T til @F"),
+                       QStringLiteral("ADVARSEL: den forrige @F ligger som @T, fordi den ikke kunne få navnet @O: er en mappe")};
+}
+
+void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, exchange);
+    QFETCH(bool, replaced);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, temporary);
+    QFETCH(QByteArray, backup);
+    QFETCH(QStringList, log);
+    World w;
+    const QString path = w.local(QStringLiteral("hosts"));
+    const QString tmp = w.local(QStringLiteral("hosts.tmp"));
+    const QString old = w.local(QStringLiteral("hosts.old"));
+    w.writeFile(path, "current");
+    if (setup != u"no temporary")
+        w.writeFile(tmp, "fetched");
+    if (setup == u"backup a folder")
+        w.writeFile(old + QStringLiteral("/keep"), "keep");
+    else
+        w.writeFile(old, "older");
+    if (setup == u"immutable" && !testsupport::SetImmutable(path, true))
+        QSKIP("no immutable flag here");
+    if (exchange != 0) {
+        ftpunit::SetExchangeNamesHook([&](const QByteArray& from, const QByteArray& to) {
+            if (from != QFile::encodeName(tmp) || to != QFile::encodeName(path))
+                return 0;
+            if (setup == u"fetched goes")
+                QFile::remove(tmp);
+            errno = exchange;
+            return -1;
+        });
+    }
+    const bool done = ftpunit::PutDownloadInPlace(path, tmp, old);
+    ftpunit::SetExchangeNamesHook({});
+    if (setup == u"immutable")
+        testsupport::SetImmutable(path, false);
+
+    QCOMPARE(done, replaced);
+    QCOMPARE(Fixture::readFile(path), file);
+    QCOMPARE(QFileInfo::exists(tmp), !temporary.isNull());
+    if (!temporary.isNull())
+        QCOMPARE(Fixture::readFile(tmp), temporary);
+    if (setup == u"backup a folder") {
+        QCOMPARE(Fixture::readFile(old + QStringLiteral("/keep")), QByteArray("keep"));
+    } else {
+        QCOMPARE(QFileInfo::exists(old), !backup.isNull());
+        if (!backup.isNull())
+            QCOMPARE(Fixture::readFile(old), backup);
+    }
+    for (QString& line : log)
+        line.replace(QStringLiteral("@F"), path).replace(QStringLiteral("@T"), tmp).replace(QStringLiteral("@O"), old);
+    QCOMPARE(w.log(), log);
 }
 
 // Whatever stands at the temporary file's name, the download writes only into
@@ -800,7 +916,11 @@ void TestFtpunit::refusedConnection()
                                        QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
         QCOMPARE(ftpunit::LastTransferError(), 502);
     } else {
+        // A file of that name from before: no download began, so it is not this run's to remove.
+        const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
+        w.writeFile(tmp, "mine");
         ftpunit::HentFilFTP(file);
+        QCOMPARE(Fixture::readFile(tmp), QByteArray("mine"));
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
                                            + w.local() + u'/',
                                        QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
@@ -953,10 +1073,18 @@ void TestFtpunit::failedUploadClosesAndRaises()
 
 // A server that takes only active data connections: each transfer is tried
 // in passive mode, then made again in active mode, and the log says so once.
+void TestFtpunit::activeModeWhenPassiveIsRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("passive refused (502)") << "nopassive";
+    QTest::newRow("passive unknown to the server (500)") << "nopassive500";
+}
+
 void TestFtpunit::activeModeWhenPassiveIsRefused()
 {
+    QFETCH(QString, fault);
     World w;
-    QVERIFY(w.start({QStringLiteral("nopassive"), {}, {}}));
+    QVERIFY(w.start({fault, {}, {}}));
     w.useServer();
     const QString file = w.local(QStringLiteral("Big.dat"));
     const QByteArray sent = randomBytes(300 * 1024 + 176);
@@ -980,6 +1108,31 @@ void TestFtpunit::activeModeWhenPassiveIsRefused()
     QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 2);
     QCOMPARE(w.server.count(QStringLiteral("STOR")), 1);
     QCOMPARE(w.server.count(QStringLiteral("RETR")), 1);
+}
+
+// FTPS is passive only (active FTPS hangs in this libcurl): a TLS server
+// that refuses passive mode fails the transfer, with no try in active mode.
+void TestFtpunit::ftpsNeverTurnsToActiveMode()
+{
+    World w;
+    QVERIFY(w.start({QStringLiteral("nopassive"), cert_, key_}));
+    w.useServer("ssl=1\r\ncafile=" + QFile::encodeName(cert_) + "\r\n");
+    const QString file = w.local(QStringLiteral("Data.bin"));
+    w.writeFile(file, randomBytes(1024));
+    TFTPform form;
+    form.IdFTP1.setStallTimeoutS(5);
+    form.IdFTP1.setResponseTimeoutS(5);
+    bool raised = false;
+    try {
+        form.SendFil(file);
+    } catch (const platform::Error&) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QVERIFY(!ftpunit::LastTransferResult().done);
+    QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 0);
+    QVERIFY(!w.log().contains(QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus")));
+    QVERIFY(!QFile::exists(w.onServer(QStringLiteral("Data.bin"))));
 }
 
 void TestFtpunit::serverThatNeverGreets()
@@ -1488,6 +1641,39 @@ void TestFtpunit::fetchIntoTheSystemsFolder()
     QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
              qPrintable(text));
     QVERIFY(!report.anyFailed());
+}
+
+// A settings folder whose name only begins like the system's hosts folder
+// ("etc-kopi" beside "etc") holds no file of the system's: nothing is asked.
+void TestFtpunit::fetchBesideTheSystemsFolderAsksNothing()
+{
+    World w;
+    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
+    const QString etc = hs_reg::SystemHostsFolder();
+    QVERIFY(!etc.endsWith(u'/'));
+    const QString ini = etc + QStringLiteral("-kopi/TOVALDIR.INI");
+    QVERIFY(w.start());
+    const QByteArray keys = "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
+    w.writeFile(ini, keys);
+    hs_reg::SetSettingsPath(ini);
+    hs_reg::LoadIniFile();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), keys + "fra=server\r\n");
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget()); q && q->isVisible()) {
+            ++asked;
+            q->NeiKnapp->click();
+        }
+    });
+    answer.start();
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(false, false);
+    answer.stop();
+
+    QCOMPARE(asked, 0);
+    QVERIFY(!report.anyFailed());
+    QVERIFY(Fixture::readFile(ini).endsWith("fra=server\r\n"));
 }
 
 // Without WINDIR the lmhosts file would be the system's own, which nothing

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::Fixture;
@@ -26,6 +27,7 @@ private slots:
     void appendsNeverTruncates();
     void controlCharactersBecomeBlanks_data();
     void controlCharactersBecomeBlanks();
+    void lineAfterAPartialWriteStartsItsOwn_data();
     void lineAfterAPartialWriteStartsItsOwn();
     void percentSignsInPathsStay();
     void linesBeforeALogFileReachNothing();
@@ -39,6 +41,8 @@ private slots:
     void longLinesAreCut_data();
     void longLinesAreCut();
     void logMovesAsideAtItsLimit();
+    void logMovesAsideJustPastItsLimit_data();
+    void logMovesAsideJustPastItsLimit();
     void appendToSomethingThatIsNoFile();
     void exitLines_data();
     void exitLines();
@@ -147,8 +151,16 @@ void TestTextfil::controlCharactersBecomeBlanks()
     QCOMPARE(textfil::ErrorCount(), 0);   // the forged "FEIL:" counts nothing
 }
 
+void TestTextfil::lineAfterAPartialWriteStartsItsOwn_data()
+{
+    QTest::addColumn<bool>("movedAside");   // the log reaches its limit with the next line
+    QTest::newRow("in the same log") << false;
+    QTest::newRow("the log moved aside first") << true;
+}
+
 void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
 {
+    QFETCH(bool, movedAside);
     Fixture fx;
     testsupport::MountedTmpfs disk(fx.path("disk"), QStringLiteral("size=64k"));
     if (!disk.mounted())
@@ -176,6 +188,15 @@ void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
     textfil::WriteLog(QStringLiteral("nothing of this fits"));
     QCOMPARE(Fixture::readFile(log), cut);
     QFile::remove(filler);
+    if (movedAside) {
+        textfil::SetLogSizeLimit(cut.size());
+        textfil::WriteLog(QStringLiteral("after"));
+        // The new log starts with the line itself, not with an empty one.
+        QCOMPARE(Fixture::readFile(textfil::OlderLogFile(log)), cut);
+        const QByteArray fresh = Fixture::readFile(log);
+        QVERIFY2(!fresh.startsWith("\r\n") && fresh.endsWith(" after\r\n") && fresh.count('\n') == 1, fresh.toHex().constData());
+        return;
+    }
     textfil::WriteLog(QStringLiteral("after"));
     const QStringList lines = Fixture::logMessages(log);
     QCOMPARE(lines.first(), QStringLiteral("first"));
@@ -267,6 +288,9 @@ void TestTextfil::logIsWrittenOnlyAsItself_data()
     QTest::newRow("a second name, emptied at start") << "hardlink" << true << creating.arg(1002).arg(names);
     QTest::newRow("a link to nothing") << "dangling" << false << creating.arg(1001).arg(link);
     QTest::newRow("a link to nothing, emptied at start") << "dangling" << true << creating.arg(1001).arg(link);
+    const QString other = QStringLiteral("det er ikke en vanlig fil");
+    QTest::newRow("a FIFO") << "fifo" << false << opening.arg(1000).arg(other);
+    QTest::newRow("a FIFO, emptied at start") << "fifo" << true << creating.arg(1000).arg(other);
 }
 
 void TestTextfil::logIsWrittenOnlyAsItself()
@@ -284,6 +308,8 @@ void TestTextfil::logIsWrittenOnlyAsItself()
         QVERIFY(QFile::link(passwd, log));
     else if (kind == QLatin1String("hardlink"))
         QCOMPARE(::link(QFile::encodeName(passwd).constData(), QFile::encodeName(log).constData()), 0);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0644), 0);
     else
         QVERIFY(QFile::link(fx.path("etc/shadow"), log));
     const testsupport::FileIdentity before = testsupport::IdentityOf(log);
@@ -396,6 +422,46 @@ void TestTextfil::logMovesAsideAtItsLimit()
     const QStringList kept = Fixture::logMessages(older) + Fixture::logMessages(log);
     QVERIFY(kept.size() > 10);
     QCOMPARE(kept, written.mid(written.size() - kept.size()));
+    QVERIFY(fx.messages.isEmpty());
+}
+
+// The log moves aside before the line that would take it past its limit,
+// CR LF counted; where the older name cannot be taken, the log keeps its
+// lines and grows on.
+void TestTextfil::logMovesAsideJustPastItsLimit_data()
+{
+    QTest::addColumn<int>("spare");          // the limit less two lines' bytes
+    QTest::addColumn<bool>("olderTaken");    // a folder at the older log's name
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("two lines fill it exactly") << 0 << false << false;
+    QTest::newRow("one byte short of two lines") << -1 << false << true;
+    QTest::newRow("one byte short, the older name a folder") << -1 << true << false;
+}
+
+void TestTextfil::logMovesAsideJustPastItsLimit()
+{
+    QFETCH(int, spare);
+    QFETCH(bool, olderTaken);
+    QFETCH(bool, moved);
+    Fixture fx;
+    textfil::SetLogSwitch(true);
+    const QString log = textfil::LogFileName(fx.root() + u'/');
+    const QString older = textfil::OlderLogFile(log);
+    if (olderTaken)
+        fx.writeFile(older + QStringLiteral("/keep"), "keep");
+    textfil::WriteLog(QStringLiteral("line 1"));
+    const qint64 oneLine = QFileInfo(log).size();
+    textfil::SetLogSizeLimit(2 * oneLine + spare);
+    textfil::WriteLog(QStringLiteral("line 2"));
+    if (moved) {
+        QCOMPARE(Fixture::logMessages(older), QStringList{QStringLiteral("line 1")});
+        QCOMPARE(Fixture::logMessages(log), QStringList{QStringLiteral("line 2")});
+    } else {
+        QCOMPARE(Fixture::logMessages(log), QStringList({QStringLiteral("line 1"), QStringLiteral("line 2")}));
+        QCOMPARE(QFileInfo(older).isDir(), olderTaken);
+    }
+    if (olderTaken)
+        QCOMPARE(Fixture::readFile(older + QStringLiteral("/keep")), QByteArray("keep"));
     QVERIFY(fx.messages.isEmpty());
 }
 

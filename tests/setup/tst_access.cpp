@@ -257,6 +257,14 @@ void TestAccess::keyboardWalk()
                 missed << c->objectName();
         QVERIFY2(missed.isEmpty(), qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
     }
+    // The buttons below the pages come last, in the order they stand.
+    d.OKBtn->setFocus(Qt::TabFocusReason);
+    QStringList buttons;
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        buttons << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(buttons, QStringList({"CancelBtn", "BitBtn1", "BitBtn3"}));
 }
 
 // Each press of Alt and a letter on a page: what has the focus after it and
@@ -299,7 +307,7 @@ void TestAccess::accelerators()
     QFETCH(QString, page);
     QFETCH(int, key);
     QFETCH(QStringList, presses);
-    World w(settings({"Arbeid_ArbeidstidStart=07:30"}));
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Avdeling1=Salg", "Arbeid_Timekonto1=3000", "Net_Alias=Kunder"}));
     auto* d = new TOppsettDialog;
     QPointer<TOppsettDialog> guard(d);
     d->show();
@@ -323,6 +331,9 @@ void TestAccess::accelerators()
         const QString shown = d->PageControl1->currentWidget()->objectName() + u':'
             + (focus ? focus->objectName() : QStringLiteral("(none)"));
         QCOMPARE(shown, presses[i]);
+        // A field reached by its caption's key has its text selected, so that typing replaces it.
+        if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->text().isEmpty())
+            QCOMPARE(edit->selectedText(), edit->text());
     }
     delete guard.data();
 }
@@ -334,9 +345,11 @@ void TestAccess::fontPickerByKey_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
-    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
-    QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+    QTest::addColumn<QString>("after");   // the field's text
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true << "DejaVu Serif";
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true << "DejaVu Serif";
+    QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false << "Arial Black";
+    QTest::newRow("Alt+F4 is no F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << false << "Arial";
 }
 
 void TestAccess::fontPickerByKey()
@@ -344,6 +357,7 @@ void TestAccess::fontPickerByKey()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, opens);
+    QFETCH(QString, after);
     World w(settings({"Skriver_HeaderFont=Arial"}));
     TOppsettDialog d;
     d.show();
@@ -364,7 +378,7 @@ void TestAccess::fontPickerByKey()
     d.FontHeader->hidePopup();
     QVERIFY(!listOpen);
     QCOMPARE(asked, opens ? 1 : 0);
-    QCOMPARE(d.FontHeader->currentText(), opens ? QStringLiteral("DejaVu Serif") : QStringLiteral("Arial Black"));
+    QCOMPARE(d.FontHeader->currentText(), after);
 }
 
 void TestAccess::tabLeavesMemosAndGrid()

@@ -63,6 +63,8 @@ void TestConfigServer::roundTripThroughTheDialog()
     w.fx.writeFile(etc + QStringLiteral("hosts"), "127.0.0.1 localhost\n");
     w.fx.writeFile(etc + QStringLiteral("lmhosts"), "10.0.0.1 SERVER\n");
     hs_reg::SetUserOption(QStringLiteral("kari"));
+    // As at start-up: a log file is chosen whether logging is on or off.
+    textfil::LogFileName(w.fx.path("log/"));
     const QString userFile = w.fx.path("work/KARI.INI");
     w.fx.writeFile(userFile, "[STANDARD]\r\nmine=lokalt\r\n");
 

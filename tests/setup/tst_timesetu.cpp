@@ -262,6 +262,7 @@ private slots:
     void untouchedControlsGiveWay();
     void changesOnDiskShowWhileOpen_data();
     void changesOnDiskShowWhileOpen();
+    void aChangeUnderAQuestionShowsOnceItIsAnswered();
     void aSaveElsewhereIsCaughtUpWith();
     void textFieldsTakeOnlyCodePage1252();
     void hentReloadsFromMemory();
@@ -1006,7 +1007,8 @@ void TestTimesetu::changesOnDiskShowWhileOpen_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("control");   // an untouched control that shows it
     QTest::addColumn<QString>("shownAs");
-    const QByteArray base = settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1"});
+    const QByteArray base = settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1",
+                                      "Firma_PostSted=Bergen"});
     QTest::newRow("the settings file, by rename")
         << "TOVALDIR.INI" << "rename" << QByteArray(base).replace("Postboks 1", "Storgata 12") << "bPostAdr" << "Storgata 12";
     QTest::newRow("the settings file, in place, the same size")
@@ -1017,6 +1019,8 @@ void TestTimesetu::changesOnDiskShowWhileOpen_data()
         << "FIRMA.TXB" << "rename" << QByteArray("Bygg\r\nElektro") << "Bransjetekst" << "Bygg\nElektro";
     QTest::newRow("the program text file, in place")
         << "(program)" << "in place" << QByteArray("Hilsen") << "Memo" << "Hilsen";
+    QTest::newRow("the last standard text file, in place")
+        << "FIRMA.TXL" << "in place" << QByteArray("Post\r\nBud") << "Leveringstekst" << "Post\nBud";
 }
 
 // While the dialog is open, what another program writes shows in the untouched
@@ -1028,7 +1032,8 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     QFETCH(QByteArray, content);
     QFETCH(QString, control);
     QFETCH(QString, shownAs);
-    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1"}));
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Gammel", "Firma_PostAdresse=Postboks 1",
+                      "Firma_PostSted=Bergen"}));
     const QString folder = w.fx.path("work/");
     w.fx.writeFile(folder + QStringLiteral("FIRMA.TXB"), "Bygg");
     w.fx.writeFile(hs_reg::ProgramTextPath(), "Med vennlig hilsen");
@@ -1036,7 +1041,12 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     d.show();
     QVERIFY(!d.LabelOppdatert->isVisible());
     typeInto(d.bNavn, "Mitt navn");
-    d.Leveringstekst->setPlainText(QStringLiteral("min levering"));
+    // A memo the user changes, other than the one the other program writes.
+    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.Bransjetekst : d.Leveringstekst;
+    const QString mineFile = folder + (mine == d.Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
+    mine->setPlainText(QStringLiteral("min tekst"));
+    // An untouched field whose value stays: its cursor stays where it was.
+    d.bPostSted->setCursorPosition(3);
     QWidget* widget = d.findChild<QWidget*>(control);
     QVERIFY(widget);
 
@@ -1052,7 +1062,8 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     }
     QTRY_COMPARE_WITH_TIMEOUT(shown(widget), shownAs, 2000);
     QCOMPARE(d.bNavn->text(), QStringLiteral("Mitt navn"));
-    QCOMPARE(d.Leveringstekst->toPlainText(), QStringLiteral("min levering"));
+    QCOMPARE(mine->toPlainText(), QStringLiteral("min tekst"));
+    QCOMPARE(d.bPostSted->cursorPosition(), 3);
     QVERIFY(d.LabelOppdatert->isVisible());
     QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(d.LabelOppdatert->text()).hasMatch(),
              qPrintable(d.LabelOppdatert->text()));
@@ -1066,7 +1077,7 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
         QCOMPARE(w.onDisk("Firma_PostAdresse"), shownAs);
     else
         QCOMPARE(Fixture::readFile(path), content);
-    QCOMPARE(Fixture::readFile(folder + QStringLiteral("FIRMA.TXL")), QByteArray("min levering"));
+    QCOMPARE(Fixture::readFile(mineFile), QByteArray("min tekst"));
 
     // A reload never asks anything: not even for a program text file that
     // can no longer be read.
@@ -1076,6 +1087,40 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     d.filesChangedOnDisk();
     QCOMPARE(d.bNavn->text(), QStringLiteral("Nytt navn"));
     QVERIFY(w.fx.messages.isEmpty());
+}
+
+// A change on disk while a question is open waits for the answer, then shows.
+void TestTimesetu::aChangeUnderAQuestionShowsOnceItIsAnswered()
+{
+    World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_PostAdresse=Postboks 1"}));
+    TOppsettDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    int signalled = 0;
+    int answered = 0;
+    // Connected after the dialog's own handler: the question is answered once
+    // the dialog has been told of the change while it was open.
+    connect(&d.fileWatch(), &platform::FileWatch::changed, &d, [&] {
+        ++signalled;
+        if (auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget()); q && answered == 0) {
+            ++answered;
+            q->NeiKnapp->click();
+        }
+    });
+    bool asked = false;
+    QTimer::singleShot(0, &d, [&] {
+        QTimer::singleShot(0, &d, [&] {
+            w.fx.writeFile(w.ini + QStringLiteral(".ny"), Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
+            QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".ny")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+        });
+        asked = true;
+        JaNei::SporJaNei(QStringLiteral("Et spørsmål ?"), true);
+    });
+    QTRY_VERIFY(asked);
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 5000);
+    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Postboks 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(d.bPostAdr->text(), QStringLiteral("Storgata 12"), 5000);
+    QVERIFY(signalled >= 2);
 }
 
 // A save of the store outside the dialog ("Send til server" saves before it

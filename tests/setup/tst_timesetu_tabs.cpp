@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <optional>
@@ -933,15 +934,23 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram_data()
 {
     QTest::addColumn<QByteArray>("loaded");   // FIRMA.TXB when the dialog loads; null: missing
     QTest::addColumn<QString>("typed");       // into its memo; null: nothing
-    QTest::addColumn<bool>("hent");           // "Hent" before the other program writes
+    QTest::addColumn<QString>("then");        // "Hent", "Bruk", or "Bruk" and " igjen" typed on, before the other program
+    QTest::addColumn<QByteArray>("other");    // what the other program writes; null: nothing
     QTest::addColumn<QByteArray>("saved");    // FIRMA.TXB after "Bruk"
     QTest::addColumn<bool>("copy");           // the other program's text kept beside it
     QTest::newRow("untouched: the other program's text stays, and shows")
-        << QByteArray("gammel") << QString() << false << QByteArray("annen") << false;
+        << QByteArray("gammel") << QString() << "" << QByteArray("annen") << QByteArray("annen") << false;
     QTest::newRow("typed: the user's text is saved, the other's kept")
-        << QByteArray("gammel") << "min" << false << QByteArray("min") << true;
+        << QByteArray("gammel") << "min" << "" << QByteArray("annen") << QByteArray("min") << true;
     QTest::newRow("typed without a file, then Hent: still the user's")
-        << QByteArray() << "min" << true << QByteArray("min") << true;
+        << QByteArray() << "min" << "Hent" << QByteArray("annen") << QByteArray("min") << true;
+    // What a save wrote is what the memo loaded from then on.
+    QTest::newRow("typed and saved, then the other's text: it stays, and shows")
+        << QByteArray("gammel") << "min" << "Bruk" << QByteArray("annen") << QByteArray("annen") << false;
+    QTest::newRow("saved, then the other program adds to it: the addition shows")
+        << QByteArray("gammel") << "min" << "Bruk" << QByteArray("min og mer") << QByteArray("min og mer") << false;
+    QTest::newRow("saved, typed on and saved again: no copy of the user's own text")
+        << QByteArray("gammel") << "min" << "Bruk+ igjen" << QByteArray() << QByteArray("min igjen") << false;
 }
 
 // Another program writes FIRMA.TXB while the dialog is open, and "Bruk" comes
@@ -950,7 +959,8 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram()
 {
     QFETCH(QByteArray, loaded);
     QFETCH(QString, typed);
-    QFETCH(bool, hent);
+    QFETCH(QString, then);
+    QFETCH(QByteArray, other);
     QFETCH(QByteArray, saved);
     QFETCH(bool, copy);
     World w;
@@ -965,9 +975,16 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram()
         d.Bransjetekst->selectAll();
         QTest::keyClicks(d.Bransjetekst, typed);
     }
-    if (hent)
+    if (then == u"Hent")
         QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    w.fx.writeFile(txb, "annen");
+    if (then.startsWith(u"Bruk")) {
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+        QCOMPARE(Fixture::readFile(txb), typed.toLatin1());
+        d.Bransjetekst->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.Bransjetekst, then.mid(5));
+    }
+    if (!other.isNull())
+        w.fx.writeFile(txb, other);
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
 
     QCOMPARE(Fixture::readFile(txb), saved);
@@ -976,11 +993,11 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram()
     QCOMPARE(copies.size(), copy ? 1 : 0);
     QCOMPARE(w.fx.messages.size(), copy ? 1 : 0);
     if (copy) {
-        QCOMPARE(Fixture::readFile(w.fx.path("work/") + copies[0]), QByteArray("annen"));
+        QCOMPARE(Fixture::readFile(w.fx.path("work/") + copies[0]), other);
         QVERIFY2(w.fx.messages[0].startsWith(QStringLiteral("Advarsel|")) && w.fx.messages[0].contains(copies[0]),
                  qPrintable(w.fx.messages[0]));
     }
-    QCOMPARE(d.LabelOppdatert->isVisible(), !copy);
+    QCOMPARE(d.LabelOppdatert->isVisible(), !copy && !other.isNull());
 }
 
 void TestTimesetuTabs::memosAndGridTakeOnlyCodePage1252()

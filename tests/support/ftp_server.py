@@ -13,8 +13,11 @@ Faults (--fault):
   retrbreak  a download breaks off after 64 KiB (426)
   retrstall  a download stops moving after 64 KiB and never ends
   retrshort  a download ends after 64 KiB as if whole (226)
+  retrwait   a download hands out 64 KiB, then waits until the file .fortsett
+             is in the served folder before it hands out the rest
   nogreet    the server accepts connections and never greets
   nopassive  PASV and EPSV answer 502: only active data connections (PORT, EPRT)
+  nopassive500  the same with 500, as from a server that does not know them
   slow       data connections move at most 256 KiB a second
 With --cert and --key the server offers explicit TLS (AUTH TLS) for control and
 data connections.
@@ -22,6 +25,7 @@ data connections.
 
 import argparse
 import itertools
+import os
 import sys
 import threading
 import time
@@ -103,39 +107,46 @@ class EndingProducer(BreakingProducer):
         return super().more()
 
 
-class RetrStall:
-    use_sendfile = False   # the producer, not sendfile(), hands out the data
+class WaitingProducer(BreakingProducer):
+    """Hands out the file's first 64 KiB, then waits for the go-ahead file."""
 
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = StallingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    go = None
 
-
-class RetrBreak:
-    use_sendfile = False
-
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = BreakingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    def more(self):
+        if self.sent >= 65536:
+            for _ in range(3000):
+                if os.path.exists(self.go):
+                    break
+                time.sleep(0.02)
+            return self.inner.more()
+        return super().more()
 
 
-class RetrShort:
-    use_sendfile = False
+def retr_through(producer):
+    """A handler part whose downloads hand out their data through the producer."""
 
-    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-        if cmd == "RETR" and isproducer:
-            data = EndingProducer(data)
-        return super().push_dtp_data(data, isproducer, file, cmd)
+    class RetrThrough:
+        use_sendfile = False   # the producer, not sendfile(), hands out the data
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if cmd == "RETR" and isproducer:
+                data = producer(data)
+            return super().push_dtp_data(data, isproducer, file, cmd)
+
+    return RetrThrough
 
 
-class NoPassive:
-    def ftp_PASV(self, line):
-        self.respond("502 Passive mode not allowed here.")
+def no_passive(reply):
+    """A handler part that answers PASV and EPSV with the reply."""
 
-    def ftp_EPSV(self, line):
-        self.respond("502 Passive mode not allowed here.")
+    class NoPassive:
+        def ftp_PASV(self, line):
+            self.respond(reply)
+
+        def ftp_EPSV(self, line):
+            self.respond(reply)
+
+    return NoPassive
 
 
 class NoGreet:
@@ -162,9 +173,12 @@ def main():
     authorizer.add_anonymous(args.root, perm="elradfmwMT")
 
     mixins = [Recording]
-    mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [RetrBreak],
-               "retrstall": [RetrStall], "retrshort": [RetrShort],
-               "nogreet": [NoGreet], "nopassive": [NoPassive]}.get(args.fault, [])
+    mixins += {"size550": [Size550], "sizedrop": [SizeDrop], "retrbreak": [retr_through(BreakingProducer)],
+               "retrstall": [retr_through(StallingProducer)], "retrshort": [retr_through(EndingProducer)],
+               "retrwait": [retr_through(WaitingProducer)], "nogreet": [NoGreet],
+               "nopassive": [no_passive("502 Passive mode not allowed here.")],
+               "nopassive500": [no_passive("500 Command not understood.")]}.get(args.fault, [])
+    WaitingProducer.go = os.path.join(args.root, ".fortsett")
 
     if args.cert:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
