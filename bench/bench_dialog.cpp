@@ -28,13 +28,13 @@
 // directory, APPDATA, TEMP): bench_dialog --child startup|form|groups, the
 // last of which prints the time of the stages and of each group of Les.
 
-#include "Timesetu.h"
+#include "setup/Timesetu.h"
 #include "benchutil.h"
 #include "environment/hs_reg.h"
-#include "platform/inifile.h"
-#include "platform/paths.h"
-#include "platform/ui.h"
-#include "startup.h"
+#include "platform/core/inifile.h"
+#include "platform/core/paths.h"
+#include "platform/gui/ui.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -29,10 +29,10 @@
 
 #include "benchutil.h"
 #include "environment/hs_reg.h"
-#include "ftpunit.h"
+#include "ftp/ftpunit.h"
 #include "log/textfil.h"
-#include "platform/ftpclient.h"
-#include "platform/ui.h"
+#include "platform/net/ftpclient.h"
+#include "platform/gui/ui.h"
 
 #include <QApplication>
 #include <QByteArray>

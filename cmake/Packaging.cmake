@@ -25,11 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${OPPSETT_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries come from dpkg-shlibdeps, libcurl's from the transfer library
-# (src/platform/curllibrary.cpp) that the program opens on the first transfer.
+# (src/platform/net/curllibrary.cpp) that the program opens on the first transfer.
 # The Qt platform plugins (xcb, wayland, offscreen) are loaded at run time, so
 # no library names them: libqt6gui6 only recommends them, and the program
 # cannot open a window without one. The forms are laid out for the widths of
-# Liberation Sans (src/platform/fonts.cpp); without it they still show every
+# Liberation Sans (src/platform/gui/fonts.cpp); without it they still show every
 # text whole, in smaller type where needed. Qt's own Nynorsk texts are the
 # fallback of the program's Bokmål ones; the theme is where the icons go.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation")

@@ -14,9 +14,9 @@
 //    nothing.
 // A failed check aborts, which libFuzzer reports with the input that caused it.
 
-#include "platform/cp1252.h"
-#include "platform/error.h"
-#include "platform/inifile.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/error.h"
+#include "platform/core/inifile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

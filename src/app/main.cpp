@@ -1,12 +1,12 @@
-#include "identity.h"
-#include "startup.h"
-#include "usage.h"
+#include "app/identity.h"
+#include "app/startup.h"
+#include "app/usage.h"
 
-#include "Timesetu.h"
-#include "platform/error.h"
-#include "platform/ftpclient.h"
-#include "platform/translations.h"
-#include "platform/ui.h"
+#include "setup/Timesetu.h"
+#include "platform/core/error.h"
+#include "platform/net/ftpclient.h"
+#include "platform/gui/translations.h"
+#include "platform/gui/ui.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
-#include "platform/cursor.h"
-#include "platform/error.h"
-#include "platform/paths.h"
-#include "platform/program.h"
-#include "platform/reasons.h"
-#include "platform/sharedfile.h"
-#include "platform/ui.h"
+#include "platform/gui/cursor.h"
+#include "platform/core/error.h"
+#include "platform/core/paths.h"
+#include "platform/core/program.h"
+#include "platform/core/reasons.h"
+#include "platform/core/sharedfile.h"
+#include "platform/gui/ui.h"
 
 #include <QDir>
 #include <QFile>

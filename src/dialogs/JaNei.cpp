@@ -1,7 +1,7 @@
-#include "JaNei.h"
+#include "dialogs/JaNei.h"
 
-#include "platform/cursor.h"
-#include "platform/fonts.h"
+#include "platform/gui/cursor.h"
+#include "platform/gui/fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
-#include "hs_reg.h"
+#include "environment/hs_reg.h"
 
 #include "log/textfil.h"
-#include "platform/cursor.h"
-#include "platform/folderwalk.h"
-#include "platform/paths.h"
-#include "platform/program.h"
-#include "platform/reasons.h"
+#include "platform/gui/cursor.h"
+#include "platform/core/folderwalk.h"
+#include "platform/core/paths.h"
+#include "platform/core/program.h"
+#include "platform/core/reasons.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "hs_reg.h"
-#include "internal.h"
+#include "environment/hs_reg.h"
+#include "environment/internal.h"
 
 #include "log/textfil.h"
-#include "platform/cp1252.h"
-#include "platform/paths.h"
-#include "platform/program.h"
-#include "platform/ui.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/paths.h"
+#include "platform/core/program.h"
+#include "platform/gui/ui.h"
 
 #include <QDir>
 

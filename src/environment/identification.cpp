@@ -1,10 +1,10 @@
-#include "hs_reg.h"
-#include "internal.h"
+#include "environment/hs_reg.h"
+#include "environment/internal.h"
 
 #include "log/textfil.h"
-#include "platform/paths.h"
-#include "platform/program.h"
-#include "platform/registry.h"
+#include "platform/core/paths.h"
+#include "platform/core/program.h"
+#include "platform/core/registry.h"
 
 namespace hs_reg {
 

@@ -1,9 +1,9 @@
-#include "hs_reg.h"
-#include "internal.h"
+#include "environment/hs_reg.h"
+#include "environment/internal.h"
 
 #include "log/textfil.h"
-#include "platform/paths.h"
-#include "platform/program.h"
+#include "platform/core/paths.h"
+#include "platform/core/program.h"
 
 #include <QDir>
 #include <QFile>

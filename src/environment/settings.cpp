@@ -1,12 +1,12 @@
-#include "hs_reg.h"
-#include "internal.h"
+#include "environment/hs_reg.h"
+#include "environment/internal.h"
 
 #include "log/textfil.h"
-#include "platform/error.h"
-#include "platform/inifile.h"
-#include "platform/paths.h"
-#include "platform/sharedfile.h"
-#include "platform/ui.h"
+#include "platform/core/error.h"
+#include "platform/core/inifile.h"
+#include "platform/core/paths.h"
+#include "platform/core/sharedfile.h"
+#include "platform/gui/ui.h"
 
 #include <memory>
 

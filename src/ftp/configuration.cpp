@@ -1,13 +1,13 @@
 // Sending and fetching the configuration: the settings file, the user's own
 // settings file and the machine's hosts files, each in a transfer of its own.
 
-#include "ftpunit.h"
+#include "ftp/ftpunit.h"
 
-#include "JaNei.h"
+#include "dialogs/JaNei.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
-#include "platform/paths.h"
-#include "platform/ui.h"
+#include "platform/core/paths.h"
+#include "platform/gui/ui.h"
 
 #include <optional>
 

@@ -1,17 +1,17 @@
-#include "ftpunit.h"
+#include "ftp/ftpunit.h"
 
-#include "serveroppsett.h"
+#include "ftp/serveroppsett.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
-#include "platform/cp1252.h"
-#include "platform/error.h"
-#include "platform/fonts.h"
-#include "platform/paths.h"
-#include "platform/placement.h"
-#include "platform/rawfile.h"
-#include "platform/reasons.h"
-#include "platform/sharedfile.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/error.h"
+#include "platform/gui/fonts.h"
+#include "platform/core/paths.h"
+#include "platform/gui/placement.h"
+#include "platform/core/rawfile.h"
+#include "platform/core/reasons.h"
+#include "platform/core/sharedfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>

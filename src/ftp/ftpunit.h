@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "platform/ftpclient.h"
+#include "platform/net/ftpclient.h"
 
 #include "ui_ftpunit.h"
 

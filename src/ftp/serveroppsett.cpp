@@ -1,11 +1,11 @@
-#include "serveroppsett.h"
+#include "ftp/serveroppsett.h"
 
-#include "ftpunit.h"
+#include "ftp/ftpunit.h"
 
 #include "environment/hs_reg.h"
-#include "platform/cp1252.h"
-#include "platform/fonts.h"
-#include "platform/guard.h"
+#include "platform/core/cp1252.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/guard.h"
 
 #include <QEvent>
 #include <QShowEvent>

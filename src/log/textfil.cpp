@@ -1,10 +1,10 @@
-#include "textfil.h"
+#include "log/textfil.h"
 
-#include "platform/cp1252.h"
-#include "platform/program.h"
-#include "platform/rawfile.h"
-#include "platform/reasons.h"
-#include "platform/ui.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/program.h"
+#include "platform/core/rawfile.h"
+#include "platform/core/reasons.h"
+#include "platform/gui/ui.h"
 
 #include <QDateTime>
 #include <QFile>

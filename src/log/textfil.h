@@ -7,7 +7,7 @@
 // This unit owns the log switch, the verbose switch and the counts; what it
 // needs of the environment (the log folder, the settings path) is passed in.
 
-#include "platform/rawfile.h"
+#include "platform/core/rawfile.h"
 
 #include <QString>
 

@@ -11,9 +11,9 @@
 class QScrollArea;
 class QShortcutEvent;
 
-#include "bindings.h"
-#include "platform/filewatch.h"
-#include "platform/ui.h"
+#include "setup/bindings.h"
+#include "platform/core/filewatch.h"
+#include "platform/gui/ui.h"
 #include "ui_Timesetu.h"
 #include "ui_Timesetu_Firma.h"
 #include "ui_Timesetu_Avdeling.h"

@@ -1,11 +1,11 @@
 // The binding tables of the setup dialog's tabs. Each tab adds its rows to the
 // groups of the load order (lesGroups) and of the save order (skrivGroups).
 
-#include "Timesetu.h"
+#include "setup/Timesetu.h"
 
 #include "environment/hs_reg.h"
-#include "platform/printers.h"
-#include "platform/ui.h"
+#include "platform/gui/printers.h"
+#include "platform/gui/ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>

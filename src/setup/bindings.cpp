@@ -1,11 +1,11 @@
-#include "bindings.h"
+#include "setup/bindings.h"
 
-#include "memofile.h"
+#include "setup/memofile.h"
 #include "environment/hs_reg.h"
-#include "platform/edits.h"
-#include "platform/error.h"
-#include "platform/paths.h"
-#include "platform/validator.h"
+#include "platform/gui/edits.h"
+#include "platform/core/error.h"
+#include "platform/core/paths.h"
+#include "platform/gui/validator.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "memofile.h"
+#include "setup/memofile.h"
 
-#include "bindings.h"
+#include "setup/bindings.h"
 #include "log/textfil.h"
-#include "platform/cp1252.h"
-#include "platform/error.h"
-#include "platform/keepcopy.h"
-#include "platform/reasons.h"
-#include "platform/textfiles.h"
-#include "platform/ui.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/error.h"
+#include "platform/core/keepcopy.h"
+#include "platform/core/reasons.h"
+#include "platform/core/textfiles.h"
+#include "platform/gui/ui.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 // - a file that exists and could not be read at the last load is never
 //   written: the save stops at it with a message naming it and the reason.
 
-#include "platform/sharedfile.h"
+#include "platform/core/sharedfile.h"
 
 #include <QByteArray>
 #include <QString>

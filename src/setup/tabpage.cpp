@@ -1,6 +1,6 @@
-#include "tabpage.h"
+#include "setup/tabpage.h"
 
-#include "platform/fonts.h"
+#include "platform/gui/fonts.h"
 
 TabPage::TabPage(QWidget* parent)
     : QWidget(parent)

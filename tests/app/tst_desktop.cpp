@@ -1,8 +1,8 @@
 // The program on the desktop: --help and --version of the real binary, and
 // the application id and window icon every window gets.
 
-#include "identity.h"
-#include "usage.h"
+#include "app/identity.h"
+#include "app/usage.h"
 
 #include <QApplication>
 #include <QDir>

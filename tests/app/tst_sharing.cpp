@@ -3,8 +3,8 @@
 // user changed is saved. Each copy is the real executable, driven as a user
 // would drive it through a plugin loaded into it from outside (support/driver).
 
-#include "platform/cp1252.h"
-#include "platform/inifile.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/inifile.h"
 #include "support/fixture.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The yes/no question: its window, the answers by every way of closing, and
 // the widening for a long question.
 
-#include "JaNei.h"
+#include "dialogs/JaNei.h"
 
-#include "platform/ui.h"
+#include "platform/gui/ui.h"
 
 #include <QApplication>
 #include <QLabel>

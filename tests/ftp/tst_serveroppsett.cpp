@@ -1,10 +1,10 @@
 // The server settings dialog: filled from its section when shown, stored back when closed.
 
-#include "ftpunit.h"
-#include "serveroppsett.h"
+#include "ftp/ftpunit.h"
+#include "ftp/serveroppsett.h"
 
 #include "environment/hs_reg.h"
-#include "platform/cp1252.h"
+#include "platform/core/cp1252.h"
 #include "support/fixture.h"
 
 #include <QApplication>

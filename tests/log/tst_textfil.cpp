@@ -1,7 +1,7 @@
 // The log and the text-file operations under it.
 
 #include "log/textfil.h"
-#include "platform/program.h"
+#include "platform/core/program.h"
 #include "support/fixture.h"
 
 #include <QDir>

@@ -35,11 +35,11 @@
 //
 // Every line the shared files' layer would log is said as "note: " and the line.
 
-#include "platform/error.h"
-#include "platform/inifile.h"
-#include "platform/keepcopy.h"
-#include "platform/sharedfile.h"
-#include "platform/textfiles.h"
+#include "platform/core/error.h"
+#include "platform/core/inifile.h"
+#include "platform/core/keepcopy.h"
+#include "platform/core/sharedfile.h"
+#include "platform/core/textfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>

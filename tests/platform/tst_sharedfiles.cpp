@@ -5,9 +5,9 @@
 // The other users are numeric ids run through setpriv (tests/support/users.h);
 // each has folders of its own inside the test's folder.
 
-#include "platform/inifile.h"
-#include "platform/sharedfile.h"
-#include "platform/textfiles.h"
+#include "platform/core/inifile.h"
+#include "platform/core/sharedfile.h"
+#include "platform/core/textfiles.h"
 #include "support/fixture.h"
 #include "support/users.h"
 

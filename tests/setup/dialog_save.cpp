@@ -6,9 +6,9 @@
 //     the memo of that name and presses "Bruk". Says every message box as
 //     "message: <caption>|<text>", and "done" at the end.
 
-#include "Timesetu.h"
+#include "setup/Timesetu.h"
 #include "environment/hs_reg.h"
-#include "platform/ui.h"
+#include "platform/gui/ui.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

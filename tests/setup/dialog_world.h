@@ -3,10 +3,10 @@
 // as start-up does, reading it back from disk, and seeing and typing into the
 // dialog's controls as the user does.
 
-#include "Timesetu.h"
+#include "setup/Timesetu.h"
 #include "environment/hs_reg.h"
-#include "platform/cp1252.h"
-#include "platform/inifile.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/inifile.h"
 #include "support/fixture.h"
 #include "support/pages.h"
 

@@ -5,12 +5,12 @@
 
 #include "dialog_world.h"
 
-#include "JaNei.h"
-#include "ftpunit.h"
-#include "serveroppsett.h"
-#include "platform/fonts.h"
-#include "platform/translations.h"
-#include "platform/ui.h"
+#include "dialogs/JaNei.h"
+#include "ftp/ftpunit.h"
+#include "ftp/serveroppsett.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/translations.h"
+#include "platform/gui/ui.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -12,10 +12,10 @@
 
 #include "dialog_world.h"
 
-#include "JaNei.h"
-#include "ftpunit.h"
-#include "serveroppsett.h"
-#include "platform/textfit.h"
+#include "dialogs/JaNei.h"
+#include "ftp/ftpunit.h"
+#include "ftp/serveroppsett.h"
+#include "platform/gui/textfit.h"
 
 #include <QAbstractButton>
 #include <QDir>

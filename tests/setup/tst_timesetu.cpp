@@ -2,13 +2,13 @@
 // saving against a real settings file, the closing question, the printer
 // lists and the header-font picker.
 
-#include "JaNei.h"
-#include "Timesetu.h"
+#include "dialogs/JaNei.h"
+#include "setup/Timesetu.h"
 #include "environment/hs_reg.h"
-#include "platform/cp1252.h"
-#include "platform/inifile.h"
-#include "platform/printers.h"
-#include "platform/ui.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/inifile.h"
+#include "platform/gui/printers.h"
+#include "platform/gui/ui.h"
 #include "support/fixture.h"
 #include "dialog_world.h"
 

@@ -4,9 +4,9 @@
 // and the five text files with a save that stops at a file it cannot write.
 
 #include "dialog_world.h"
-#include "platform/printers.h"
-#include "platform/program.h"
-#include "platform/ui.h"
+#include "platform/gui/printers.h"
+#include "platform/core/program.h"
+#include "platform/gui/ui.h"
 #include "support/users.h"
 
 #include <QClipboard>

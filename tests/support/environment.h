@@ -2,7 +2,7 @@
 // Small scoped changes to the process for one test: an environment variable,
 // and the registry backend.
 
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,8 +3,8 @@
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
-#include "platform/cp1252.h"
-#include "platform/ui.h"
+#include "platform/core/cp1252.h"
+#include "platform/gui/ui.h"
 
 #include <QDir>
 #include <QFile>
