@@ -551,12 +551,15 @@ bool takeOverTheFile(int fd, const QByteArray& target, const struct stat& st)
     Attributes fresh;
     if (!readAttributes(target, -1, &old) || !readAttributes({}, fd, &fresh))
         return false;
-    for (const auto& [name, value] : fresh) {
+    for (const auto& attribute : fresh) {
+        const QByteArray& name = attribute.first;
         const bool kept = std::any_of(old.begin(), old.end(), [&](const auto& a) { return a.first == name; });
         if (!kept && ::fremovexattr(fd, name.constData()) != 0)
             return false;
     }
-    for (const auto& [name, value] : old) {
+    for (const auto& attribute : old) {
+        const QByteArray& name = attribute.first;
+        const QByteArray& value = attribute.second;
         const bool same = std::any_of(fresh.begin(), fresh.end(), [&](const auto& a) { return a.first == name && a.second == value; });
         if (!same && ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
             return false;
