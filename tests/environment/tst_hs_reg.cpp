@@ -118,7 +118,8 @@ public:
         if (how_ == QLatin1String("immutable"))
             setImmutable(false);
         if (!mount_.isEmpty())
-            std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount_)));
+            if (std::system(qPrintable(QStringLiteral("umount '%1'").arg(mount_))) != 0)
+                qWarning("%s stays mounted", qPrintable(mount_));
     }
     Undeletable(const Undeletable&) = delete;
     Undeletable& operator=(const Undeletable&) = delete;

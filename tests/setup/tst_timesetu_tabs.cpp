@@ -666,7 +666,8 @@ void TestTimesetuTabs::realPickers()
                     listed.sort();
                     return !listed.isEmpty();
                 };
-                QTest::qWaitFor(read);
+                if (!QTest::qWaitFor(read))
+                    qWarning("the picker listed nothing");
             }
             seen << Seen{picker->windowTitle(), picker->nameFilters(), picker->selectedNameFilter(),
                          picker->defaultSuffix(), listed, picker->fileMode(),
