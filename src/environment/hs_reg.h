@@ -24,6 +24,33 @@ void SetUserOption(const QString& value);
 inline constexpr int kMaxText = 255;
 inline constexpr int kMaxSection = 63;
 
+// The text cut to at most `limit` characters: the settings file's keys and
+// values hold at most 255, its section names 63.
+QString Cut(const QString& text, int limit = kMaxText);
+
+// One section of the store, read and written by name without touching the
+// current section of the calls below (as a value: copy it, keep it, drop it).
+//     hs_reg::Section(u"FOLDERS").readString(QStringLiteral("bin"))
+// Keys and values are cut as the calls below cut them; writes are weak while
+// a WeakWrites is open, as theirs are.
+class Section {
+public:
+    explicit Section(QStringView name);
+    QString name() const { return name_; }
+    QString readString(const QString& key) const;
+    int readInteger(const QString& key) const;
+    bool readBool(const QString& key) const;
+    void writeString(const QString& key, const QString& value) const;
+    void writeInteger(const QString& key, int value) const;
+    void writeBool(const QString& key, bool value) const;
+
+private:
+    QString name_;
+};
+
+// The current section: the calls below read and write it. It is STANDARD
+// until set, and ResetIniSection puts STANDARD back.
+
 void SetIniSection(const QString& section);
 void ResetIniSection();
 QString CurrentIniSection();

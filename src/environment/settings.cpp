@@ -44,7 +44,7 @@ platform::MemIniFile& store()
     return *state().store;
 }
 
-inline QString cut(const QString& text, int n) { return text.size() > n ? text.left(n) : text; }
+inline QString cut(const QString& text, int n) { return Cut(text, n); }
 
 void save(State& s)
 {
@@ -94,13 +94,17 @@ QString UserOption() { return state().userOption; }
 void SetIpOption(const QString& value) { state().ipOption = cut(value, 15); }
 void SetUserOption(const QString& value) { state().userOption = cut(value, 63); }
 
+QString Cut(const QString& text, int limit) { return text.size() > limit ? text.left(limit) : text; }
+
 void SetIniSection(const QString& section) { state().section = cut(section, kMaxSection); }
 void ResetIniSection() { state().section = kStandard; }
 QString CurrentIniSection() { return state().section; }
 
-QString ReadIniString(const QString& key)
+Section::Section(QStringView name) : name_(cut(name.toString(), kMaxSection)) {}
+
+QString Section::readString(const QString& key) const
 {
-    return cut(store().readString(state().section, cut(key, kMaxText)), kMaxText);
+    return cut(store().readString(name_, cut(key, kMaxText)), kMaxText);
 }
 
 int TextToInt(const QString& text, int fallback)
@@ -112,29 +116,37 @@ int TextToInt(const QString& text, int fallback)
     return int(v);
 }
 
-int ReadIniInteger(const QString& key)
+int Section::readInteger(const QString& key) const
 {
     QString value;
-    if (!store().read(state().section, cut(key, kMaxText), &value))
+    if (!store().read(name_, cut(key, kMaxText), &value))
         return 0;
     return TextToInt(value, 0);
 }
 
-bool ReadIniBool(const QString& key) { return ReadIniInteger(key) != 0; }
+bool Section::readBool(const QString& key) const { return readInteger(key) != 0; }
 
-void WriteIniString(const QString& key, const QString& value)
+void Section::writeString(const QString& key, const QString& value) const
 {
     using Strength = platform::MemIniFile::Strength;
-    store().write(state().section, cut(key, kMaxText), cut(value, kMaxText),
+    store().write(name_, cut(key, kMaxText), cut(value, kMaxText),
                   state().weakWrites > 0 ? Strength::Weak : Strength::Strong);
 }
+
+void Section::writeInteger(const QString& key, int value) const { writeString(key, QString::number(value)); }
+
+void Section::writeBool(const QString& key, bool value) const { writeString(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+
+QString ReadIniString(const QString& key) { return Section(state().section).readString(key); }
+int ReadIniInteger(const QString& key) { return Section(state().section).readInteger(key); }
+bool ReadIniBool(const QString& key) { return Section(state().section).readBool(key); }
+void WriteIniString(const QString& key, const QString& value) { Section(state().section).writeString(key, value); }
 
 WeakWrites::WeakWrites() { ++state().weakWrites; }
 WeakWrites::~WeakWrites() { --state().weakWrites; }
 
-void WriteIniInteger(const QString& key, int value) { WriteIniString(key, QString::number(value)); }
-
-void WriteIniBool(const QString& key, bool value) { WriteIniString(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+void WriteIniInteger(const QString& key, int value) { Section(state().section).writeInteger(key, value); }
+void WriteIniBool(const QString& key, bool value) { Section(state().section).writeBool(key, value); }
 
 void LoadIniFile()
 {

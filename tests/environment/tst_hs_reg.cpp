@@ -312,6 +312,29 @@ void TestHsReg::sections()
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("k")), QString());
     hs_reg::SetIniSection(QString(63, u'S'));
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("k")), QStringLiteral("v"));
+
+    // A section handle reads and writes its own section, cut as the current
+    // one is, and leaves the current section where it is.
+    hs_reg::SetIniSection(QStringLiteral("OTHER"));
+    const hs_reg::Section folders(u"FOLDERS");
+    folders.writeString(QString(300, u'k'), QString(300, u'v'));
+    folders.writeInteger(QStringLiteral("n"), -7);
+    folders.writeBool(QStringLiteral("b"), true);
+    QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("OTHER"));
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("n")), QString());
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    QCOMPARE(hs_reg::ReadIniString(QString(255, u'k')), QString(255, u'v'));
+    QCOMPARE(hs_reg::ReadIniInteger(QStringLiteral("n")), -7);
+    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("b")), QStringLiteral("1"));
+    hs_reg::WriteIniString(QStringLiteral("w"), QStringLiteral("x"));
+    QCOMPARE(folders.readString(QStringLiteral("w")), QStringLiteral("x"));
+    QCOMPARE(folders.readInteger(QStringLiteral("n")), -7);
+    QVERIFY(folders.readBool(QStringLiteral("b")));
+    QCOMPARE(hs_reg::Section(QString(70, u's')).readString(QStringLiteral("k")), QStringLiteral("v"));
+    QCOMPARE(hs_reg::Section(QString(70, u's')).name(), QString(63, u's'));
+    QCOMPARE(hs_reg::Cut(QString(256, u'x')), QString(255, u'x'));
+    QCOMPARE(hs_reg::Cut(QStringLiteral("abc"), 2), QStringLiteral("ab"));
+    hs_reg::ResetIniSection();
 }
 
 void TestHsReg::accessorsWithoutAStoreFail()
