@@ -4,6 +4,7 @@
 #include "log/textfil.h"
 #include "platform/gui/cursor.h"
 #include "platform/core/error.h"
+#include "platform/core/notice.h"
 #include "platform/core/paths.h"
 #include "platform/core/program.h"
 #include "platform/core/reasons.h"
@@ -84,6 +85,19 @@ void InstallSharedFileHooks()
                                   }});
 }
 
+// What the settings, the log and the clean-up tell the user: in the message
+// box, with the hourglass while a folder is emptied.
+void InstallNoticeHooks()
+{
+    platform::SetNoticeHooks({[](const QString& caption, const QString& text) { platform::ShowMessage(caption, text); },
+                              [](bool busy) {
+                                  if (busy)
+                                      platform::SetHourglassCursor();
+                                  else
+                                      platform::SetDefaultCursor();
+                              }});
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -117,6 +131,7 @@ CommandLine RunStartup(const QStringList& arguments)
     hs_reg::SetIpOption(cl.ip);
     hs_reg::SetUserOption(cl.user);
     InstallSharedFileHooks();
+    InstallNoticeHooks();
 
     // 2. The settings folder: the working directory when it holds the file,
     // else the maker folder's etc folder. Where neither can be found, the

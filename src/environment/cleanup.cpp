@@ -1,8 +1,8 @@
 #include "environment/hs_reg.h"
 
 #include "log/textfil.h"
-#include "platform/gui/cursor.h"
 #include "platform/core/folderwalk.h"
+#include "platform/core/notice.h"
 #include "platform/core/paths.h"
 #include "platform/core/program.h"
 #include "platform/core/reasons.h"
@@ -29,10 +29,10 @@ class CleanupLog : public platform::FolderWalkReport {
 public:
     void enteringFolder(const QString& folder) override
     {
-        platform::SetHourglassCursor();
+        platform::SetBusy(true);
         logVerbose(QStringLiteral("Sletter mappen ") + folder);
     }
-    void leftFolder() override { platform::SetDefaultCursor(); }
+    void leftFolder() override { platform::SetBusy(false); }
     void removingFile(const QString& path) override { logVerbose(QStringLiteral("Sletter ") + path); }
     void fileNotRemoved(const QString& path) override
     {

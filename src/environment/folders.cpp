@@ -5,7 +5,6 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/paths.h"
 #include "platform/core/program.h"
-#include "platform/gui/ui.h"
 
 #include <QDir>
 
@@ -204,16 +203,6 @@ QString LogFolder()
         QDir().mkpath(tovaldirpath(QStringLiteral("log")));
     }
     return tovaldirpath(QStringLiteral("log"));
-}
-
-QString SelectFolder(const QString& path)
-{
-    QString folder;
-    if (!platform::PickFolder(QStringLiteral("Velg mappe"), folder) || folder.isEmpty())
-        return path;
-    while (folder.size() > 1 && folder.endsWith(platform::paths::kSep))
-        folder.chop(1);
-    return folder;
 }
 
 QString ProgramTextPath()

@@ -161,11 +161,6 @@ QString tovaldirpath(const QString& name);
 void WriteFolderKey(const QString& name, const QString& path);
 QString LogFolder();
 
-// The folder picker, with the prompt "Velg mappe". Returns the chosen folder's
-// full path without a trailing separator (except for the root itself), or
-// `path` unchanged when the user cancels.
-QString SelectFolder(const QString& path);
-
 // The program's own text file: the settings folder followed by the program
 // file's name with its extension replaced by "TXT" (a name without an
 // extension gets ".TXT").

@@ -6,7 +6,7 @@
 #include "platform/core/inifile.h"
 #include "platform/core/paths.h"
 #include "platform/core/sharedfile.h"
-#include "platform/gui/ui.h"
+#include "platform/core/notice.h"
 
 #include <memory>
 
@@ -156,10 +156,10 @@ void LoadIniFile()
     QString reason;
     if (ini->load(s.settingsPath, &reason) == platform::MemIniFile::LoadResult::Unreadable) {
         s.unreadable = true;
-        platform::ShowMessage(QStringLiteral("FEIL"),
-                              QStringLiteral("Kan ikke lese innstillingsfilen %1: %2\n"
-                                             "Filen blir ikke lagret av dette programmet.")
-                                  .arg(s.settingsPath, reason));
+        platform::Notify(QStringLiteral("FEIL"),
+                         QStringLiteral("Kan ikke lese innstillingsfilen %1: %2\n"
+                                        "Filen blir ikke lagret av dette programmet.")
+                             .arg(s.settingsPath, reason));
     }
     s.store = std::move(ini);
     ++s.generation;

@@ -1,10 +1,10 @@
 #include "log/textfil.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/notice.h"
 #include "platform/core/program.h"
 #include "platform/core/rawfile.h"
 #include "platform/core/reasons.h"
-#include "platform/gui/ui.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -83,7 +83,7 @@ void showOnce(const QString& failure, const QString& text)
     if (state().shownFailures.contains(failure))
         return;
     state().shownFailures.insert(failure);
-    platform::ShowMessage(kCaption, text);
+    platform::Notify(kCaption, text);
 }
 
 // The time format with seconds and without the time-zone name.
@@ -113,7 +113,7 @@ int OpenForAppend(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, platform::RawFile::Mode::Append));
     if (result != 0)
-        platform::ShowMessage(kCaption, openText(path, platform::RawFile::Mode::Append, result));
+        platform::Notify(kCaption, openText(path, platform::RawFile::Mode::Append, result));
     return result;
 }
 
@@ -121,7 +121,7 @@ int OpenForRewrite(TextFile& file, const QString& path)
 {
     const int result = record(openWith(file, path, platform::RawFile::Mode::Rewrite));
     if (result != 0)
-        platform::ShowMessage(kCaption, openText(path, platform::RawFile::Mode::Rewrite, result));
+        platform::Notify(kCaption, openText(path, platform::RawFile::Mode::Rewrite, result));
     return result;
 }
 
@@ -145,7 +145,7 @@ int CloseTextFile(TextFile& file)
     const int result = file.raw.close();
     record(result);
     if (result != 0)
-        platform::ShowMessage(kCaption, kCloseText);
+        platform::Notify(kCaption, kCloseText);
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gui/placement.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/textfit.h"
+#include "platform/gui/ui.h"
 #include "platform/gui/validator.h"
 
 #include <QAbstractSpinBox>
@@ -569,7 +570,7 @@ bool storable(const QString& name, const QString& what)
 
 void TOppsettDialog::pickFolderInto(QLineEdit* edit)
 {
-    const QString folder = hs_reg::SelectFolder(edit->text());
+    const QString folder = platform::SelectFolder(edit->text());
     if (folder != edit->text() && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
         edit->setText(folder);
 }

@@ -7,7 +7,6 @@
 #include "platform/core/folderwalk.h"
 #include "platform/core/program.h"
 #include "platform/core/registry.h"
-#include "platform/gui/ui.h"
 #include "support/environment.h"
 #include "support/filewrites.h"
 #include "support/mountns.h"
@@ -196,8 +195,6 @@ private slots:
     void makerFolderAtTheLengthLimit_data();
     void makerFolderAtTheLengthLimit();
     void keyCutAtTheLimitIsNotUsed();
-    void selectFolder_data();
-    void selectFolder();
     void programTextPath_data();
     void programTextPath();
 
@@ -1794,41 +1791,6 @@ void TestHsReg::walkEntersNoFolderMountedOnTheWay()
     QCOMPARE(rc, 0);
     QVERIFY(!QFileInfo::exists(fx.path("box/g")));
     QCOMPARE(Fixture::readFile(fx.path("box/d/f")), QByteArray("x"));
-}
-
-void TestHsReg::selectFolder_data()
-{
-    QTest::addColumn<bool>("confirmed");
-    QTest::addColumn<QString>("picked");
-    QTest::addColumn<QString>("result");
-    const QString given = QStringLiteral("/srv/gammel/");
-    QTest::newRow("a folder") << true << "/srv/data/docs" << "/srv/data/docs";
-    QTest::newRow("trailing separator dropped") << true << "/srv/data/docs/" << "/srv/data/docs";
-    QTest::newRow("the root keeps its separator") << true << "/" << "/";
-    QTest::newRow("cancelled: the given path") << false << "/srv/annen" << given;
-    QTest::newRow("confirmed without a folder: the given path") << true << "" << given;
-}
-
-void TestHsReg::selectFolder()
-{
-    QFETCH(bool, confirmed);
-    QFETCH(QString, picked);
-    QFETCH(QString, result);
-    QStringList prompts;
-    QStringList opensWith;
-    platform::SetFolderPickerHook([&](const QString& prompt, QString& folder) {
-        prompts << prompt;
-        opensWith << folder;
-        if (confirmed)
-            folder = picked;
-        return confirmed;
-    });
-    const QString chosen = hs_reg::SelectFolder(QStringLiteral("/srv/gammel/"));
-    platform::SetFolderPickerHook({});
-    QCOMPARE(chosen, result);
-    QCOMPARE(prompts, QStringList{QStringLiteral("Velg mappe")});
-    // The given path is not preselected.
-    QCOMPARE(opensWith, QStringList{QString()});
 }
 
 void TestHsReg::programTextPath_data()

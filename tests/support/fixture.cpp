@@ -4,7 +4,7 @@
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/cp1252.h"
-#include "platform/gui/ui.h"
+#include "platform/core/notice.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,7 @@
 #include "platform/gui/ui.h"
 
+#include "platform/core/paths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -20,12 +22,6 @@
 namespace platform {
 
 namespace {
-MessageHook& messageHook()
-{
-    static MessageHook hook;
-    return hook;
-}
-
 FontPickerHook& fontPickerHook()
 {
     static FontPickerHook hook;
@@ -145,12 +141,10 @@ void hideChoices(QFontDialog& dialog, const FontPickerOptions& options)
 }
 } // namespace
 
-void SetMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
-
 void ShowMessage(const QString& caption, const QString& text)
 {
-    if (messageHook()) {
-        messageHook()(caption, text);
+    if (const MessageHook& hook = CurrentMessageHook()) {
+        hook(caption, text);
         return;
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -206,6 +200,16 @@ bool PickFolder(const QString& prompt, QString& folder)
         return false;
     folder = QDir::toNativeSeparators(dialog.selectedFiles().first());
     return true;
+}
+
+QString SelectFolder(const QString& path)
+{
+    QString folder;
+    if (!PickFolder(QStringLiteral("Velg mappe"), folder) || folder.isEmpty())
+        return path;
+    while (folder.size() > 1 && folder.endsWith(paths::kSep))
+        folder.chop(1);
+    return folder;
 }
 
 void SetOpenFilePickerHook(OpenFilePickerHook hook) { openFilePickerHook() = std::move(hook); }

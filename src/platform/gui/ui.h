@@ -2,6 +2,8 @@
 // The few platform dialogs the program shows, reached through one function
 // each so that tests can take the place of the user.
 
+#include "platform/core/notice.h"
+
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -11,12 +13,8 @@
 namespace platform {
 
 // A modal message box: the caption, the text (as plain text, never markup),
-// one OK button, no icon.
+// one OK button, no icon. Tests take its place with SetMessageHook (notice.h).
 void ShowMessage(const QString& caption, const QString& text);
-
-// Tests: when a hook is set, it receives every message instead of a window.
-using MessageHook = std::function<void(const QString& caption, const QString& text)>;
-void SetMessageHook(MessageHook hook);
 
 // What the font picker offers.
 struct FontPickerOptions {
@@ -44,6 +42,11 @@ bool PickFolder(const QString& prompt, QString& folder);
 // Tests: when a hook is set, it answers instead of the window.
 using FolderPickerHook = std::function<bool(const QString& prompt, QString& folder)>;
 void SetFolderPickerHook(FolderPickerHook hook);
+
+// The folder picker of a folder's edit, prompting "Velg mappe": the folder
+// picked, without a trailing separator (but the root's); `path` itself when
+// the user cancels or confirms no folder.
+QString SelectFolder(const QString& path);
 
 // One entry of an open-file picker's list of filters.
 struct FileFilter {
