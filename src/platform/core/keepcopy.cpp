@@ -1,6 +1,7 @@
 #include "platform/core/keepcopy.h"
 
 #include "platform/core/error.h"
+#include "platform/core/posixio.h"
 #include "platform/core/reasons.h"
 
 #include <QFile>
@@ -22,16 +23,9 @@ namespace {
 // Writes everything to fd; 0 or the system's error number.
 int writeAll(int fd, const QByteArray& bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += n;
-    }
+    int e = 0;
+    if (!detail::writeAll(fd, bytes.constData(), bytes.size(), -1, &e))
+        return e;
     return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
@@ -47,10 +41,7 @@ QString KeepCopyBeside(const QString& path, const QString& suffix, const QByteAr
     for (int n = 1; n < 1000; ++n) {
         const QString copy = path + suffix + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         const QByteArray name = QFile::encodeName(copy);
-        int fd;
-        do {
-            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = detail::openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;   // taken, by a file or a link or anything else: the next name

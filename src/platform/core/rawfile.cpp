@@ -1,5 +1,6 @@
 #include "platform/core/rawfile.h"
 
+#include "platform/core/posixio.h"
 #include "platform/core/reasons.h"
 
 #include <QFile>
@@ -37,10 +38,7 @@ int openRegular(const QByteArray& name, int flags, int* fd, bool own = false)
     const bool truncate = own && (flags & O_TRUNC);
     if (own)
         flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
-    int opened;
-    do {
-        opened = ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    } while (opened < 0 && errno == EINTR);
+    const int opened = detail::openNoBlock(name, flags, 0666);
     if (opened < 0) {
         if (own && errno == ELOOP)
             return kSymbolicLink;
@@ -91,20 +89,8 @@ int RawFile::write(const QByteArray& bytes, qsizetype* written)
     *written = 0;
     if (fd_ < 0)
         return EBADF;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += n;
-        left -= n;
-        *written += n;
-    }
-    return 0;
+    int e = 0;
+    return detail::writeAll(fd_, bytes.constData(), bytes.size(), -1, &e, written) ? 0 : e;
 }
 
 int RawFile::close()
@@ -132,10 +118,7 @@ int CreateFreshFile(QFile& file, const QString& path)
     } else if (errno != ENOENT) {
         return errno;
     }
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = detail::openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         // Something was put in the freed name meanwhile.
         const int error = errno;
