@@ -865,4 +865,4 @@ void TestSharedFiles::aSaveKilledBeforeEachStep()
 }
 
 QTEST_GUILESS_MAIN(TestSharedFiles)
-#include "tst_sharedfiles.moc"
+#include "tst_sharedfile_users.moc"
