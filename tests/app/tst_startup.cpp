@@ -6,6 +6,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/core/inifile.h"
+#include "platform/core/notice.h"
 #include "platform/gui/printers.h"
 #include "platform/core/program.h"
 #include "platform/core/sharedfile.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -77,6 +79,7 @@ private slots:
     void installationTreeStage();
     void temporaryFileCleanupStage_data();
     void temporaryFileCleanupStage();
+    void noticesReachTheWindows();
     void userLines_data();
     void userLines();
     void shutdownWritesAndLogs();
@@ -1261,6 +1264,34 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
         QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("^(FEIL: (forged|x|b)|01\\.01\\.2027)"))), qPrintable(line));
     for (const QString& file : kept)
         QVERIFY2(QFileInfo::exists(expand(file)), qPrintable(expand(file)));
+}
+
+// What the settings, the log and the clean-up tell the user reaches the
+// windows once the program has started: the hourglass, and a message box.
+void TestStartup::noticesReachTheWindows()
+{
+    Fixture fx;
+    fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data"));
+    app::RunStartup({});
+
+    platform::SetBusy(true);
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    platform::SetBusy(false);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // No test takes the message: the box shows it.
+    platform::SetMessageHook({});
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->windowTitle() << box->text();
+            box->accept();
+        }
+    });
+    platform::Notify(QStringLiteral("FEIL"), QStringLiteral("Feil under lukking av fil"));
+    QCOMPARE(shown, (QStringList{QStringLiteral("FEIL"), QStringLiteral("Feil under lukking av fil")}));
 }
 
 QTEST_MAIN(TestStartup)
