@@ -16,20 +16,6 @@ const QString kFolders = QStringLiteral("FOLDERS");
 
 QString keyOf(const QString& name) { return name + QStringLiteral("_folder"); }
 
-QString cut(const QString& text) { return text.size() > kMaxText ? text.left(kMaxText) : text; }
-
-// Switches to FOLDERS for the length of one operation and puts the caller's
-// section back, also when the operation fails.
-class FoldersSection {
-public:
-    FoldersSection() : saved_(CurrentIniSection()) { SetIniSection(kFolders); }
-    ~FoldersSection() { SetIniSection(saved_); }
-    FoldersSection(const FoldersSection&) = delete;
-    FoldersSection& operator=(const FoldersSection&) = delete;
-
-private:
-    QString saved_;
-};
 
 // The longest folder path the suite keeps under the maker folder.
 const QString kLongestTreeFolder = QStringLiteral("export/html/varer/");
@@ -149,26 +135,21 @@ QString FolderProblems()
 
 void WriteFolderKey(const QString& name, const QString& path)
 {
-    FoldersSection folders;
     // A path the file cannot hold exactly is never stored cut or with "?" in
     // it: the key is stored empty, which every program of the suite reads as
     // the folder's default place.
     const QString full = platform::paths::withTrailingSeparator(path);
-    WriteIniString(keyOf(cut(name)), FolderPathStorable(full) ? full : QString());
+    Section(kFolders).writeString(keyOf(Cut(name)), FolderPathStorable(full) ? full : QString());
 }
 
 QString tovaldirpath(const QString& folderName)
 {
     const QString maker = MakerFolder();
-    const QString name = cut(folderName);
+    const QString name = Cut(folderName);
     if (name.isEmpty())
         return maker;
 
-    QString path;
-    {
-        FoldersSection folders;
-        path = ReadIniString(keyOf(name));
-    }
+    QString path = Section(kFolders).readString(keyOf(name));
     const QString defaultPath = maker + platform::paths::folderNameToPath(name) + platform::paths::kSep;
     // A stored path as long as the limit may have been cut there: it is never used.
     if (path.size() >= kMaxText && path != defaultPath) {

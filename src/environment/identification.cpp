@@ -23,7 +23,6 @@ QString& settledUserName()
     return name;
 }
 
-QString cut(const QString& text, int n = kMaxText) { return text.size() > n ? text.left(n) : text; }
 
 // One string value of one key; empty when the key or value is missing.
 QString readString(const QString& key, const QString& name)
@@ -63,7 +62,7 @@ QString CurrentUserName()
     QString& name = settledUserName();
     if (name.isEmpty()) {
         const QString given = UserOption();
-        name = cut(given.isEmpty() ? ReadLogonUserName() : given, 63);
+        name = Cut(given.isEmpty() ? ReadLogonUserName() : given, 63);
         if (name.isEmpty())
             name = QStringLiteral("BRUKER");
     }
@@ -74,15 +73,15 @@ QString ReadLogonUserName()
 {
     platform::RegistryKey logon;
     if (logon.OpenKeyReadOnly(kLogonKey))
-        return cut(logon.ReadString(QStringLiteral("Username")));
+        return Cut(logon.ReadString(QStringLiteral("Username")));
     // Without a logon key: the environment's name, else the account's.
     QString name = qEnvironmentVariable("USERNAME");
     if (name.isEmpty())
         name = platform::AccountName();
-    return cut(name);
+    return Cut(name);
 }
 
-QString ReadComputerName() { return cut(readString(kComputerNameKey, QStringLiteral("ComputerName"))); }
+QString ReadComputerName() { return Cut(readString(kComputerNameKey, QStringLiteral("ComputerName"))); }
 
 QString ReadDomainName()
 {
@@ -92,7 +91,7 @@ QString ReadDomainName()
     QString domain = tcpip.ReadString(QStringLiteral("Domain"));
     if (domain.isEmpty())
         domain = tcpip.ReadString(QStringLiteral("DhcpDomain"));
-    return cut(domain);
+    return Cut(domain);
 }
 
 QString ReadIPAddress()
@@ -112,7 +111,7 @@ QString ReadIPAddress()
         if (!isAddress(address))
             address = readAddress(one, QStringLiteral("IPAddress"));
         if (isAddress(address))
-            return cut(address);
+            return Cut(address);
     }
     return kNoAddress;
 }

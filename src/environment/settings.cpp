@@ -44,7 +44,6 @@ platform::MemIniFile& store()
     return *state().store;
 }
 
-inline QString cut(const QString& text, int n) { return Cut(text, n); }
 
 void save(State& s)
 {
@@ -91,20 +90,20 @@ void SetSettingsFolder(const QString& folder) { state().settingsFolder = folder;
 
 QString IpOption() { return state().ipOption; }
 QString UserOption() { return state().userOption; }
-void SetIpOption(const QString& value) { state().ipOption = cut(value, 15); }
-void SetUserOption(const QString& value) { state().userOption = cut(value, 63); }
+void SetIpOption(const QString& value) { state().ipOption = Cut(value, 15); }
+void SetUserOption(const QString& value) { state().userOption = Cut(value, 63); }
 
 QString Cut(const QString& text, int limit) { return text.size() > limit ? text.left(limit) : text; }
 
-void SetIniSection(const QString& section) { state().section = cut(section, kMaxSection); }
+void SetIniSection(const QString& section) { state().section = Cut(section, kMaxSection); }
 void ResetIniSection() { state().section = kStandard; }
 QString CurrentIniSection() { return state().section; }
 
-Section::Section(QStringView name) : name_(cut(name.toString(), kMaxSection)) {}
+Section::Section(QStringView name) : name_(Cut(name.toString(), kMaxSection)) {}
 
 QString Section::readString(const QString& key) const
 {
-    return cut(store().readString(name_, cut(key, kMaxText)), kMaxText);
+    return Cut(store().readString(name_, Cut(key, kMaxText)), kMaxText);
 }
 
 int TextToInt(const QString& text, int fallback)
@@ -119,7 +118,7 @@ int TextToInt(const QString& text, int fallback)
 int Section::readInteger(const QString& key) const
 {
     QString value;
-    if (!store().read(name_, cut(key, kMaxText), &value))
+    if (!store().read(name_, Cut(key, kMaxText), &value))
         return 0;
     return TextToInt(value, 0);
 }
@@ -129,7 +128,7 @@ bool Section::readBool(const QString& key) const { return readInteger(key) != 0;
 void Section::writeString(const QString& key, const QString& value) const
 {
     using Strength = platform::MemIniFile::Strength;
-    store().write(name_, cut(key, kMaxText), cut(value, kMaxText),
+    store().write(name_, Cut(key, kMaxText), Cut(value, kMaxText),
                   state().weakWrites > 0 ? Strength::Weak : Strength::Strong);
 }
 
