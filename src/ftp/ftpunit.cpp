@@ -30,10 +30,6 @@
 #include <optional>
 #include <utility>
 
-#ifndef OPPSETT_FTP_DEFAULT_HOST
-#error "OPPSETT_FTP_DEFAULT_HOST is set by the build"
-#endif
-
 namespace ftpunit {
 
 QPointer<TFTPform> FTPform;
@@ -41,7 +37,6 @@ QPointer<TFTPform> FTPform;
 namespace {
 
 struct State {
-    ConnectionSettings connection{DefaultServer(), QString(), DefaultUser(), DefaultPassword(), 21, false, QString()};
     int lastTransferError = 0;
     TransferResult lastResult;
 };
@@ -50,22 +45,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-// Selects the section and puts STANDARD back however the scope is left.
-struct InSection {
-    explicit InSection(const QString& section) { hs_reg::SetIniSection(section); }
-    ~InSection() { hs_reg::ResetIniSection(); }
-    InSection(const InSection&) = delete;
-    InSection& operator=(const InSection&) = delete;
-};
-
-const QString kSectionName = QString::fromLatin1(kSection);
-
-unsigned char byteOf(QChar c)
-{
-    unsigned char b;
-    return platform::cp1252::fromUnicode(c.unicode(), &b) ? b : static_cast<unsigned char>('?');
 }
 
 // The window in front that the server settings dialog is centred over and a
@@ -183,12 +162,6 @@ QString DownloadBackupPath(const QString& path)
     return ReplaceExtension(target.isEmpty() ? path : target, QStringLiteral("old"));
 }
 
-ConnectionSettings& Connection() { return state().connection; }
-
-QString DefaultServer() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_HOST); }
-QString DefaultUser() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_USER); }
-QString DefaultPassword() { return QString::fromUtf8(OPPSETT_FTP_DEFAULT_PASSWORD); }
-
 int LastTransferError() { return state().lastTransferError; }
 TransferResult LastTransferResult() { return state().lastResult; }
 
@@ -197,51 +170,7 @@ void ResetState()
     if (FTPform)
         delete FTPform.data();
     state() = State{};
-}
-
-QString ScramblePassword(const QString& plain)
-{
-    QString out(QStringLiteral("z"));
-    for (qsizetype i = 0; i < plain.size(); ++i)
-        out.append(QChar(platform::cp1252::toUnicode(static_cast<unsigned char>((byteOf(plain[i]) + i + 1) & 0xFF))));
-    out.append(u'2');
-    return out.left(hs_reg::kMaxText);
-}
-
-QString UnscramblePassword(const QString& stored)
-{
-    if (stored.size() <= 2)
-        return {};
-    const QString inner = stored.mid(1, stored.size() - 2);
-    QString out;
-    out.reserve(inner.size());
-    for (qsizetype i = 0; i < inner.size(); ++i)
-        out.append(QChar(platform::cp1252::toUnicode(static_cast<unsigned char>((byteOf(inner[i]) - (i + 1)) & 0xFF))));
-    return out;
-}
-
-void LoadFTPSettings()
-{
-    InSection in(kSectionName);
-    ConnectionSettings& c = Connection();
-    c.serverName = hs_reg::ReadIniString(QStringLiteral("server"));
-    c.remoteFolder = hs_reg::ReadIniString(QStringLiteral("folder"));
-    c.userName = hs_reg::ReadIniString(QStringLiteral("username"));
-    c.password = UnscramblePassword(hs_reg::ReadIniString(QStringLiteral("password")));
-    c.port = hs_reg::ReadIniInteger(QStringLiteral("port"));
-    c.ssl = hs_reg::ReadIniBool(QStringLiteral("ssl"));
-    c.caFile = hs_reg::ReadIniString(QStringLiteral("cafile"));
-}
-
-void WriteFTPDefaults()
-{
-    InSection in(kSectionName);
-    hs_reg::WriteIniString(QStringLiteral("name"), QStringLiteral("Tovaldir FTP-server"));
-    hs_reg::WriteIniString(QStringLiteral("server"), DefaultServer());
-    hs_reg::WriteIniString(QStringLiteral("folder"), QString());
-    hs_reg::WriteIniString(QStringLiteral("username"), DefaultUser());
-    hs_reg::WriteIniString(QStringLiteral("password"), ScramblePassword(DefaultPassword()));
-    hs_reg::WriteIniInteger(QStringLiteral("port"), 21);
+    ResetConnection();
 }
 
 void PrepareFTPSettings()

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "ftp/ftpsettings.h"
 #include "platform/net/ftpclient.h"
 
 #include "ui_ftpunit.h"
@@ -24,34 +25,10 @@ class QLabel;
 
 namespace ftpunit {
 
-inline constexpr char kSection[] = "SERVER-SETTING-FTP";
-
-// The connection settings: one set for the whole run.
-struct ConnectionSettings {
-    QString serverName;     // host; also the transfer window's caption
-    QString remoteFolder;   // folder on the server; empty: the login folder
-    QString userName;
-    QString password;       // plain
-    int port = 21;          // as read; 0 means 21
-    bool ssl = false;       // explicit TLS required, certificate verified
-    QString caFile;         // trusted certificates instead of the system's
-};
-ConnectionSettings& Connection();
-
-// The build's defaults for the maker's configuration server.
-QString DefaultServer();
-QString DefaultUser();
-QString DefaultPassword();
-
-void LoadFTPSettings();
-void WriteFTPDefaults();
 void PrepareFTPSettings();
 // The server settings dialog, captioned "Oppsett FTP-server", modal; what it
 // holds when closed is in the section of the settings store.
 void ShowServerSettings();
-
-QString ScramblePassword(const QString& plain);
-QString UnscramblePassword(const QString& stored);
 
 // The path with everything after the first dot of its file name replaced by
 // the extension; a name without a dot gets a dot and the extension.
