@@ -29,7 +29,7 @@
 
 #include "benchutil.h"
 #include "environment/hs_reg.h"
-#include "ftp/ftpunit.h"
+#include "ftp/transferwindow.h"
 #include "log/textfil.h"
 #include "platform/net/ftpclient.h"
 #include "platform/gui/ui.h"

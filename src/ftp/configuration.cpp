@@ -1,7 +1,7 @@
 // Sending and fetching the configuration: the settings file, the user's own
 // settings file and the machine's hosts files, each in a transfer of its own.
 
-#include "ftp/ftpunit.h"
+#include "ftp/transferwindow.h"
 
 #include "dialogs/JaNei.h"
 #include "environment/hs_reg.h"

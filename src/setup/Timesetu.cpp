@@ -1,6 +1,6 @@
 #include "setup/Timesetu.h"
 
-#include "ftp/ftpunit.h"
+#include "ftp/transferwindow.h"
 
 #include "dialogs/JaNei.h"
 #include "setup/tabpage.h"

@@ -1,8 +1,8 @@
 // The FTP settings and the transfer window, against a real FTP server on loopback.
 
 #include "dialogs/JaNei.h"
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/transferwindow.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"

@@ -1,7 +1,7 @@
 // The server settings dialog: filled from its section when shown, stored back when closed.
 
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/transferwindow.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"

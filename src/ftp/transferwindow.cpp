@@ -1,6 +1,6 @@
-#include "ftp/ftpunit.h"
+#include "ftp/transferwindow.h"
 
-#include "ftp/serveroppsett.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "ui_serveroppsett.h"
+#include "ui_serversettingsdialog.h"
 
 class TServerOppsettForm : public QDialog, public Ui::TServerOppsettForm {
     Q_OBJECT

@@ -19,7 +19,7 @@
 #include "ftp/ftpsettings.h"
 #include "platform/net/ftpclient.h"
 
-#include "ui_ftpunit.h"
+#include "ui_transferwindow.h"
 
 class QLabel;
 

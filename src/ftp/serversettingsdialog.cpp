@@ -1,4 +1,4 @@
-#include "ftp/serveroppsett.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "ftp/ftpsettings.h"
 
