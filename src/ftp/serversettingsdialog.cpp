@@ -1,5 +1,6 @@
 #include "ftp/serversettingsdialog.h"
 
+#include "ftp/frontwindow.h"
 #include "ftp/ftpsettings.h"
 
 #include "environment/hs_reg.h"
@@ -10,6 +11,8 @@
 #include <QEvent>
 #include <QShowEvent>
 #include <QValidator>
+
+#include <memory>
 
 namespace {
 
@@ -144,3 +147,30 @@ void TServerOppsettForm::passordDblClick()
 {
     passord->setEchoMode(passord->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
+
+namespace ftpunit {
+
+void PrepareFTPSettings()
+{
+    LoadFTPSettings();
+    ConnectionSettings& c = Connection();
+    if (c.serverName.isEmpty()) {
+        WriteFTPDefaults();
+        ShowServerSettings();
+        LoadFTPSettings();
+    }
+    if (c.userName.isEmpty())
+        c.userName = DefaultUser();
+    if (c.password.isEmpty())
+        c.password = DefaultPassword();
+}
+
+void ShowServerSettings()
+{
+    auto dialog = std::make_unique<TServerOppsettForm>(FrontWindow());
+    dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
+    dialog->ServerType = QStringLiteral("FTP");
+    dialog->exec();
+}
+
+} // namespace ftpunit

@@ -1,7 +1,8 @@
 #pragma once
-// Unit serveroppsett: the server settings dialog. Shown, it fills its fields
-// from section "SERVER-SETTING-" + ServerType; closed in any way, it stores
-// them back there (the password in its stored form).
+// The server settings dialog (the old unit serveroppsett). Shown, it fills its
+// fields from section "SERVER-SETTING-" + ServerType; closed in any way, it
+// stores them back there (the password in its stored form). Also the FTP
+// settings made ready for a transfer, which on first use asks through it.
 
 #include <QDialog>
 #include <QString>
@@ -28,3 +29,15 @@ protected:
 private:
     QString section() const;
 };
+
+namespace ftpunit {
+
+// The server settings dialog, captioned "Oppsett FTP-server", modal; what it
+// holds when closed is in the section of the settings store.
+void ShowServerSettings();
+// The connection settings loaded for a transfer. On first use (no server
+// name) the defaults are written and the dialog asks; an empty user name or
+// password becomes the default one, in the connection settings only.
+void PrepareFTPSettings();
+
+} // namespace ftpunit

@@ -1,8 +1,10 @@
 // The FTP settings and the transfer window, against a real FTP server on loopback.
 
 #include "dialogs/JaNei.h"
-#include "ftp/transferwindow.h"
+#include "ftp/configuration.h"
+#include "ftp/fetchedfile.h"
 #include "ftp/serversettingsdialog.h"
+#include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
@@ -350,11 +352,11 @@ void TestFtpunit::roundTrip()
     const QString file = w.local(QStringLiteral("Big.dat"));
     const QByteArray sent = randomBytes(1536 * 1024 + 7);   // several buffers
     w.writeFile(file, sent);
-    ftpunit::SendFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
 
     QCOMPARE(Fixture::readFile(w.onServer(remote)), sent);
     QCOMPARE(w.log(), uploadLines(file));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QVERIFY(ftpunit::FTPform);
     TFTPform* form = ftpunit::FTPform;
     QVERIFY(!form->isVisible());
@@ -428,7 +430,7 @@ void TestFtpunit::download()
     const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
     w.writeFile(w.onServer(name), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QCOMPARE(Fixture::readFile(file), remote);
     QVERIFY(!QFile::exists(tmp));
@@ -442,7 +444,7 @@ void TestFtpunit::download()
         expected << renamed(file, old);
     expected << renamed(tmp, file);
     QCOMPARE(w.log(), expected);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
 }
 
 // The local file a link to a file on another, nearly full file system: the
@@ -512,10 +514,10 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
     const QByteArray remote = "[STANDARD]\r\nfra=server\r\n" + randomBytes(300 * 1024 + 176);
     w.writeFile(w.onServer(name), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QVERIFY(QFileInfo(file).isSymLink());
-    QCOMPARE(ftpunit::LastTransferResult().done, room);
+    QCOMPARE(result.done, room);
     QCOMPARE(Fixture::readFile(real), room ? remote : before);
     QCOMPARE(Fixture::readFile(old), room ? before : QByteArray("older"));
     // Nothing is left beside the link.
@@ -528,7 +530,7 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
     QCOMPARE(left, local);
     QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
     if (!room)
-        QCOMPARE(ftpunit::LastTransferError(), 500);
+        QCOMPARE(result.error, 500);
 }
 
 void TestFtpunit::emptyRemoteFileChangesNothing()
@@ -540,18 +542,18 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
     const QByteArray before = Fixture::readFile(file);
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), {});
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
                           << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
     // The empty temporary file does not stay behind.
     QVERIFY(!QFile::exists(tmp));
-    QVERIFY(!ftpunit::LastTransferResult().done);
-    QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
+    QVERIFY(!result.done);
+    QCOMPARE(result.reason, QStringLiteral("filen på serveren er tom"));
 }
 
 // The local file a download replaces is a regular file; through a link the
@@ -591,9 +593,9 @@ void TestFtpunit::onlyARegularFileIsReplaced()
     const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
     w.writeFile(w.onServer(QStringLiteral("KARI.INI")), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
-    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QCOMPARE(result.done, fetched);
     QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.tmp"))));
     QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
     const QFileInfo left(file);
@@ -606,7 +608,7 @@ void TestFtpunit::onlyARegularFileIsReplaced()
         QCOMPARE(Fixture::readFile(w.path("shared/KARI.old")), before);
         return;
     }
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.reason,
              QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(!QFileInfo::exists(real));
     if (standing == QLatin1String("fifo")) {
@@ -647,16 +649,15 @@ void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), remote);
     {
         const platform::SharedFileLock held(file);
-        ftpunit::HentFilFTP(file);
-        QVERIFY(!ftpunit::LastTransferResult().done);
+        const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
+        QVERIFY(!result.done);
         QCOMPARE(Fixture::readFile(file), before);
         QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
         QVERIFY2(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + real
                                   + QStringLiteral(": et annet program lagrer den akkurat nå")),
                  qPrintable(w.log().join(u'\n')));
     }
-    ftpunit::HentFilFTP(file);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    QVERIFY(ftpunit::HentFilFTP(file).done);
     QCOMPARE(Fixture::readFile(file), remote);
     QCOMPARE(QFileInfo(file).isSymLink(), linked);
 }
@@ -686,13 +687,13 @@ void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
     });
     swap.start();
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
     swap.stop();
 
     QVERIFY(swapped);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(!ftpunit::LastTransferResult().done);
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.error, 0);
+    QVERIFY(!result.done);
+    QCOMPARE(result.reason,
              QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(Fixture::readFile(decoy), QByteArray("decoy"));
@@ -830,22 +831,22 @@ void TestFtpunit::temporaryFileIsAlwaysNew()
     const QByteArray remote("10.0.0.1 server\r\n");
     w.writeFile(w.onServer(QStringLiteral("hosts")), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     if (planted == QLatin1String("dangling"))
         QVERIFY(!QFileInfo::exists(decoy));
     else
         QCOMPARE(Fixture::readFile(decoy), secret);
-    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QCOMPARE(result.done, fetched);
     if (fetched) {
         QCOMPARE(Fixture::readFile(file), remote);
         QVERIFY(!QFileInfo::exists(tmp));
-        QCOMPARE(ftpunit::LastTransferError(), 0);
+        QCOMPARE(result.error, 0);
         return;
     }
     QCOMPARE(Fixture::readFile(file), before);
-    QCOMPARE(ftpunit::LastTransferError(), 500);
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.error, 500);
+    QCOMPARE(result.reason,
              planted == QLatin1String("folder") ? QStringLiteral("feil nr. 500, er en mappe")
                                                 : QStringLiteral("feil nr. 500, det er ikke en vanlig fil"));
     // What was planted stays as it was.
@@ -880,14 +881,14 @@ void TestFtpunit::missingRemoteFile()
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
     const QByteArray before = Fixture::readFile(file);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     const QStringList lines = w.log();
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[2], QStringLiteral("FTP: finner ikke filen conf/TOVALDIR.INI, avbryter forbindelse"));
     QCOMPARE(lines[3], QStringLiteral("FTP: 127.0.0.1 frakoblet"));
     QVERIFY(!lines.contains(QStringLiteral("FTP: Kobler fra.")));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
@@ -910,23 +911,23 @@ void TestFtpunit::refusedConnection()
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
     const QByteArray before = Fixture::readFile(file);
     if (upload) {
-        ftpunit::SendFilFTP(file);
+        const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
                                        QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                        QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
-        QCOMPARE(ftpunit::LastTransferError(), 502);
+        QCOMPARE(result.error, 502);
     } else {
         // A file of that name from before: no download began, so it is not this run's to remove.
         const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
         w.writeFile(tmp, "mine");
-        ftpunit::HentFilFTP(file);
+        const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
         QCOMPARE(Fixture::readFile(tmp), QByteArray("mine"));
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
                                            + w.local() + u'/',
                                        QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                        QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med "
                                                       "brukernavn tester")}));
-        QCOMPARE(ftpunit::LastTransferError(), 501);
+        QCOMPARE(result.error, 501);
         QCOMPARE(Fixture::readFile(file), before);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
@@ -942,14 +943,14 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
     const QByteArray before = Fixture::readFile(file);
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "remote");
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
                                        + w.local() + u'/',
                                    QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                    QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn "
                                                   "tester")}));
-    QCOMPARE(ftpunit::LastTransferError(), 501);
+    QCOMPARE(result.error, 501);
     QCOMPARE(w.server.count(QStringLiteral("USER")), 1);
     QCOMPARE(w.server.count(QStringLiteral("SIZE")), 1);
     QCOMPARE(Fixture::readFile(file), before);
@@ -979,7 +980,7 @@ void TestFtpunit::downloadBrokenOff()
 
     TFTPform form;
     form.IdFTP1.setStallTimeoutS(2);
-    form.HentFil(file);
+    const ftpunit::TransferResult result = form.HentFil(file);
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
@@ -987,12 +988,12 @@ void TestFtpunit::downloadBrokenOff()
                            + QStringLiteral(". Sjekk at filen ikke er i bruk."));
     expected << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp;
     QCOMPARE(w.log(), expected);
-    QCOMPARE(ftpunit::LastTransferError(), 500);
+    QCOMPARE(result.error, 500);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
     // The partial temporary file is gone: it never replaces anything, nor fills the disk.
     QVERIFY(!QFile::exists(tmp));
-    QCOMPARE(ftpunit::LastTransferResult().reason, reason);
+    QCOMPARE(result.reason, reason);
 }
 
 // Only a regular file is sent: anything else in its place (a FIFO would
@@ -1027,7 +1028,7 @@ void TestFtpunit::emptyOrMissingLocalFile()
         if (!testsupport::MakeSpecialFile(file, standing, &why))
             QSKIP(qPrintable(why));
     }
-    ftpunit::SendFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
     if (exists) {
         QCOMPARE(w.log(), uploadLines(file));
         QVERIFY(QFile::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
@@ -1038,8 +1039,8 @@ void TestFtpunit::emptyOrMissingLocalFile()
                                        QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
         QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
         QVERIFY(!QFileInfo::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
-        QVERIFY(!ftpunit::LastTransferResult().done);
-        QCOMPARE(ftpunit::LastTransferResult().reason, reason);
+        QVERIFY(!result.done);
+        QCOMPARE(result.reason, reason);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
@@ -1090,16 +1091,16 @@ void TestFtpunit::activeModeWhenPassiveIsRefused()
     const QByteArray sent = randomBytes(300 * 1024 + 176);
     w.writeFile(file, sent);
 
-    ftpunit::SendFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
+    QCOMPARE(result.error, 0);
+    QVERIFY(result.done);
     QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("Big.dat"))), sent);
 
     const QByteArray fetched = randomBytes(200 * 1024);
     w.writeFile(w.onServer(QStringLiteral("Big.dat")), fetched);
-    ftpunit::HentFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    result = ftpunit::HentFilFTP(file);
+    QCOMPARE(result.error, 0);
+    QVERIFY(result.done);
     QCOMPARE(Fixture::readFile(file), fetched);
     QCOMPARE(Fixture::readFile(w.local(QStringLiteral("Big.old"))), sent);
 
@@ -1123,13 +1124,14 @@ void TestFtpunit::ftpsNeverTurnsToActiveMode()
     form.IdFTP1.setStallTimeoutS(5);
     form.IdFTP1.setResponseTimeoutS(5);
     bool raised = false;
+    bool done = false;
     try {
-        form.SendFil(file);
+        done = form.SendFil(file).done;
     } catch (const platform::Error&) {
         raised = true;
     }
     QVERIFY(raised);
-    QVERIFY(!ftpunit::LastTransferResult().done);
+    QVERIFY(!done);
     QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 0);
     QVERIFY(!w.log().contains(QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus")));
     QVERIFY(!QFile::exists(w.onServer(QStringLiteral("Data.bin"))));
@@ -1186,7 +1188,7 @@ void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
         d->close();
     });
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QCOMPARE(answer.opened, 1);
     QCOMPARE(caption, QStringLiteral("Oppsett FTP-server"));
@@ -1204,7 +1206,7 @@ void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
     QCOMPARE(hs_reg::ReadIniInteger(QStringLiteral("port")), port);
     hs_reg::ResetIniSection();
     QCOMPARE(Fixture::readFile(file), QByteArray("[STANDARD]\r\nfra=server\r\n"));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
 
     // Set up once: the next transfer asks nothing.
     ftpunit::SendFilFTP(file);
@@ -1265,9 +1267,9 @@ void TestFtpunit::tls()
 
     const QByteArray fetched = randomBytes(200 * 1024);
     w.writeFile(w.onServer(QStringLiteral("Data.bin")), fetched);
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
     QCOMPARE(Fixture::readFile(file), fetched);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
 
     const QStringList commands = w.server.commands();
     QCOMPARE(commands.first(), QStringLiteral("CONNECT"));
@@ -1296,8 +1298,8 @@ void TestFtpunit::realNamesReachTheServer()
     const QString file = w.local(name);
     w.writeFile(file, "innhold");
 
-    ftpunit::SendFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
+    QCOMPARE(result.error, 0);
     // The name on the server's disk is the name in code page 1252, byte for byte.
     const QByteArray onDisk = QFile::encodeName(w.serverRoot()) + "/mappe med blank/" + platform::cp1252::encode(name);
     struct stat st;
@@ -1382,8 +1384,8 @@ void TestFtpunit::windowOpensAtItsDesignedPlace()
         if (form.isVisible())
             shownAt = form.frameGeometry().topLeft();
     });
-    form.SendFil(w.ini);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    const ftpunit::TransferResult result = form.SendFil(w.ini);
+    QCOMPARE(result.error, 0);
     QVERIFY(shownAt);
     QCOMPARE(*shownAt, QPoint(408, 424));
 }

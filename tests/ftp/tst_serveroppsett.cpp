@@ -1,6 +1,6 @@
 // The server settings dialog: filled from its section when shown, stored back when closed.
 
-#include "ftp/transferwindow.h"
+#include "ftp/ftpsettings.h"
 #include "ftp/serversettingsdialog.h"
 
 #include "environment/hs_reg.h"
