@@ -9,6 +9,7 @@
 
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/error.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,6 +28,8 @@ private slots:
     void firstUseWritesDefaultsAndAsksOnce_data();
     void firstUseWritesDefaultsAndAsksOnce();
     void missingLoginUsesTheDefaults();
+    void standardIsCurrentAfterwards_data();
+    void standardIsCurrentAfterwards();
 };
 
 void TestFtpSettings::initTestCase()
@@ -176,6 +179,54 @@ void TestFtpSettings::missingLoginUsesTheDefaults()
     QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), before);
     hs_reg::SaveIniFile();
     QCOMPARE(Fixture::readFile(w.ini), before);
+}
+
+// The suite's programs find STANDARD the current section after the FTP
+// settings or their dialog have used the store, whichever section was current
+// before, and also when a read fails because no store is loaded.
+void TestFtpSettings::standardIsCurrentAfterwards_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("load") << "load";
+    QTest::newRow("load, no store") << "load, no store";
+    QTest::newRow("defaults") << "defaults";
+    QTest::newRow("dialog shown") << "dialog shown";
+    QTest::newRow("dialog closed") << "dialog closed";
+}
+
+void TestFtpSettings::standardIsCurrentAfterwards()
+{
+    QFETCH(QString, use);
+    World w;
+    w.settings("server=h\r\nusername=u\r\n");
+    TServerOppsettForm dialog;
+    dialog.ServerType = QStringLiteral("FTP");
+    hs_reg::SetIniSection(QStringLiteral("FOLDERS"));
+    if (use == u"load") {
+        ftpunit::LoadFTPSettings();
+        QCOMPARE(ftpunit::Connection().userName, QStringLiteral("u"));
+    } else if (use == u"load, no store") {
+        hs_reg::FreeIniFile();
+        bool raised = false;
+        try {
+            ftpunit::LoadFTPSettings();
+        } catch (const platform::Error&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+    } else if (use == u"defaults") {
+        ftpunit::WriteFTPDefaults();
+        QCOMPARE(hs_reg::Section(u"SERVER-SETTING-FTP").readString(QStringLiteral("username")),
+                 QStringLiteral("anonymous"));
+    } else if (use == u"dialog shown") {
+        dialog.FormShow();
+        QCOMPARE(dialog.brukernavn->text(), QStringLiteral("u"));
+    } else {
+        dialog.brukernavn->setText(QStringLiteral("ny"));
+        dialog.FormClose();
+        QCOMPARE(hs_reg::Section(u"SERVER-SETTING-FTP").readString(QStringLiteral("username")), QStringLiteral("ny"));
+    }
+    QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("STANDARD"));
 }
 
 QTEST_MAIN(TestFtpSettings)
