@@ -29,7 +29,9 @@
 
 #include "benchutil.h"
 #include "environment/hs_reg.h"
-#include "ftp/ftpunit.h"
+#include "ftp/fetchedfile.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/transferwindow.h"
 #include "log/textfil.h"
 #include "platform/net/ftpclient.h"
 #include "platform/gui/ui.h"
@@ -115,10 +117,8 @@ int transferChild(int argc, char** argv)
     }
     const long before = bench::statusKb("VmRSS:");
     const double t0 = bench::monotonicNow();
-    if (direction == "upload")
-        ftpunit::SendFilFTP(path);
-    else
-        ftpunit::HentFilFTP(path);
+    const ftpunit::TransferResult result
+        = direction == "upload" ? ftpunit::SendFilFTP(path) : ftpunit::HentFilFTP(path);
     const double seconds = bench::monotonicNow() - t0;
     const long peak = bench::statusKb("VmHWM:");
     QApplication::processEvents();   // the window is released
@@ -126,7 +126,7 @@ int transferChild(int argc, char** argv)
     QFile f(log);
     const bool disconnected = f.open(QIODevice::ReadOnly) && f.readAll().contains("FTP: Kobler fra.");
     std::printf("TIME %.9f\nABOVE %ld\nPEAK %ld\nERROR %d\nDONE %d\n", seconds, peak - before, peak,
-                ftpunit::LastTransferError(), disconnected ? 1 : 0);
+                result.error, disconnected ? 1 : 0);
     return 0;
 }
 

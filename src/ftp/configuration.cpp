@@ -1,7 +1,9 @@
-// Sending and fetching the configuration: the settings file, the user's own
-// settings file and the machine's hosts files, each in a transfer of its own.
+#include "ftp/configuration.h"
 
-#include "ftp/ftpunit.h"
+#include "ftp/fetchedfile.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/serversettingsdialog.h"
+#include "ftp/transferwindow.h"
 
 #include "dialogs/JaNei.h"
 #include "environment/hs_reg.h"
@@ -15,9 +17,8 @@ namespace ftpunit {
 
 namespace {
 
-TransferReport::File resultOf(const QString& path)
+TransferReport::File resultOf(const QString& path, const TransferResult& result)
 {
-    const TransferResult result = LastTransferResult();
     return {path, result.done, false, result.reason};
 }
 
@@ -151,8 +152,7 @@ TransferReport SendConfiguration(bool withUserFile, bool withHosts)
                                                  QStringLiteral("brukes ikke på denne maskinen, sendes ikke")};
             continue;
         }
-        SendFilFTP(file);
-        report.files << resultOf(file);
+        report.files << resultOf(file, SendFilFTP(file));
     }
     addRefusal(report, refused);
     report.server = Connection().serverName;
@@ -180,8 +180,7 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
             report.files << TransferReport::File{file, false, true, QStringLiteral("du svarte Nei")};
             continue;
         }
-        HentFilFTP(file);
-        report.files << resultOf(file);
+        report.files << resultOf(file, HentFilFTP(file));
         if (report.files.last().done && isSystemFile(file))
             report.files.last().reason
                 = QStringLiteral("den forrige er nå ") + DownloadBackupPath(file);

@@ -1,6 +1,8 @@
 #include "setup/Timesetu.h"
 
-#include "ftp/ftpunit.h"
+#include "ftp/configuration.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "dialogs/JaNei.h"
 #include "setup/tabpage.h"

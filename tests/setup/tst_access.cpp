@@ -6,8 +6,8 @@
 #include "dialog_world.h"
 
 #include "dialogs/JaNei.h"
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/transferwindow.h"
+#include "ftp/serversettingsdialog.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/translations.h"
 #include "platform/gui/ui.h"

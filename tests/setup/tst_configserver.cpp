@@ -2,8 +2,8 @@
 // dialog, against a real FTP server on loopback.
 
 #include "dialog_world.h"
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/transferwindow.h"
+#include "ftp/serversettingsdialog.h"
 #include "log/textfil.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"

@@ -4,7 +4,7 @@
 // keyboard and comes into view when it has the focus.
 
 #include "dialog_world.h"
-#include "ftp/ftpunit.h"
+#include "ftp/transferwindow.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -13,8 +13,8 @@
 #include "dialog_world.h"
 
 #include "dialogs/JaNei.h"
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/transferwindow.h"
+#include "ftp/serversettingsdialog.h"
 #include "platform/gui/textfit.h"
 
 #include <QAbstractButton>
@@ -266,8 +266,8 @@ QStringList formsOf(const QString& window)
     if (window == u"TJaNeiForm")
         return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/dialogs/JaNei.ui")};
     if (window == u"TFTPform")
-        return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/ftpunit.ui")};
-    return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/serveroppsett.ui")};
+        return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/transferwindow.ui")};
+    return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/serversettingsdialog.ui")};
 }
 
 } // namespace

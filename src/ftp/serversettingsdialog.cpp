@@ -1,6 +1,7 @@
-#include "ftp/serveroppsett.h"
+#include "ftp/serversettingsdialog.h"
 
-#include "ftp/ftpunit.h"
+#include "ftp/frontwindow.h"
+#include "ftp/ftpsettings.h"
 
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
@@ -10,6 +11,8 @@
 #include <QEvent>
 #include <QShowEvent>
 #include <QValidator>
+
+#include <memory>
 
 namespace {
 
@@ -110,39 +113,64 @@ bool TServerOppsettForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Afterwards STANDARD is the current section of the settings store, as the
+// suite's programs have always found it after this dialog.
 void TServerOppsettForm::FormShow()
 {
-    struct Restore {
-        ~Restore() { hs_reg::ResetIniSection(); }
-    } restore;
-    hs_reg::SetIniSection(section());
-    navn->setText(hs_reg::ReadIniString(QStringLiteral("name")));
-    server->setText(hs_reg::ReadIniString(QStringLiteral("server")));
-    mappe->setText(hs_reg::ReadIniString(QStringLiteral("folder")));
-    brukernavn->setText(hs_reg::ReadIniString(QStringLiteral("username")));
-    passord->setText(ftpunit::UnscramblePassword(hs_reg::ReadIniString(QStringLiteral("password"))));
+    hs_reg::ResetIniSection();
+    const hs_reg::Section stored(section());
+    navn->setText(stored.readString(QStringLiteral("name")));
+    server->setText(stored.readString(QStringLiteral("server")));
+    mappe->setText(stored.readString(QStringLiteral("folder")));
+    brukernavn->setText(stored.readString(QStringLiteral("username")));
+    passord->setText(ftpunit::UnscramblePassword(stored.readString(QStringLiteral("password"))));
     passord->setEchoMode(QLineEdit::Password);
-    port->setText(QString::number(hs_reg::ReadIniInteger(QStringLiteral("port"))));
-    SSLL->setChecked(hs_reg::ReadIniBool(QStringLiteral("ssl")));
+    port->setText(QString::number(stored.readInteger(QStringLiteral("port"))));
+    SSLL->setChecked(stored.readBool(QStringLiteral("ssl")));
     navn->setFocus();
 }
 
 void TServerOppsettForm::FormClose()
 {
-    struct Restore {
-        ~Restore() { hs_reg::ResetIniSection(); }
-    } restore;
-    hs_reg::SetIniSection(section());
-    hs_reg::WriteIniString(QStringLiteral("name"), navn->text());
-    hs_reg::WriteIniString(QStringLiteral("server"), server->text());
-    hs_reg::WriteIniString(QStringLiteral("folder"), mappe->text());
-    hs_reg::WriteIniString(QStringLiteral("username"), brukernavn->text());
-    hs_reg::WriteIniString(QStringLiteral("password"), ftpunit::ScramblePassword(passord->text()));
-    hs_reg::WriteIniInteger(QStringLiteral("port"), hs_reg::TextToInt(port->text(), 0));
-    hs_reg::WriteIniBool(QStringLiteral("ssl"), SSLL->isChecked());
+    hs_reg::ResetIniSection();
+    const hs_reg::Section stored(section());
+    stored.writeString(QStringLiteral("name"), navn->text());
+    stored.writeString(QStringLiteral("server"), server->text());
+    stored.writeString(QStringLiteral("folder"), mappe->text());
+    stored.writeString(QStringLiteral("username"), brukernavn->text());
+    stored.writeString(QStringLiteral("password"), ftpunit::ScramblePassword(passord->text()));
+    stored.writeInteger(QStringLiteral("port"), hs_reg::TextToInt(port->text(), 0));
+    stored.writeBool(QStringLiteral("ssl"), SSLL->isChecked());
 }
 
 void TServerOppsettForm::passordDblClick()
 {
     passord->setEchoMode(passord->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
+
+namespace ftpunit {
+
+void PrepareFTPSettings()
+{
+    LoadFTPSettings();
+    ConnectionSettings& c = Connection();
+    if (c.serverName.isEmpty()) {
+        WriteFTPDefaults();
+        ShowServerSettings();
+        LoadFTPSettings();
+    }
+    if (c.userName.isEmpty())
+        c.userName = DefaultUser();
+    if (c.password.isEmpty())
+        c.password = DefaultPassword();
+}
+
+void ShowServerSettings()
+{
+    auto dialog = std::make_unique<TServerOppsettForm>(FrontWindow());
+    dialog->setWindowTitle(QStringLiteral("Oppsett FTP-server"));
+    dialog->ServerType = QStringLiteral("FTP");
+    dialog->exec();
+}
+
+} // namespace ftpunit

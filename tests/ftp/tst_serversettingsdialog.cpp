@@ -1,7 +1,7 @@
 // The server settings dialog: filled from its section when shown, stored back when closed.
 
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/serversettingsdialog.h"
 
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
@@ -62,7 +62,7 @@ QWidget* nextFocusable(QWidget* w)
 
 } // namespace
 
-class TestServerOppsett : public QObject {
+class TestServerSettingsDialog : public QObject {
     Q_OBJECT
 private slots:
     void layout();
@@ -73,7 +73,7 @@ private slots:
     void fieldsRefuseWhatTheFileCannotHold();
 };
 
-void TestServerOppsett::layout()
+void TestServerSettingsDialog::layout()
 {
     Store s(kSection);
     TServerOppsettForm d;
@@ -112,7 +112,7 @@ void TestServerOppsett::layout()
     QCOMPARE(d.passord->toolTip(), QStringLiteral("Dobbelklikk for å skjule/vise passord i klartekst"));
 }
 
-void TestServerOppsett::showFillsTheFields()
+void TestServerSettingsDialog::showFillsTheFields()
 {
     Store s(kSection);
     TServerOppsettForm d;
@@ -140,14 +140,14 @@ void TestServerOppsett::showFillsTheFields()
     QCOMPARE(d.passord->echoMode(), QLineEdit::Password);
 }
 
-void TestServerOppsett::closingStores_data()
+void TestServerSettingsDialog::closingStores_data()
 {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Esc") << true;
     QTest::newRow("close box") << false;
 }
 
-void TestServerOppsett::closingStores()
+void TestServerSettingsDialog::closingStores()
 {
     QFETCH(bool, escape);
     Store s(kSection);
@@ -189,7 +189,7 @@ void TestServerOppsett::closingStores()
     QVERIFY(again.SSLL->isChecked());
 }
 
-void TestServerOppsett::fieldsRefuseWhatTheFileCannotHold_data()
+void TestServerSettingsDialog::fieldsRefuseWhatTheFileCannotHold_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
@@ -204,7 +204,7 @@ void TestServerOppsett::fieldsRefuseWhatTheFileCannotHold_data()
     QTest::newRow("port: at most 65535") << "port" << "65536" << "6553";
 }
 
-void TestServerOppsett::fieldsRefuseWhatTheFileCannotHold()
+void TestServerSettingsDialog::fieldsRefuseWhatTheFileCannotHold()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
@@ -220,5 +220,5 @@ void TestServerOppsett::fieldsRefuseWhatTheFileCannotHold()
     QCOMPARE(edit->text(), kept);
 }
 
-QTEST_MAIN(TestServerOppsett)
-#include "tst_serveroppsett.moc"
+QTEST_MAIN(TestServerSettingsDialog)
+#include "tst_serversettingsdialog.moc"

@@ -1,30 +1,27 @@
-// The FTP settings and the transfer window, against a real FTP server on loopback.
+// One transfer and its window, and the local side of a fetch, against a real
+// FTP server on loopback.
 
-#include "dialogs/JaNei.h"
-#include "ftp/ftpunit.h"
-#include "ftp/serveroppsett.h"
+#include "ftp/ftpworld.h"
+
+#include "ftp/fetchedfile.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/transfer.h"
+#include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/gui/guard.h"
-#include "platform/core/program.h"
 #include "platform/core/sharedfile.h"
-#include "support/fixture.h"
 #include "support/environment.h"
-#include "support/ftpserver.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QProcess>
-#include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,144 +33,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testsupport::Fixture;
-using testsupport::FtpServer;
+using namespace ftptest;
 
-namespace {
-
-const QString kHost = QStringLiteral("127.0.0.1");
-
-QByteArray randomBytes(qsizetype n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    for (char& c : b)
-        c = char(QRandomGenerator::global()->bounded(256));
-    return b;
-}
-
-// A settings file in <root>/local, a server folder <root>/server, the log on.
-struct World : Fixture {
-    World()
-    {
-        platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett"));
-        QDir().mkpath(serverRoot());
-        QDir().mkpath(local());
-        QDir().mkpath(path("log"));
-        ini = local() + QStringLiteral("/TOVALDIR.INI");
-        hs_reg::SetSettingsPath(ini);
-        textfil::SetLogSwitch(true);
-        textfil::LogFileName(path("log/"));
-        ftpunit::ResetState();
-    }
-    ~World()
-    {
-        ftpunit::ResetState();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::SetProgramFilePath({});
-    }
-
-    QString serverRoot() const { return path("server"); }
-    QString local() const { return path("local"); }
-    QString local(const QString& name) const { return local() + u'/' + name; }
-    QString onServer(const QString& remote) const
-    {
-        return serverRoot() + u'/' + (remote.startsWith(u'/') ? remote.mid(1) : remote);
-    }
-
-    bool start(const FtpServer::Options& options = {})
-    {
-        if (server.start(options))
-            return true;
-        qWarning("%s", qPrintable(server.errorString()));
-        return false;
-    }
-
-    // The section for the test server, then the store loaded from it.
-    void settings(const QByteArray& keys)
-    {
-        writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\n" + keys);
-        hs_reg::LoadIniFile();
-    }
-    QByteArray serverKeys(int port = -1) const
-    {
-        return "name=Test\r\nserver=127.0.0.1\r\nusername=tester\r\npassword="
-            + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
-            + QByteArray::number(port < 0 ? server.port() : port) + "\r\n";
-    }
-    void useServer(const QByteArray& more = {}) { settings(serverKeys() + more); }
-
-    QStringList log() const { return logMessages(textfil::LogFile()); }
-
-    QString ini;
-    FtpServer server{path("server"), path("commands.log")};
-};
-
-QStringList uploadLines(const QString& path)
-{
-    return {QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + path,
-            QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"), QStringLiteral("FTP: Kobler fra.")};
-}
-
-QStringList downloadLines(const QString& path, const QString& remote, qint64 size)
-{
-    return {QStringLiteral("FTP: Starter ny sesjon for nedlasting av ") + QFileInfo(path).fileName()
-                + QStringLiteral(" til ") + QFileInfo(path).absolutePath() + u'/',
-            QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
-            QStringLiteral("FTP: filstørrelse ") + QString::number(size),
-            QStringLiteral("FTP: Tilkoblet, henter filen ") + remote, QStringLiteral("FTP: Kobler fra.")};
-}
-
-QString renamed(const QString& from, const QString& to)
-{
-    return QStringLiteral("FTP: endret navn på ") + from + QStringLiteral(" til ") + to;
-}
-
-// Answers every server settings dialog that opens while it lives.
-struct DialogAnswer {
-    explicit DialogAnswer(std::function<void(TServerOppsettForm*)> answer) : answer_(std::move(answer))
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* d = qobject_cast<TServerOppsettForm*>(QApplication::activeModalWidget());
-            if (!d || d == last_)
-                return;
-            last_ = d;
-            ++opened;
-            answer_(d);
-        });
-        timer_.start();
-    }
-    int opened = 0;
-
-private:
-    std::function<void(TServerOppsettForm*)> answer_;
-    QTimer timer_;
-    TServerOppsettForm* last_ = nullptr;
-};
-
-// The offscreen platform warns whenever a shown main window's size hints
-// change; the transfer window's status bar does that on every transfer.
-QtMessageHandler previousHandler = nullptr;
-void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    previousHandler(type, context, message);
-}
-
-} // namespace
-
-class TestFtpunit : public QObject {
+class TestTransfer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
 
-    void scramble_data();
-    void scramble();
     void replaceExtension_data();
     void replaceExtension();
-    void loadingReplacesEveryValue();
-
     void roundTrip_data();
     void roundTrip();
     void download_data();
@@ -204,9 +72,6 @@ private slots:
     void activeModeWhenPassiveIsRefused_data();
     void activeModeWhenPassiveIsRefused();
     void ftpsNeverTurnsToActiveMode();
-    void firstUseWritesDefaultsAndAsksOnce_data();
-    void firstUseWritesDefaultsAndAsksOnce();
-    void missingLoginUsesTheDefaults();
     void tls_data();
     void tls();
     void realNamesReachTheServer_data();
@@ -216,25 +81,13 @@ private slots:
     void windowStaysCurrentDuringATransfer();
     void windowOpensAtItsDesignedPlace();
 
-    void sendConfiguration_data();
-    void sendConfiguration();
-    void fetchConfiguration_data();
-    void fetchConfiguration();
-    void userNameThatIsNoFileName_data();
-    void userNameThatIsNoFileName();
-    void fetchOnFirstUseWritesTheDefaultsFirst();
-    void fetchIntoTheSystemsFolder_data();
-    void fetchIntoTheSystemsFolder();
-    void fetchBesideTheSystemsFolderAsksNothing();
-    void sendWithoutWindirLeavesLmhostsOut();
-
 private:
     QTemporaryDir certDir_;
     QString cert_;
     QString key_;
 };
 
-void TestFtpunit::initTestCase()
+void TestTransfer::initTestCase()
 {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     previousHandler = qInstallMessageHandler(quietOffscreen);
@@ -242,47 +95,7 @@ void TestFtpunit::initTestCase()
     QVERIFY2(FtpServer::makeCertificate(certDir_.path(), &cert_, &key_, &error), qPrintable(error));
 }
 
-// ---- Settings ----
-
-void TestFtpunit::scramble_data()
-{
-    QTest::addColumn<QString>("plain");     // null: only the stored text is given
-    QTest::addColumn<QByteArray>("stored"); // code page 1252
-    QTest::addColumn<QString>("back");
-
-    QTest::newRow("default password") << "guestlogn" << QByteArray("zhwhwyrvow2") << "guestlogn";
-    QTest::newRow("empty") << "" << QByteArray("z2") << "";
-    QTest::newRow("wraps: 250 at 10 is stored as 4")
-        << QString(QStringLiteral("aaaaaaaaa") + QChar(0xFA)) << QByteArray("zbcdefghij\x04" "2")
-        << QString(QStringLiteral("aaaaaaaaa") + QChar(0xFA));
-    QTest::newRow("euro sign, byte 0x80") << QStringLiteral("€") << QByteArray("z\x81" "2") << QStringLiteral("€");
-    QTest::newRow("stored ø") << QStringLiteral("ø") << QByteArray("z\xF9" "2") << QStringLiteral("ø");
-
-    const QString p253(253, u'x');
-    QByteArray s253("z");
-    for (int i = 1; i <= 253; ++i)
-        s253.append(char(('x' + i) & 0xFF));
-    QTest::newRow("253 characters survive") << p253 << QByteArray(s253 + "2") << p253;
-    QTest::newRow("254: no closing 2") << QString(254, u'x') << QByteArray(s253 + char(('x' + 254) & 0xFF)) << p253;
-    QTest::newRow("255: also cut") << QString(255, u'x') << QByteArray(s253 + char(('x' + 254) & 0xFF)) << p253;
-
-    QTest::newRow("stored: nothing") << QString() << QByteArray() << "";
-    QTest::newRow("stored: one character") << QString() << QByteArray("z") << "";
-    QTest::newRow("stored: two characters") << QString() << QByteArray("ab") << "";
-    QTest::newRow("stored: any first and last") << QString() << QByteArray("Qb?") << "a";
-}
-
-void TestFtpunit::scramble()
-{
-    QFETCH(QString, plain);
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, back);
-    if (!plain.isNull())
-        QCOMPARE(platform::cp1252::encode(ftpunit::ScramblePassword(plain)), stored);
-    QCOMPARE(ftpunit::UnscramblePassword(platform::cp1252::decode(stored)), back);
-}
-
-void TestFtpunit::replaceExtension_data()
+void TestTransfer::replaceExtension_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("tmp");
@@ -293,42 +106,16 @@ void TestFtpunit::replaceExtension_data()
     QTest::newRow("bare name") << "BRUKER.INI" << "BRUKER.tmp";
 }
 
-void TestFtpunit::replaceExtension()
+void TestTransfer::replaceExtension()
 {
     QFETCH(QString, path);
     QFETCH(QString, tmp);
     QCOMPARE(ftpunit::ReplaceExtension(path, QStringLiteral("tmp")), tmp);
 }
 
-void TestFtpunit::loadingReplacesEveryValue()
-{
-    World w;
-    w.settings("server=h\r\nfolder=f\r\nusername=u\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword("p"))
-               + "\r\nport=2121\r\nssl=1\r\ncafile=/c.pem\r\n");
-    ftpunit::LoadFTPSettings();
-    QCOMPARE(ftpunit::Connection().port, 2121);
-    QVERIFY(ftpunit::Connection().ssl);
-    QCOMPARE(hs_reg::CurrentIniSection(), QStringLiteral("STANDARD"));
-
-    w.settings("server=h\r\nport=x\r\n");
-    ftpunit::LoadFTPSettings();
-    const ftpunit::ConnectionSettings& c = ftpunit::Connection();
-    QCOMPARE(c.serverName, QStringLiteral("h"));
-    QVERIFY(c.remoteFolder.isEmpty() && c.userName.isEmpty() && c.password.isEmpty() && c.caFile.isEmpty());
-    QCOMPARE(c.port, 0);
-    QVERIFY(!c.ssl);
-
-    ftpunit::PrepareFTPSettings();
-    QCOMPARE(c.userName, QStringLiteral("anonymous"));
-    QCOMPARE(c.password, QStringLiteral("guestlogn"));
-    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
-    QVERIFY(hs_reg::ReadIniString(QStringLiteral("username")).isEmpty());
-    hs_reg::ResetIniSection();
-}
-
 // ---- Transfers ----
 
-void TestFtpunit::roundTrip_data()
+void TestTransfer::roundTrip_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("remote");
@@ -338,7 +125,7 @@ void TestFtpunit::roundTrip_data()
     QTest::newRow("folder from the server's root") << "/conf" << "/conf/Big.dat";
 }
 
-void TestFtpunit::roundTrip()
+void TestTransfer::roundTrip()
 {
     QFETCH(QString, folder);
     QFETCH(QString, remote);
@@ -350,11 +137,11 @@ void TestFtpunit::roundTrip()
     const QString file = w.local(QStringLiteral("Big.dat"));
     const QByteArray sent = randomBytes(1536 * 1024 + 7);   // several buffers
     w.writeFile(file, sent);
-    ftpunit::SendFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
 
     QCOMPARE(Fixture::readFile(w.onServer(remote)), sent);
     QCOMPARE(w.log(), uploadLines(file));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QVERIFY(ftpunit::FTPform);
     TFTPform* form = ftpunit::FTPform;
     QVERIFY(!form->isVisible());
@@ -394,7 +181,7 @@ void TestFtpunit::roundTrip()
     QCOMPARE(w.server.count(QStringLiteral("TYPE I")), 2);
 }
 
-void TestFtpunit::download_data()
+void TestTransfer::download_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("tmpName");
@@ -407,7 +194,7 @@ void TestFtpunit::download_data()
     QTest::newRow("hosts, a name without a dot") << "hosts" << "hosts.tmp" << "hosts.old" << true << true;
 }
 
-void TestFtpunit::download()
+void TestTransfer::download()
 {
     QFETCH(QString, name);
     QFETCH(QString, tmpName);
@@ -428,7 +215,7 @@ void TestFtpunit::download()
     const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
     w.writeFile(w.onServer(name), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QCOMPARE(Fixture::readFile(file), remote);
     QVERIFY(!QFile::exists(tmp));
@@ -442,14 +229,14 @@ void TestFtpunit::download()
         expected << renamed(file, old);
     expected << renamed(tmp, file);
     QCOMPARE(w.log(), expected);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
 }
 
 // The local file a link to a file on another, nearly full file system: the
 // temporary file lies beside the file the link points to and takes its place
 // by a change of names; where it does not fit, the file stays whole. Runs in a
 // mount namespace of its own, where a small tmpfs is mounted in the test's folder.
-void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem_data()
+void TestTransfer::fetchThroughALinkOntoAnotherFileSystem_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("room");
@@ -458,7 +245,7 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem_data()
     QTest::newRow("hosts, nearly full") << "hosts" << false;
 }
 
-void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
+void TestTransfer::fetchThroughALinkOntoAnotherFileSystem()
 {
     QFETCH(QString, name);
     QFETCH(bool, room);
@@ -512,10 +299,10 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
     const QByteArray remote = "[STANDARD]\r\nfra=server\r\n" + randomBytes(300 * 1024 + 176);
     w.writeFile(w.onServer(name), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QVERIFY(QFileInfo(file).isSymLink());
-    QCOMPARE(ftpunit::LastTransferResult().done, room);
+    QCOMPARE(result.done, room);
     QCOMPARE(Fixture::readFile(real), room ? remote : before);
     QCOMPARE(Fixture::readFile(old), room ? before : QByteArray("older"));
     // Nothing is left beside the link.
@@ -528,10 +315,10 @@ void TestFtpunit::fetchThroughALinkOntoAnotherFileSystem()
     QCOMPARE(left, local);
     QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
     if (!room)
-        QCOMPARE(ftpunit::LastTransferError(), 500);
+        QCOMPARE(result.error, 500);
 }
 
-void TestFtpunit::emptyRemoteFileChangesNothing()
+void TestTransfer::emptyRemoteFileChangesNothing()
 {
     World w;
     QVERIFY(w.start());
@@ -540,24 +327,24 @@ void TestFtpunit::emptyRemoteFileChangesNothing()
     const QByteArray before = Fixture::readFile(file);
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), {});
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
                           << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
     // The empty temporary file does not stay behind.
     QVERIFY(!QFile::exists(tmp));
-    QVERIFY(!ftpunit::LastTransferResult().done);
-    QCOMPARE(ftpunit::LastTransferResult().reason, QStringLiteral("filen på serveren er tom"));
+    QVERIFY(!result.done);
+    QCOMPARE(result.reason, QStringLiteral("filen på serveren er tom"));
 }
 
 // The local file a download replaces is a regular file; through a link the
 // file it points to is replaced and the link stays. Anything else is left as
 // it was, and the download goes nowhere.
-void TestFtpunit::onlyARegularFileIsReplaced_data()
+void TestTransfer::onlyARegularFileIsReplaced_data()
 {
     QTest::addColumn<QString>("standing");
     QTest::addColumn<bool>("fetched");
@@ -567,7 +354,7 @@ void TestFtpunit::onlyARegularFileIsReplaced_data()
     QTest::newRow("folder") << "folder" << false;
 }
 
-void TestFtpunit::onlyARegularFileIsReplaced()
+void TestTransfer::onlyARegularFileIsReplaced()
 {
     QFETCH(QString, standing);
     QFETCH(bool, fetched);
@@ -591,9 +378,9 @@ void TestFtpunit::onlyARegularFileIsReplaced()
     const QByteArray remote("[STANDARD]\r\nfra=server\r\n");
     w.writeFile(w.onServer(QStringLiteral("KARI.INI")), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
-    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QCOMPARE(result.done, fetched);
     QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.tmp"))));
     QVERIFY(!QFileInfo::exists(w.local(QStringLiteral("KARI.old"))));
     const QFileInfo left(file);
@@ -606,7 +393,7 @@ void TestFtpunit::onlyARegularFileIsReplaced()
         QCOMPARE(Fixture::readFile(w.path("shared/KARI.old")), before);
         return;
     }
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.reason,
              QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(!QFileInfo::exists(real));
     if (standing == QLatin1String("fifo")) {
@@ -623,14 +410,14 @@ void TestFtpunit::onlyARegularFileIsReplaced()
 // another copy of the program holds it (longer than a save takes), the fetched
 // file is not put in place, and the file stays whole as it was. Also where
 // the settings file is a link to one kept elsewhere: its saves lock that one.
-void TestFtpunit::fetchedSettingsFileTakesTheSaveLock_data()
+void TestTransfer::fetchedSettingsFileTakesTheSaveLock_data()
 {
     QTest::addColumn<bool>("linked");
     QTest::newRow("the settings file") << false;
     QTest::newRow("a link to the settings file") << true;
 }
 
-void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
+void TestTransfer::fetchedSettingsFileTakesTheSaveLock()
 {
     QFETCH(bool, linked);
     World w;
@@ -647,16 +434,15 @@ void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), remote);
     {
         const platform::SharedFileLock held(file);
-        ftpunit::HentFilFTP(file);
-        QVERIFY(!ftpunit::LastTransferResult().done);
+        const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
+        QVERIFY(!result.done);
         QCOMPARE(Fixture::readFile(file), before);
         QVERIFY(!QFileInfo::exists(ftpunit::ReplaceExtension(real, QStringLiteral("tmp"))));
         QVERIFY2(w.log().contains(QStringLiteral("FTP: Kan ikke lagre filen ") + real
                                   + QStringLiteral(": et annet program lagrer den akkurat nå")),
                  qPrintable(w.log().join(u'\n')));
     }
-    ftpunit::HentFilFTP(file);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    QVERIFY(ftpunit::HentFilFTP(file).done);
     QCOMPARE(Fixture::readFile(file), remote);
     QCOMPARE(QFileInfo(file).isSymLink(), linked);
 }
@@ -664,7 +450,7 @@ void TestFtpunit::fetchedSettingsFileTakesTheSaveLock()
 // What stands at the local name is looked at again once the download is in:
 // a link put there meanwhile (by the server's go-ahead, while it waits in the
 // middle of the file) is not replaced, nor what it points to.
-void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
+void TestTransfer::fileReplacedDuringTheDownloadIsLeftAlone()
 {
     World w;
     QVERIFY(w.start({QStringLiteral("retrwait"), {}, {}}));
@@ -686,13 +472,13 @@ void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
     });
     swap.start();
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
     swap.stop();
 
     QVERIFY(swapped);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(!ftpunit::LastTransferResult().done);
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.error, 0);
+    QVERIFY(!result.done);
+    QCOMPARE(result.reason,
              QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(Fixture::readFile(decoy), QByteArray("decoy"));
@@ -707,7 +493,7 @@ void TestFtpunit::fileReplacedDuringTheDownloadIsLeftAlone()
 // name, or should that fail, the current file gets its name back. A backup's
 // name taken by a folder: the previous file stays under the temporary name,
 // and the log says so. "@F", "@T", "@O": the file, the temporary file, the backup.
-void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken_data()
+void TestTransfer::fileStaysWholeWhenANameCannotBeTaken_data()
 {
     QTest::addColumn<QString>("setup");         // "", "no temporary", "immutable", "fetched goes", "backup a folder"
     QTest::addColumn<int>("exchange");          // errno of the exchange; 0: the system's own
@@ -734,7 +520,7 @@ void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken_data()
                        QStringLiteral("ADVARSEL: den forrige @F ligger som @T, fordi den ikke kunne få navnet @O: er en mappe")};
 }
 
-void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken()
+void TestTransfer::fileStaysWholeWhenANameCannotBeTaken()
 {
     QFETCH(QString, setup);
     QFETCH(int, exchange);
@@ -793,7 +579,7 @@ void TestFtpunit::fileStaysWholeWhenANameCannotBeTaken()
 // file could be) is refused and left alone, and so is what it points to; a
 // stale file is replaced by a new one, so a second name of another file
 // never gets that file written.
-void TestFtpunit::temporaryFileIsAlwaysNew_data()
+void TestTransfer::temporaryFileIsAlwaysNew_data()
 {
     QTest::addColumn<QString>("planted");
     QTest::addColumn<bool>("fetched");
@@ -804,7 +590,7 @@ void TestFtpunit::temporaryFileIsAlwaysNew_data()
     QTest::newRow("stale file of an earlier run") << "stale" << true;
 }
 
-void TestFtpunit::temporaryFileIsAlwaysNew()
+void TestTransfer::temporaryFileIsAlwaysNew()
 {
     QFETCH(QString, planted);
     QFETCH(bool, fetched);
@@ -830,22 +616,22 @@ void TestFtpunit::temporaryFileIsAlwaysNew()
     const QByteArray remote("10.0.0.1 server\r\n");
     w.writeFile(w.onServer(QStringLiteral("hosts")), remote);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     if (planted == QLatin1String("dangling"))
         QVERIFY(!QFileInfo::exists(decoy));
     else
         QCOMPARE(Fixture::readFile(decoy), secret);
-    QCOMPARE(ftpunit::LastTransferResult().done, fetched);
+    QCOMPARE(result.done, fetched);
     if (fetched) {
         QCOMPARE(Fixture::readFile(file), remote);
         QVERIFY(!QFileInfo::exists(tmp));
-        QCOMPARE(ftpunit::LastTransferError(), 0);
+        QCOMPARE(result.error, 0);
         return;
     }
     QCOMPARE(Fixture::readFile(file), before);
-    QCOMPARE(ftpunit::LastTransferError(), 500);
-    QCOMPARE(ftpunit::LastTransferResult().reason,
+    QCOMPARE(result.error, 500);
+    QCOMPARE(result.reason,
              planted == QLatin1String("folder") ? QStringLiteral("feil nr. 500, er en mappe")
                                                 : QStringLiteral("feil nr. 500, det er ikke en vanlig fil"));
     // What was planted stays as it was.
@@ -859,7 +645,7 @@ void TestFtpunit::temporaryFileIsAlwaysNew()
     QCOMPARE(w.log(), expected);
 }
 
-void TestFtpunit::missingRemoteFile_data()
+void TestTransfer::missingRemoteFile_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("onServer");
@@ -867,7 +653,7 @@ void TestFtpunit::missingRemoteFile_data()
     QTest::newRow("SIZE answered 550") << "size550" << true;
 }
 
-void TestFtpunit::missingRemoteFile()
+void TestTransfer::missingRemoteFile()
 {
     QFETCH(QString, fault);
     QFETCH(bool, onServer);
@@ -880,14 +666,14 @@ void TestFtpunit::missingRemoteFile()
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
     const QByteArray before = Fixture::readFile(file);
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     const QStringList lines = w.log();
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[2], QStringLiteral("FTP: finner ikke filen conf/TOVALDIR.INI, avbryter forbindelse"));
     QCOMPARE(lines[3], QStringLiteral("FTP: 127.0.0.1 frakoblet"));
     QVERIFY(!lines.contains(QStringLiteral("FTP: Kobler fra.")));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.tmp"))));
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
@@ -895,14 +681,14 @@ void TestFtpunit::missingRemoteFile()
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
 
-void TestFtpunit::refusedConnection_data()
+void TestTransfer::refusedConnection_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::newRow("upload") << true;
     QTest::newRow("download") << false;
 }
 
-void TestFtpunit::refusedConnection()
+void TestTransfer::refusedConnection()
 {
     QFETCH(bool, upload);
     World w;
@@ -910,30 +696,30 @@ void TestFtpunit::refusedConnection()
     const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
     const QByteArray before = Fixture::readFile(file);
     if (upload) {
-        ftpunit::SendFilFTP(file);
+        const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
                                        QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                        QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
-        QCOMPARE(ftpunit::LastTransferError(), 502);
+        QCOMPARE(result.error, 502);
     } else {
         // A file of that name from before: no download began, so it is not this run's to remove.
         const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
         w.writeFile(tmp, "mine");
-        ftpunit::HentFilFTP(file);
+        const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
         QCOMPARE(Fixture::readFile(tmp), QByteArray("mine"));
         QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
                                            + w.local() + u'/',
                                        QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                        QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med "
                                                       "brukernavn tester")}));
-        QCOMPARE(ftpunit::LastTransferError(), 501);
+        QCOMPARE(result.error, 501);
         QCOMPARE(Fixture::readFile(file), before);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
 
 // The server ends the session when asked for the size: 501, nothing fetched.
-void TestFtpunit::sizeRequestFailsAfterLogin()
+void TestTransfer::sizeRequestFailsAfterLogin()
 {
     World w;
     QVERIFY(w.start({QStringLiteral("sizedrop"), {}, {}}));
@@ -942,14 +728,14 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
     const QByteArray before = Fixture::readFile(file);
     w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "remote");
 
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
                                        + w.local() + u'/',
                                    QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
                                    QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn "
                                                   "tester")}));
-    QCOMPARE(ftpunit::LastTransferError(), 501);
+    QCOMPARE(result.error, 501);
     QCOMPARE(w.server.count(QStringLiteral("USER")), 1);
     QCOMPARE(w.server.count(QStringLiteral("SIZE")), 1);
     QCOMPARE(Fixture::readFile(file), before);
@@ -957,7 +743,7 @@ void TestFtpunit::sizeRequestFailsAfterLogin()
     QCOMPARE(ftpunit::FTPform->Panels[1]->text(), QStringLiteral("Frakoblet"));
 }
 
-void TestFtpunit::downloadBrokenOff_data()
+void TestTransfer::downloadBrokenOff_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
@@ -966,7 +752,7 @@ void TestFtpunit::downloadBrokenOff_data()
     QTest::newRow("server ends early, as if whole") << "retrshort" << "feil nr. 500, filen kom ikke hel fram (mottok 65536 av 204800 byte)";
 }
 
-void TestFtpunit::downloadBrokenOff()
+void TestTransfer::downloadBrokenOff()
 {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
@@ -979,7 +765,7 @@ void TestFtpunit::downloadBrokenOff()
 
     TFTPform form;
     form.IdFTP1.setStallTimeoutS(2);
-    form.HentFil(file);
+    const ftpunit::TransferResult result = form.HentFil(file);
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
@@ -987,18 +773,18 @@ void TestFtpunit::downloadBrokenOff()
                            + QStringLiteral(". Sjekk at filen ikke er i bruk."));
     expected << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp;
     QCOMPARE(w.log(), expected);
-    QCOMPARE(ftpunit::LastTransferError(), 500);
+    QCOMPARE(result.error, 500);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
     // The partial temporary file is gone: it never replaces anything, nor fills the disk.
     QVERIFY(!QFile::exists(tmp));
-    QCOMPARE(ftpunit::LastTransferResult().reason, reason);
+    QCOMPARE(result.reason, reason);
 }
 
 // Only a regular file is sent: anything else in its place (a FIFO would
 // hold the program for ever, a device would be read without end) counts as a
 // file that cannot be opened, and no session begins.
-void TestFtpunit::emptyOrMissingLocalFile_data()
+void TestTransfer::emptyOrMissingLocalFile_data()
 {
     QTest::addColumn<QString>("standing");
     QTest::addColumn<QString>("reason");
@@ -1011,7 +797,7 @@ void TestFtpunit::emptyOrMissingLocalFile_data()
     QTest::newRow("folder") << "folder" << "er en mappe";
 }
 
-void TestFtpunit::emptyOrMissingLocalFile()
+void TestTransfer::emptyOrMissingLocalFile()
 {
     QFETCH(QString, standing);
     QFETCH(QString, reason);
@@ -1027,7 +813,7 @@ void TestFtpunit::emptyOrMissingLocalFile()
         if (!testsupport::MakeSpecialFile(file, standing, &why))
             QSKIP(qPrintable(why));
     }
-    ftpunit::SendFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
     if (exists) {
         QCOMPARE(w.log(), uploadLines(file));
         QVERIFY(QFile::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
@@ -1038,15 +824,15 @@ void TestFtpunit::emptyOrMissingLocalFile()
                                        QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
         QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
         QVERIFY(!QFileInfo::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
-        QVERIFY(!ftpunit::LastTransferResult().done);
-        QCOMPARE(ftpunit::LastTransferResult().reason, reason);
+        QVERIFY(!result.done);
+        QCOMPARE(result.reason, reason);
     }
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
 
 // An upload that fails itself still ends its session and closes its window;
 // the error then reaches the caller's guard.
-void TestFtpunit::failedUploadClosesAndRaises()
+void TestTransfer::failedUploadClosesAndRaises()
 {
     World w;
     QVERIFY(w.start());
@@ -1073,14 +859,14 @@ void TestFtpunit::failedUploadClosesAndRaises()
 
 // A server that takes only active data connections: each transfer is tried
 // in passive mode, then made again in active mode, and the log says so once.
-void TestFtpunit::activeModeWhenPassiveIsRefused_data()
+void TestTransfer::activeModeWhenPassiveIsRefused_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("passive refused (502)") << "nopassive";
     QTest::newRow("passive unknown to the server (500)") << "nopassive500";
 }
 
-void TestFtpunit::activeModeWhenPassiveIsRefused()
+void TestTransfer::activeModeWhenPassiveIsRefused()
 {
     QFETCH(QString, fault);
     World w;
@@ -1090,16 +876,16 @@ void TestFtpunit::activeModeWhenPassiveIsRefused()
     const QByteArray sent = randomBytes(300 * 1024 + 176);
     w.writeFile(file, sent);
 
-    ftpunit::SendFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
+    QCOMPARE(result.error, 0);
+    QVERIFY(result.done);
     QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("Big.dat"))), sent);
 
     const QByteArray fetched = randomBytes(200 * 1024);
     w.writeFile(w.onServer(QStringLiteral("Big.dat")), fetched);
-    ftpunit::HentFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-    QVERIFY(ftpunit::LastTransferResult().done);
+    result = ftpunit::HentFilFTP(file);
+    QCOMPARE(result.error, 0);
+    QVERIFY(result.done);
     QCOMPARE(Fixture::readFile(file), fetched);
     QCOMPARE(Fixture::readFile(w.local(QStringLiteral("Big.old"))), sent);
 
@@ -1112,7 +898,7 @@ void TestFtpunit::activeModeWhenPassiveIsRefused()
 
 // FTPS is passive only (active FTPS hangs in this libcurl): a TLS server
 // that refuses passive mode fails the transfer, with no try in active mode.
-void TestFtpunit::ftpsNeverTurnsToActiveMode()
+void TestTransfer::ftpsNeverTurnsToActiveMode()
 {
     World w;
     QVERIFY(w.start({QStringLiteral("nopassive"), cert_, key_}));
@@ -1123,19 +909,20 @@ void TestFtpunit::ftpsNeverTurnsToActiveMode()
     form.IdFTP1.setStallTimeoutS(5);
     form.IdFTP1.setResponseTimeoutS(5);
     bool raised = false;
+    bool done = false;
     try {
-        form.SendFil(file);
+        done = form.SendFil(file).done;
     } catch (const platform::Error&) {
         raised = true;
     }
     QVERIFY(raised);
-    QVERIFY(!ftpunit::LastTransferResult().done);
+    QVERIFY(!done);
     QCOMPARE(w.server.count(QStringLiteral("PORT")) + w.server.count(QStringLiteral("EPRT")), 0);
     QVERIFY(!w.log().contains(QStringLiteral("FTP: serveren tar ikke imot passiv modus; prøver igjen i aktiv modus")));
     QVERIFY(!QFile::exists(w.onServer(QStringLiteral("Data.bin"))));
 }
 
-void TestFtpunit::serverThatNeverGreets()
+void TestTransfer::serverThatNeverGreets()
 {
     World w;
     QVERIFY(w.start({QStringLiteral("nogreet"), {}, {}}));
@@ -1149,86 +936,7 @@ void TestFtpunit::serverThatNeverGreets()
     QVERIFY(!form.isVisible());
 }
 
-void TestFtpunit::firstUseWritesDefaultsAndAsksOnce_data()
-{
-    QTest::addColumn<QByteArray>("settings");
-    QTest::newRow("no section") << QByteArray("[STANDARD]\r\nLogToFile=1\r\n");
-    QTest::newRow("section with an empty server")
-        << QByteArray("[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\nname=Gammel\r\nserver=\r\nfolder=x\r\n"
-                      "username=ola\r\npassword=zigpqjrpo2\r\nport=99\r\n");
-}
-
-void TestFtpunit::firstUseWritesDefaultsAndAsksOnce()
-{
-    QFETCH(QByteArray, settings);
-    World w;
-    QVERIFY(w.start());
-    w.writeFile(w.ini, settings);
-    hs_reg::LoadIniFile();
-    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
-
-    QString caption, shownServer, shownUser, shownPassword, shownFolder, shownPort, shownName;
-    bool hidden = false;
-    const int port = w.server.port();
-    DialogAnswer answer([&](TServerOppsettForm* d) {
-        caption = d->windowTitle();
-        shownServer = d->server->text();
-        shownUser = d->brukernavn->text();
-        shownPassword = d->passord->text();
-        shownFolder = d->mappe->text();
-        shownPort = d->port->text();
-        shownName = d->navn->text();
-        hidden = d->passord->echoMode() == QLineEdit::Password;
-        d->server->setText(kHost);
-        d->port->setText(QString::number(port));
-        d->brukernavn->setText(FtpServer::kUser);
-        d->passord->setText(FtpServer::kPassword);
-        d->close();
-    });
-    const QString file = w.local(QStringLiteral("TOVALDIR.INI"));
-    ftpunit::HentFilFTP(file);
-
-    QCOMPARE(answer.opened, 1);
-    QCOMPARE(caption, QStringLiteral("Oppsett FTP-server"));
-    QCOMPARE(shownServer, QStringLiteral("ftp.tovaldir.no"));
-    QCOMPARE(shownUser, QStringLiteral("anonymous"));
-    QCOMPARE(shownPassword, QStringLiteral("guestlogn"));
-    QCOMPARE(shownFolder, QString());
-    QCOMPARE(shownPort, QStringLiteral("21"));
-    QCOMPARE(shownName, QStringLiteral("Tovaldir FTP-server"));
-    QVERIFY(hidden);
-    // The defaults the dialog left alone are in the store; the fetch used the answer.
-    hs_reg::SetIniSection(QString::fromLatin1(ftpunit::kSection));
-    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("name")), QStringLiteral("Tovaldir FTP-server"));
-    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("password")), ftpunit::ScramblePassword(FtpServer::kPassword));
-    QCOMPARE(hs_reg::ReadIniInteger(QStringLiteral("port")), port);
-    hs_reg::ResetIniSection();
-    QCOMPARE(Fixture::readFile(file), QByteArray("[STANDARD]\r\nfra=server\r\n"));
-    QCOMPARE(ftpunit::LastTransferError(), 0);
-
-    // Set up once: the next transfer asks nothing.
-    ftpunit::SendFilFTP(file);
-    QCOMPARE(answer.opened, 1);
-    QCOMPARE(w.server.count(QStringLiteral("STOR")), 1);
-}
-
-void TestFtpunit::missingLoginUsesTheDefaults()
-{
-    World w;
-    QVERIFY(w.start());
-    w.settings("server=127.0.0.1\r\nport=" + QByteArray::number(w.server.port()) + "\r\nusername=\r\n");
-    const QByteArray before = Fixture::readFile(w.ini);
-    ftpunit::SendFilFTP(w.ini);
-    QCOMPARE(w.log()[1], QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker anonymous"));
-    const QStringList commands = w.server.commands();
-    QVERIFY(commands.contains(QStringLiteral("USER anonymous")));
-    QVERIFY(commands.contains(QStringLiteral("PASS guestlogn")));
-    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), before);
-    hs_reg::SaveIniFile();
-    QCOMPARE(Fixture::readFile(w.ini), before);
-}
-
-void TestFtpunit::tls_data()
+void TestTransfer::tls_data()
 {
     QTest::addColumn<bool>("tlsServer");
     QTest::addColumn<bool>("withCa");
@@ -1238,7 +946,7 @@ void TestFtpunit::tls_data()
     QTest::newRow("server without TLS") << false << true << false;
 }
 
-void TestFtpunit::tls()
+void TestTransfer::tls()
 {
     QFETCH(bool, tlsServer);
     QFETCH(bool, withCa);
@@ -1265,9 +973,9 @@ void TestFtpunit::tls()
 
     const QByteArray fetched = randomBytes(200 * 1024);
     w.writeFile(w.onServer(QStringLiteral("Data.bin")), fetched);
-    ftpunit::HentFilFTP(file);
+    const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
     QCOMPARE(Fixture::readFile(file), fetched);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    QCOMPARE(result.error, 0);
 
     const QStringList commands = w.server.commands();
     QCOMPARE(commands.first(), QStringLiteral("CONNECT"));
@@ -1276,7 +984,7 @@ void TestFtpunit::tls()
     QCOMPARE(w.server.count(QStringLiteral("PROT C")), 0);
 }
 
-void TestFtpunit::realNamesReachTheServer_data()
+void TestTransfer::realNamesReachTheServer_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("blanks") << "Mitt oppsett.ini";
@@ -1286,7 +994,7 @@ void TestFtpunit::realNamesReachTheServer_data()
     QTest::newRow("code page 1252") << "Bjørn Ærø €.INI";
 }
 
-void TestFtpunit::realNamesReachTheServer()
+void TestTransfer::realNamesReachTheServer()
 {
     QFETCH(QString, name);
     World w;
@@ -1296,8 +1004,8 @@ void TestFtpunit::realNamesReachTheServer()
     const QString file = w.local(name);
     w.writeFile(file, "innhold");
 
-    ftpunit::SendFilFTP(file);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
+    QCOMPARE(result.error, 0);
     // The name on the server's disk is the name in code page 1252, byte for byte.
     const QByteArray onDisk = QFile::encodeName(w.serverRoot()) + "/mappe med blank/" + platform::cp1252::encode(name);
     struct stat st;
@@ -1311,7 +1019,7 @@ void TestFtpunit::realNamesReachTheServer()
     ::unlink(onDisk.constData());   // a name that is no UTF-8 would outlive the temporary folder
 }
 
-void TestFtpunit::controlCharactersAreRefused_data()
+void TestTransfer::controlCharactersAreRefused_data()
 {
     QTest::addColumn<QByteArray>("keys");   // besides server and port
     QTest::addColumn<QString>("name");
@@ -1325,7 +1033,7 @@ void TestFtpunit::controlCharactersAreRefused_data()
     QTest::newRow("file name with CR") << login << "a\rb.ini";
 }
 
-void TestFtpunit::controlCharactersAreRefused()
+void TestTransfer::controlCharactersAreRefused()
 {
     QFETCH(QByteArray, keys);
     QFETCH(QString, name);
@@ -1342,7 +1050,7 @@ void TestFtpunit::controlCharactersAreRefused()
 }
 
 // The window is repainted and pending events run while the transfer blocks.
-void TestFtpunit::windowStaysCurrentDuringATransfer()
+void TestTransfer::windowStaysCurrentDuringATransfer()
 {
     World w;
     QVERIFY(w.start({QStringLiteral("slow"), {}, {}}));
@@ -1371,7 +1079,7 @@ void TestFtpunit::windowStaysCurrentDuringATransfer()
     QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < data.size(); }));
 }
 
-void TestFtpunit::windowOpensAtItsDesignedPlace()
+void TestTransfer::windowOpensAtItsDesignedPlace()
 {
     World w;
     QVERIFY(w.start());
@@ -1382,320 +1090,11 @@ void TestFtpunit::windowOpensAtItsDesignedPlace()
         if (form.isVisible())
             shownAt = form.frameGeometry().topLeft();
     });
-    form.SendFil(w.ini);
-    QCOMPARE(ftpunit::LastTransferError(), 0);
+    const ftpunit::TransferResult result = form.SendFil(w.ini);
+    QCOMPARE(result.error, 0);
     QVERIFY(shownAt);
     QCOMPARE(*shownAt, QPoint(408, 424));
 }
 
-// ---- The configuration ----
-
-namespace {
-
-// A WINDIR with the hosts files where the suite looks for them.
-struct HostsFiles {
-    explicit HostsFiles(const World& w)
-        : windir(w.path("windir")), env("WINDIR", windir), folder(windir + QStringLiteral("/system32/drivers/etc/"))
-    {
-        w.writeFile(folder + QStringLiteral("hosts"), "127.0.0.1 localhost\n");
-        w.writeFile(folder + QStringLiteral("lmhosts"), "10.0.0.1 SERVER\n");
-    }
-    QString windir;
-    testsupport::ScopedEnv env;
-    QString folder;
-};
-
-} // namespace
-
-void TestFtpunit::sendConfiguration_data()
-{
-    QTest::addColumn<bool>("withUser");
-    QTest::addColumn<bool>("withHosts");
-    QTest::addColumn<QStringList>("stored");
-    QTest::newRow("settings file only") << false << false << QStringList{"STOR TOVALDIR.INI"};
-    QTest::newRow("with the user's file") << true << false << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI"};
-    QTest::newRow("with the hosts files") << false << true
-                                          << QStringList{"STOR TOVALDIR.INI", "STOR hosts", "STOR lmhosts"};
-    QTest::newRow("everything") << true << true
-                                << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI", "STOR hosts", "STOR lmhosts"};
-}
-
-void TestFtpunit::sendConfiguration()
-{
-    QFETCH(bool, withUser);
-    QFETCH(bool, withHosts);
-    QFETCH(QStringList, stored);
-    World w;
-    HostsFiles hosts(w);
-    QVERIFY(w.start());
-    w.useServer();
-    hs_reg::SetUserOption(QStringLiteral("kari"));
-    w.writeFile(w.local(QStringLiteral("KARI.INI")), "[STANDARD]\r\nmine=1\r\n");
-
-    ftpunit::SendConfiguration(withUser, withHosts);
-
-    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), stored);
-    QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("TOVALDIR.INI"))), Fixture::readFile(w.ini));
-    QCOMPARE(QFile::exists(w.onServer(QStringLiteral("KARI.INI"))), withUser);
-    if (withHosts)
-        QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("lmhosts"))), QByteArray("10.0.0.1 SERVER\n"));
-}
-
-void TestFtpunit::userNameThatIsNoFileName_data()
-{
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("up and out") << "../../decoy" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
-    QTest::newRow("into a folder") << "sub/x" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
-    QTest::newRow("a Windows separator") << "..\\decoy" << "det har skilletegn for mapper (\"/\" eller \"\\\")";
-    QTest::newRow("two dots") << ".." << "det har \"..\"";
-    QTest::newRow("CR LF") << "evil\r\nx" << "det har kontrolltegn";
-    QTest::newRow("NUL") << QStringLiteral("nul") + QChar(0) + QStringLiteral("x") << "det har kontrolltegn";
-}
-
-void TestFtpunit::userNameThatIsNoFileName()
-{
-    QFETCH(QString, user);
-    QFETCH(QString, why);
-    World w;
-    QVERIFY(w.start());
-    w.useServer();
-    hs_reg::SetUserOption(user);
-    const QString upper = user.toUpper();
-    // What the name would reach, beside and above the settings folder.
-    w.writeFile(w.path("DECOY.INI"), "decoy");
-    w.writeFile(w.local(QStringLiteral("SUB/X.INI")), "sub");
-
-    // As the dialog's buttons do it: the operation, then its one message.
-    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(true, false));
-    ftpunit::ShowTransferReport(ftpunit::FetchConfiguration(true, false));
-
-    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
-    QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")), QStringList{"RETR TOVALDIR.INI"});
-    QCOMPARE(Fixture::readFile(w.path("DECOY.INI")), QByteArray("decoy"));
-    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("SUB/X.INI"))), QByteArray("sub"));
-    QString shown = upper;
-    for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    // One message per operation, the refused file among those that did not go.
-    const QString refused = QStringLiteral("  %1.INI: brukernavnet kan ikke brukes som filnavn, fordi %2").arg(shown, why);
-    QCOMPARE(w.messages.size(), 2);
-    for (const auto& [message, heading] : {std::pair{w.messages[0], QStringLiteral("Ikke sendt:")},
-                                          std::pair{w.messages[1], QStringLiteral("Ikke hentet:")}}) {
-        QVERIFY2(message.startsWith(QStringLiteral("FEIL|")), qPrintable(message));
-        const QStringList lines = message.mid(5).split(u'\n');
-        const qsizetype at = lines.indexOf(heading);
-        QVERIFY2(at >= 0 && at + 1 < lines.size() && lines[at + 1] == refused, qPrintable(message));
-        QVERIFY2(lines.filter(QStringLiteral("TOVALDIR.INI")).size() == 1 && lines.indexOf(heading) > 1,
-                 qPrintable(message));
-    }
-    const QString text = QStringLiteral("brukernavnet \"%1\" kan ikke brukes som filnavn, fordi %2.").arg(shown, why);
-    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke sendt: ") + text).size(), 1);
-    QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke hentet: ") + text).size(), 1);
-}
-
-void TestFtpunit::fetchConfiguration_data()
-{
-    QTest::addColumn<bool>("onServer");
-    QTest::newRow("the server has the settings file") << true;
-    QTest::newRow("the server lacks it") << false;
-}
-
-void TestFtpunit::fetchConfiguration()
-{
-    QFETCH(bool, onServer);
-    World w;
-    HostsFiles hosts(w);
-    QVERIFY(w.start());
-    w.useServer();
-    hs_reg::SetUserOption(QStringLiteral("kari"));
-    QByteArray fetched = "[STANDARD]\r\nfra=server\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
-    if (onServer)
-        w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), fetched);
-    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), "[STANDARD]\r\nbruker=server\r\n");
-    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\n");
-    // A value changed in memory only: written to disk before the first fetch.
-    hs_reg::WriteIniString(QStringLiteral("ulagret"), QStringLiteral("ja"));
-
-    ftpunit::FetchConfiguration(true, true);
-
-    QCOMPARE(w.server.commands().filter(QStringLiteral("RETR ")),
-             QStringList() << (onServer ? QStringList{"RETR TOVALDIR.INI"} : QStringList()) << "RETR KARI.INI"
-                           << "RETR hosts");
-    QVERIFY(hs_reg::IniFileLoaded());
-    if (onServer) {
-        QCOMPARE(Fixture::readFile(w.ini), fetched);
-        QVERIFY(Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old"))).contains("\r\nulagret=ja\r\n"));
-        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
-        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QString());
-    } else {
-        QVERIFY(Fixture::readFile(w.ini).contains("\r\nulagret=ja\r\n"));
-        QCOMPARE(hs_reg::ReadIniString(QStringLiteral("ulagret")), QStringLiteral("ja"));
-    }
-    QCOMPARE(Fixture::readFile(w.local(QStringLiteral("KARI.INI"))), QByteArray("[STANDARD]\r\nbruker=server\r\n"));
-    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts")), QByteArray("10.9.9.9 fetched\n"));
-    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("hosts.old")), QByteArray("127.0.0.1 localhost\n"));
-    // lmhosts is missing on the server: the local one stays as it was.
-    QCOMPARE(Fixture::readFile(hosts.folder + QStringLiteral("lmhosts")), QByteArray("10.0.0.1 SERVER\n"));
-}
-
-void TestFtpunit::fetchOnFirstUseWritesTheDefaultsFirst()
-{
-    World w;
-    QVERIFY(w.start());
-    w.writeFile(w.ini, "[STANDARD]\r\nLogToFile=1\r\n");
-    hs_reg::LoadIniFile();
-    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\nfra=server\r\n");
-    const int port = w.server.port();
-    DialogAnswer answer([&](TServerOppsettForm* d) {
-        d->server->setText(kHost);
-        d->port->setText(QString::number(port));
-        d->brukernavn->setText(FtpServer::kUser);
-        d->passord->setText(FtpServer::kPassword);
-        d->close();
-    });
-
-    ftpunit::FetchConfiguration(false, false);
-
-    QCOMPARE(answer.opened, 1);
-    // The defaults (with the answer) were on disk before the fetch: they are in the backup.
-    const QByteArray backup = Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old")));
-    QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
-    QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
-    QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
-}
-
-void TestFtpunit::fetchIntoTheSystemsFolder_data()
-{
-    QTest::addColumn<bool>("yes");
-    QTest::addColumn<bool>("linked");
-    QTest::newRow("answered Nei") << false << false;
-    QTest::newRow("answered Ja") << true << false;
-    // A hosts file that is a link to one kept elsewhere: that one is replaced
-    // and backed up beside itself, and the link stays.
-    QTest::newRow("answered Ja, hosts a link") << true << true;
-}
-
-// Without WINDIR the hosts file is the system's own, in /etc: here the
-// fixture's stand-in for it. Replacing it takes a yes; lmhosts never comes.
-void TestFtpunit::fetchIntoTheSystemsFolder()
-{
-    QFETCH(bool, yes);
-    QFETCH(bool, linked);
-    World w;
-    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
-    const QString etc = hs_reg::SystemHostsFolder();
-    QVERIFY(etc.startsWith(w.root()));
-    QCOMPARE(hs_reg::HostsFolder(), etc);
-    const QString hostsFile = etc + QStringLiteral("/hosts");
-    const QString realHosts = linked ? w.path("kept/hosts") : hostsFile;
-    w.writeFile(realHosts, "127.0.0.1 localhost\n");
-    if (linked)
-        QVERIFY(QDir().mkpath(etc) && QFile::link(realHosts, hostsFile));
-    QVERIFY(w.start());
-    w.useServer();
-    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys());
-    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\r\n");
-    w.writeFile(w.onServer(QStringLiteral("lmhosts")), "10.0.0.1 SERVER\r\n");
-
-    QStringList questions;
-    bool neiFocused = false;
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, [&] {
-        auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget());
-        if (!q || !q->isVisible())
-            return;
-        questions << q->Label1->text();
-        neiFocused = q->focusWidget() == q->NeiKnapp;
-        (yes ? q->JaKnapp : q->NeiKnapp)->click();
-    });
-    answer.start();
-    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(false, true);
-    answer.stop();
-
-    QCOMPARE(questions, QStringList{QStringLiteral("Erstatte systemfilen %1 med filen fra serveren ?").arg(hostsFile)});
-    QVERIFY(neiFocused);
-    QVERIFY(!QFile::exists(etc + QStringLiteral("/lmhosts")));
-    QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.tmp")));
-    const QStringList fetched = w.server.commands().filter(QStringLiteral("RETR "));
-    QCOMPARE(fetched, yes ? QStringList({"RETR TOVALDIR.INI", "RETR hosts"}) : QStringList{"RETR TOVALDIR.INI"});
-    const QString backup = realHosts + QStringLiteral(".old");
-    if (yes) {
-        QCOMPARE(Fixture::readFile(realHosts), QByteArray("10.9.9.9 fetched\r\n"));
-        QCOMPARE(Fixture::readFile(backup), QByteArray("127.0.0.1 localhost\n"));
-        QCOMPARE(QFileInfo(hostsFile).isSymLink(), linked);
-        if (linked)
-            QVERIFY(!QFileInfo::exists(hostsFile + QStringLiteral(".old")));
-    } else {
-        QCOMPARE(Fixture::readFile(hostsFile), QByteArray("127.0.0.1 localhost\n"));
-        QVERIFY(!QFile::exists(etc + QStringLiteral("/hosts.old")));
-    }
-
-    const QString text = ftpunit::TransferReportText(report);
-    const QString hostsLine = yes ? QStringLiteral("  %1 (den forrige er nå %2)").arg(hostsFile, backup)
-                                  : QStringLiteral("  %1: du svarte Nei").arg(hostsFile);
-    QVERIFY2(text.contains(hostsLine + u'\n'), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("  %1/lmhosts: brukes ikke på denne maskinen, hentes ikke\n").arg(etc)),
-             qPrintable(text));
-    QVERIFY(!report.anyFailed());
-}
-
-// A settings folder whose name only begins like the system's hosts folder
-// ("etc-kopi" beside "etc") holds no file of the system's: nothing is asked.
-void TestFtpunit::fetchBesideTheSystemsFolderAsksNothing()
-{
-    World w;
-    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
-    const QString etc = hs_reg::SystemHostsFolder();
-    QVERIFY(!etc.endsWith(u'/'));
-    const QString ini = etc + QStringLiteral("-kopi/TOVALDIR.INI");
-    QVERIFY(w.start());
-    const QByteArray keys = "[STANDARD]\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
-    w.writeFile(ini, keys);
-    hs_reg::SetSettingsPath(ini);
-    hs_reg::LoadIniFile();
-    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), keys + "fra=server\r\n");
-    int asked = 0;
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, [&] {
-        if (auto* q = qobject_cast<TJaNeiForm*>(QApplication::activeModalWidget()); q && q->isVisible()) {
-            ++asked;
-            q->NeiKnapp->click();
-        }
-    });
-    answer.start();
-    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(false, false);
-    answer.stop();
-
-    QCOMPARE(asked, 0);
-    QVERIFY(!report.anyFailed());
-    QVERIFY(Fixture::readFile(ini).endsWith("fra=server\r\n"));
-}
-
-// Without WINDIR the lmhosts file would be the system's own, which nothing
-// reads there: a send leaves it out as a fetch does, and that is no failure.
-void TestFtpunit::sendWithoutWindirLeavesLmhostsOut()
-{
-    World w;
-    testsupport::ScopedEnv noWindir("WINDIR", std::nullopt);
-    const QString etc = hs_reg::SystemHostsFolder();
-    w.writeFile(etc + QStringLiteral("/hosts"), "127.0.0.1 localhost\n");
-    QVERIFY(w.start());
-    w.useServer();
-
-    const ftpunit::TransferReport report = ftpunit::SendConfiguration(false, true);
-
-    QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList({"STOR TOVALDIR.INI", "STOR hosts"}));
-    QVERIFY(!report.anyFailed());
-    const QString text = ftpunit::TransferReportText(report);
-    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n  %1/lmhosts: brukes ikke på denne maskinen, sendes ikke\n").arg(etc)),
-             qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("Ikke sendt")), qPrintable(text));
-}
-
-QTEST_MAIN(TestFtpunit)
-#include "tst_ftpunit.moc"
+QTEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
