@@ -8,14 +8,14 @@
 
 #include <cerrno>
 
-class TestPlatform : public QObject {
+class TestReasons : public QObject {
     Q_OBJECT
 private slots:
     void reasonsAreNorwegian_data();
     void reasonsAreNorwegian();
 };
 
-void TestPlatform::reasonsAreNorwegian_data()
+void TestReasons::reasonsAreNorwegian_data()
 {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("expected");
@@ -32,12 +32,12 @@ void TestPlatform::reasonsAreNorwegian_data()
     QTest::newRow("saved errno wins") << platform::FileReason(folder, EISDIR) << "er en mappe";
 }
 
-void TestPlatform::reasonsAreNorwegian()
+void TestReasons::reasonsAreNorwegian()
 {
     QFETCH(QString, reason);
     QFETCH(QString, expected);
     QCOMPARE(reason, expected);
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
-#include "tst_platform.moc"
+QTEST_GUILESS_MAIN(TestReasons)
+#include "tst_reasons.moc"
