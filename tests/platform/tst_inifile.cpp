@@ -2,6 +2,7 @@
 // taking in another program's writes.
 
 #include "platform/core/cp1252.h"
+#include "platform/core/error.h"
 #include "platform/core/inifile.h"
 #include "support/fixture.h"
 

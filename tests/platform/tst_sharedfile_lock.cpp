@@ -1,6 +1,7 @@
 // Two copies of the program saving one file at once.
 
 #include "platform/core/inifile.h"
+#include "platform/core/sharedfile.h"
 #include "support/fixture.h"
 
 #include <QProcess>

@@ -1,8 +1,10 @@
 // A shared file's save: whole or not at all, also on a full disk, a read-only
 // file, a special file in its place or a kill in the middle.
 
+#include "platform/core/error.h"
 #include "platform/core/inifile.h"
 #include "platform/core/paths.h"
+#include "platform/core/sharedfile.h"
 #include "platform/core/textfiles.h"
 #include "support/fixture.h"
 

@@ -1,6 +1,7 @@
 // The standard text files: their bytes, their read and write failures, and the
 // copy kept beside one.
 
+#include "platform/core/error.h"
 #include "platform/core/keepcopy.h"
 #include "platform/core/sharedfile.h"
 #include "platform/core/textfiles.h"
