@@ -1,4 +1,4 @@
-// Helper of tst_platform's save tests.
+// Helper of the shared files' save tests (tst_sharedfile_writer, _lock, _users).
 //
 //   save_loop <path> <keys> [<length b>]
 //     Saves the settings file over and over, until it is killed: every key
