@@ -150,7 +150,7 @@ int startChild(int argc, char** argv, bool withStartup, bool install = true)
         paintAt = probe.paintAt;
         peakKb = probe.peakKb;
         // Loaded: the firm's name and a standard text from the files.
-        loaded = dialog->bNavn->text() == kFirm && dialog->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
+        loaded = dialog->firma()->ui->bNavn->text() == kFirm && dialog->tekster()->ui->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
             && dialog->windowTitle() == kCaption;
     }
     if (withStartup)
@@ -217,10 +217,10 @@ int worldChild(int argc, char** argv)
                     edit->setText(QStringLiteral("Verdi for ") + b.key);
             }
         }
-        dialog.bNavn->setText(kFirm);
-        dialog.ArbeidStart->setText(QStringLiteral("07:30"));
-        const QList<QPlainTextEdit*> memos{dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                           dialog.Leveringstekst};
+        dialog.firma()->ui->bNavn->setText(kFirm);
+        dialog.arbeid()->ui->ArbeidStart->setText(QStringLiteral("07:30"));
+        const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                           dialog.tekster()->ui->Leveringstekst};
         for (QPlainTextEdit* memo : memos) {
             QStringList lines;
             for (int i = 1; i <= 40; ++i)
@@ -229,7 +229,7 @@ int worldChild(int argc, char** argv)
             memo->setPlainText(lines.join(u'\n'));
         }
         for (int row = 0; row < 25; ++row)
-            dialog.Grid->item(row, 0)->setText(QStringLiteral("Varefil %1").arg(row));
+            dialog.databaser()->ui->Grid->item(row, 0)->setText(QStringLiteral("Varefil %1").arg(row));
         dialog.Skriv();
         dialog.done(0);
     }
@@ -267,14 +267,14 @@ int saveAllChild(int argc, char** argv, int rounds)
     TOppsettDialog dialog;
     dialog.show();
     QApplication::processEvents();
-    if (dialog.bNavn->text() != kFirm)
+    if (dialog.firma()->ui->bNavn->text() != kFirm)
         die(QStringLiteral("the settings were not loaded"));
 
     // Every memo counts as changed before each save, so that each save writes
     // all five text files, as the reference does (a save leaves a text file
     // that neither the user nor anyone else changed as it is).
-    const QList<QPlainTextEdit*> memos{dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                       dialog.Leveringstekst};
+    const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                       dialog.tekster()->ui->Leveringstekst};
     auto touchMemos = [&] {
         for (QPlainTextEdit* memo : memos)
             binding::SetLoadedValue(memo, -1, QVariant());

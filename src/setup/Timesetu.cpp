@@ -139,19 +139,8 @@ bool opensList(const QKeyEvent* key)
 TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      // Value-initialised, so that the controls of a page not built yet are null.
-      Ui::TOppsettDialog(),
-      Ui::TOppsettFirmaSide(),
-      Ui::TOppsettAvdelingSide(),
-      Ui::TOppsettArbeidSide(),
-      Ui::TOppsettRegnskapSide(),
-      Ui::TOppsettFakturaSide(),
-      Ui::TOppsettUtskriftSide(),
-      Ui::TOppsettTeksterSide(),
-      Ui::TOppsettDiverseSide(),
-      Ui::TOppsettDatabaserSide(),
-      Ui::TOppsettMapperSide(),
-      Ui::TOppsettSystemSide()
+      // Value-initialised, so that the pages are null until the form is set up.
+      Ui::TOppsettDialog()
 {
     // The print system is asked for its printers while the pages are built, so
     // that the first Les finds the list ready. Not before the first page has
@@ -212,7 +201,7 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
 
 void TOppsettDialog::buildFirstPage()
 {
-    Ui::TOppsettFirmaSide::setupUi(TabSheet1);
+    firma()->build();
     bindFirma();
     keepButtonsLastInTabOrder();
     watchAccelerators();
@@ -223,16 +212,16 @@ void TOppsettDialog::buildOtherPages()
     if (otherPagesBuilt_)
         return;
     otherPagesBuilt_ = true;
-    Ui::TOppsettAvdelingSide::setupUi(TabSheet3);
-    Ui::TOppsettArbeidSide::setupUi(TabSheet4);
-    Ui::TOppsettRegnskapSide::setupUi(TabSheet10);
-    Ui::TOppsettFakturaSide::setupUi(TabSheet14);
-    Ui::TOppsettUtskriftSide::setupUi(TabSheet7);
-    Ui::TOppsettTeksterSide::setupUi(TabSheet6);
-    Ui::TOppsettDiverseSide::setupUi(TabSheet11);
-    Ui::TOppsettDatabaserSide::setupUi(TabSheet15);
-    Ui::TOppsettMapperSide::setupUi(TabSheet9);
-    Ui::TOppsettSystemSide::setupUi(TabSheet8);
+    avdeling()->build();
+    arbeid()->build();
+    regnskap()->build();
+    faktura()->build();
+    utskrift()->build();
+    tekster()->build();
+    diverse()->build();
+    databaser()->build();
+    mapper()->build();
+    system()->build();
     // Controls made on a page already on the screen (a tab chosen before the
     // pages were there) are shown with it; on the other pages they show when
     // their page does.
@@ -247,57 +236,57 @@ void TOppsettDialog::buildOtherPages()
 
     // The password field's style sheet (its "*") gave it a font of its own,
     // which the pages' font does not replace: it takes that font here.
-    eConfigPassord->setFont(TabPage::pageFont());
+    system()->ui->eConfigPassord->setFont(TabPage::pageFont());
 
     // Editable combo boxes keep what is typed: no completion, no new items.
-    for (QComboBox* box : {FakturaDager, FontHeader}) {
+    for (QComboBox* box : {faktura()->ui->FakturaDager, utskrift()->ui->FontHeader}) {
         box->setCompleter(nullptr);
         box->setInsertPolicy(QComboBox::NoInsert);
     }
 
-    connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
-    connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
-    FontHeader->lineEdit()->installEventFilter(this);
-    FontHeader->installEventFilter(this);
+    connect(utskrift()->ui->StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
+    connect(utskrift()->ui->StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
+    utskrift()->ui->FontHeader->lineEdit()->installEventFilter(this);
+    utskrift()->ui->FontHeader->installEventFilter(this);
 
     // The article alias grid: one column of 26 editable cells; its cell
     // editors take only what the settings file can hold.
-    Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
-    for (int row = 0; row < Grid->rowCount(); ++row)
-        Grid->setItem(row, 0, new ArticleCell(row, row < Grid->rowCount() - 1));
+    databaser()->ui->Grid->setItemDelegate(new platform::Cp1252ItemDelegate(databaser()->ui->Grid));
+    for (int row = 0; row < databaser()->ui->Grid->rowCount(); ++row)
+        databaser()->ui->Grid->setItem(row, 0, new ArticleCell(row, row < databaser()->ui->Grid->rowCount() - 1));
 
     const struct {
         QPushButton* button;
         void (TOppsettDialog::*handler)();
     } buttons[] = {
-        {SpeedButton1, &TOppsettDialog::SpeedButton1Click},
-        {SpeedButton6, &TOppsettDialog::SpeedButton6Click},
-        {SpeedButton2, &TOppsettDialog::SpeedButton2Click},
-        {SpeedButton3, &TOppsettDialog::SpeedButton3Click},
-        {SpeedButton4, &TOppsettDialog::SpeedButton4Click},
-        {SpeedButton5, &TOppsettDialog::SpeedButton5Click},
-        {SpeedButton7, &TOppsettDialog::SpeedButton7Click},
-        {SpeedButton8, &TOppsettDialog::SpeedButton8Click},
-        {SpeedButton11, &TOppsettDialog::SpeedButton11Click},
-        {SpeedButton9, &TOppsettDialog::SpeedButton9Click},
-        {SpeedButton10, &TOppsettDialog::SpeedButton10Click},
-        {DefKnapp1, &TOppsettDialog::DefKnapp1Click},
-        {Def2, &TOppsettDialog::Def2Click},
-        {Def3, &TOppsettDialog::Def3Click},
-        {Button1, &TOppsettDialog::Button1Click},
-        {Button2, &TOppsettDialog::Button2Click},
+        {mapper()->ui->SpeedButton1, &TOppsettDialog::SpeedButton1Click},
+        {mapper()->ui->SpeedButton6, &TOppsettDialog::SpeedButton6Click},
+        {mapper()->ui->SpeedButton2, &TOppsettDialog::SpeedButton2Click},
+        {mapper()->ui->SpeedButton3, &TOppsettDialog::SpeedButton3Click},
+        {mapper()->ui->SpeedButton4, &TOppsettDialog::SpeedButton4Click},
+        {mapper()->ui->SpeedButton5, &TOppsettDialog::SpeedButton5Click},
+        {mapper()->ui->SpeedButton7, &TOppsettDialog::SpeedButton7Click},
+        {mapper()->ui->SpeedButton8, &TOppsettDialog::SpeedButton8Click},
+        {mapper()->ui->SpeedButton11, &TOppsettDialog::SpeedButton11Click},
+        {diverse()->ui->SpeedButton9, &TOppsettDialog::SpeedButton9Click},
+        {diverse()->ui->SpeedButton10, &TOppsettDialog::SpeedButton10Click},
+        {diverse()->ui->DefKnapp1, &TOppsettDialog::DefKnapp1Click},
+        {diverse()->ui->Def2, &TOppsettDialog::Def2Click},
+        {diverse()->ui->Def3, &TOppsettDialog::Def3Click},
+        {diverse()->ui->Button1, &TOppsettDialog::Button1Click},
+        {system()->ui->Button2, &TOppsettDialog::Button2Click},
     };
     for (const auto& b : buttons) {
         const auto handler = b.handler;
         connect(b.button, &QPushButton::clicked, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
     }
-    connect(BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
-    connect(BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
+    connect(system()->ui->BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
+    connect(system()->ui->BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
     // Once the server is set, the server settings dialog no longer opens by
     // itself: the System tab opens it on request.
-    GroupBoxKonfigurasjon->installEventFilter(this);
-    GroupBoxKonfigurasjon->setToolTip(QStringLiteral("Dobbelklikk eller Ctrl+Shift+F: oppsett av FTP-serveren"));
-    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), GroupBoxKonfigurasjon->parentWidget());
+    system()->ui->GroupBoxKonfigurasjon->installEventFilter(this);
+    system()->ui->GroupBoxKonfigurasjon->setToolTip(QStringLiteral("Dobbelklikk eller Ctrl+Shift+F: oppsett av FTP-serveren"));
+    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), system()->ui->GroupBoxKonfigurasjon->parentWidget());
     serverSettings->setContext(Qt::WidgetWithChildrenShortcut);
     connect(serverSettings, &QShortcut::activated, this,
             [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
@@ -359,7 +348,7 @@ void TOppsettDialog::Skriv()
     completePages();
     const Busy busy(busy_);
     // What is still being typed counts: an open grid cell, a spin edit's text.
-    platform::CommitOpenEditor(Grid);
+    platform::CommitOpenEditor(databaser()->ui->Grid);
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
         spin->interpretText();
     // An untouched control writes what the store holds now; its write is weak.
@@ -462,7 +451,7 @@ void TOppsettDialog::paintEvent(QPaintEvent* event)
 bool TOppsettDialog::FormClose()
 {
     completePages();
-    if (hasDigit(ArbeidStart->text()))
+    if (hasDigit(arbeid()->ui->ArbeidStart->text()))
         return true;
     return !JaNei::SporJaNei(kNoWorkingTime, true);
 }
@@ -502,23 +491,23 @@ void TOppsettDialog::useConfigServerFields()
     // server settings from their own section, which decides the connection;
     // the server name shows as the caption of the first transfer window.
     ftpunit::ConnectionSettings& c = ftpunit::Connection();
-    c.serverName = eConfigServer->text().left(hs_reg::kMaxText);
-    c.userName = eConfigID->text().left(hs_reg::kMaxText);
-    c.password = eConfigPassord->text().left(hs_reg::kMaxText);
+    c.serverName = system()->ui->eConfigServer->text().left(hs_reg::kMaxText);
+    c.userName = system()->ui->eConfigID->text().left(hs_reg::kMaxText);
+    c.password = system()->ui->eConfigPassord->text().left(hs_reg::kMaxText);
 }
 
 void TOppsettDialog::BitBtn9Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked()));
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked());
     Les();
     ftpunit::ShowTransferReport(report);
 }
@@ -527,14 +516,14 @@ void TOppsettDialog::GroupBoxKonfigurasjonDblClick() { ftpunit::ShowServerSettin
 
 void TOppsettDialog::StandardSkriverClick()
 {
-    if (StandardSkriver->isChecked())
-        Skriver->setCurrentIndex(-1);
+    if (utskrift()->ui->StandardSkriver->isChecked())
+        utskrift()->ui->Skriver->setCurrentIndex(-1);
 }
 
 void TOppsettDialog::StandardBrevClick()
 {
-    if (StandardBrev->isChecked())
-        BrevSkriver->setCurrentIndex(-1);
+    if (utskrift()->ui->StandardBrev->isChecked())
+        utskrift()->ui->BrevSkriver->setCurrentIndex(-1);
 }
 
 void TOppsettDialog::FontHeaderDblClick()
@@ -552,7 +541,7 @@ void TOppsettDialog::FontHeaderDblClick()
                               QStringLiteral("Navnet på skriften kan ikke lagres i innstillingsfilen: %1").arg(name));
         return;
     }
-    FontHeader->setEditText(name);
+    utskrift()->ui->FontHeader->setEditText(name);
 }
 
 // A picked folder or file goes into its field only when the settings file can
@@ -584,34 +573,34 @@ void TOppsettDialog::pickFileInto(QLineEdit* edit)
         edit->setText(picker.fileName);
 }
 
-void TOppsettDialog::SpeedButton1Click() { pickFolderInto(rapport); }
-void TOppsettDialog::SpeedButton6Click() { pickFolderInto(vRapport); }
-void TOppsettDialog::SpeedButton2Click() { pickFolderInto(kopimappe); }
-void TOppsettDialog::SpeedButton3Click() { pickFolderInto(SyncEdit); }
-void TOppsettDialog::SpeedButton4Click() { pickFolderInto(eDatabase); }
-void TOppsettDialog::SpeedButton5Click() { pickFolderInto(eDokument); }
-void TOppsettDialog::SpeedButton7Click() { pickFolderInto(eKundemappe); }
-void TOppsettDialog::SpeedButton8Click() { pickFolderInto(eLeverandormappe); }
-void TOppsettDialog::SpeedButton11Click() { pickFolderInto(PDFmappe); }
+void TOppsettDialog::SpeedButton1Click() { pickFolderInto(mapper()->ui->rapport); }
+void TOppsettDialog::SpeedButton6Click() { pickFolderInto(mapper()->ui->vRapport); }
+void TOppsettDialog::SpeedButton2Click() { pickFolderInto(mapper()->ui->kopimappe); }
+void TOppsettDialog::SpeedButton3Click() { pickFolderInto(mapper()->ui->SyncEdit); }
+void TOppsettDialog::SpeedButton4Click() { pickFolderInto(mapper()->ui->eDatabase); }
+void TOppsettDialog::SpeedButton5Click() { pickFolderInto(mapper()->ui->eDokument); }
+void TOppsettDialog::SpeedButton7Click() { pickFolderInto(mapper()->ui->eKundemappe); }
+void TOppsettDialog::SpeedButton8Click() { pickFolderInto(mapper()->ui->eLeverandormappe); }
+void TOppsettDialog::SpeedButton11Click() { pickFolderInto(mapper()->ui->PDFmappe); }
 
 void TOppsettDialog::SpeedButton9Click()
 {
     OpenDialog.filterIndex = 2;   // "Programfiler"
-    pickFileInto(Tekstbehandler);
+    pickFileInto(diverse()->ui->Tekstbehandler);
 }
 
 void TOppsettDialog::SpeedButton10Click()
 {
     OpenDialog.filterIndex = 2;
-    pickFileInto(RegneArk);
+    pickFileInto(diverse()->ui->RegneArk);
 }
 
-void TOppsettDialog::Button2Click() { pickFileInto(intranett); }
+void TOppsettDialog::Button2Click() { pickFileInto(system()->ui->intranett); }
 
-void TOppsettDialog::DefKnapp1Click() { Edit1->setText(QStringLiteral("Kunde")); }
-void TOppsettDialog::Def2Click() { Edit2->setText(QStringLiteral("Leverandør")); }
-void TOppsettDialog::Def3Click() { Edit3->setText(QStringLiteral("Utstyrsleverandør")); }
-void TOppsettDialog::Button1Click() { Edit4->setText(QStringLiteral("Bransje")); }
+void TOppsettDialog::DefKnapp1Click() { diverse()->ui->Edit1->setText(QStringLiteral("Kunde")); }
+void TOppsettDialog::Def2Click() { diverse()->ui->Edit2->setText(QStringLiteral("Leverandør")); }
+void TOppsettDialog::Def3Click() { diverse()->ui->Edit3->setText(QStringLiteral("Utstyrsleverandør")); }
+void TOppsettDialog::Button1Click() { diverse()->ui->Edit4->setText(QStringLiteral("Bransje")); }
 
 void TOppsettDialog::showEvent(QShowEvent* event)
 {
@@ -630,16 +619,16 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Shortcut && takeSharedAccelerator(watched, static_cast<QShortcutEvent*>(event)))
         return true;
     // Alt+Down and F4, which open the list of every other combo box, open the font picker here.
-    if (FontHeader && watched == FontHeader && event->type() == QEvent::KeyPress
+    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader && event->type() == QEvent::KeyPress
         && opensList(static_cast<QKeyEvent*>(event))) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (FontHeader && watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (GroupBoxKonfigurasjon && watched == GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
+    if (system()->ui->GroupBoxKonfigurasjon && watched == system()->ui->GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); });
         return true;
     }

@@ -15,32 +15,10 @@ class QShortcutEvent;
 #include "platform/core/filewatch.h"
 #include "platform/gui/ui.h"
 #include "ui_Timesetu.h"
-#include "ui_Timesetu_Firma.h"
-#include "ui_Timesetu_Avdeling.h"
-#include "ui_Timesetu_Arbeid.h"
-#include "ui_Timesetu_Regnskap.h"
-#include "ui_Timesetu_Faktura.h"
-#include "ui_Timesetu_Utskrift.h"
-#include "ui_Timesetu_Tekster.h"
-#include "ui_Timesetu_Diverse.h"
-#include "ui_Timesetu_Databaser.h"
-#include "ui_Timesetu_Mapper.h"
-#include "ui_Timesetu_System.h"
 
-// The dialog and each of its pages are forms of their own; the dialog holds
-// the controls of all of them.
-class TOppsettDialog : public QDialog, public Ui::TOppsettDialog,
-                       public Ui::TOppsettFirmaSide,
-                       public Ui::TOppsettAvdelingSide,
-                       public Ui::TOppsettArbeidSide,
-                       public Ui::TOppsettRegnskapSide,
-                       public Ui::TOppsettFakturaSide,
-                       public Ui::TOppsettUtskriftSide,
-                       public Ui::TOppsettTeksterSide,
-                       public Ui::TOppsettDiverseSide,
-                       public Ui::TOppsettDatabaserSide,
-                       public Ui::TOppsettMapperSide,
-                       public Ui::TOppsettSystemSide {
+// The dialog is a form of its own; each of its pages is a widget of its own
+// (setup/pages/) that holds the page's form and controls.
+class TOppsettDialog : public QDialog, public Ui::TOppsettDialog {
     Q_OBJECT
 public:
     // When the dialog builds its pages. All: every page in the constructor.
@@ -52,6 +30,20 @@ public:
     // pages do not exist (their pointers are null).
     enum class Pages { All, FirstPageFirst };
     explicit TOppsettDialog(QWidget* parent = nullptr, Pages pages = Pages::All);
+
+    // The eleven pages, in the order of their tabs. A page's controls are
+    // there once it has been built (see Pages).
+    FirmaPage* firma() const { return TabSheet1; }
+    AvdelingPage* avdeling() const { return TabSheet3; }
+    ArbeidPage* arbeid() const { return TabSheet4; }
+    RegnskapPage* regnskap() const { return TabSheet10; }
+    FakturaPage* faktura() const { return TabSheet14; }
+    UtskriftPage* utskrift() const { return TabSheet7; }
+    TeksterPage* tekster() const { return TabSheet6; }
+    DiversePage* diverse() const { return TabSheet11; }
+    DatabaserPage* databaser() const { return TabSheet15; }
+    MapperPage* mapper() const { return TabSheet9; }
+    SystemPage* system() const { return TabSheet8; }
 
     // Whether every page has been built.
     bool pagesComplete() const { return otherPagesBuilt_; }

@@ -593,11 +593,11 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
                 if (dialog.isVisible())
                     dialog.done(-1);
             });
-            QCOMPARE(dialog.SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
-            dialog.bNavn->setText(QStringLiteral("Ny"));
-            dialog.Standard->setText(QStringLiteral("ny"));
-            for (QPlainTextEdit* memo : {dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                         dialog.Leveringstekst})
+            QCOMPARE(dialog.tekster()->ui->SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
+            dialog.firma()->ui->bNavn->setText(QStringLiteral("Ny"));
+            dialog.databaser()->ui->Standard->setText(QStringLiteral("ny"));
+            for (QPlainTextEdit* memo : {dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                         dialog.tekster()->ui->Leveringstekst})
                 memo->setPlainText(QStringLiteral("ny tekst"));
             if (folder) {
                 QVERIFY(QFile::remove(work + file));

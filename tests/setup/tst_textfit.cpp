@@ -332,7 +332,7 @@ void TestTextFit::fontsAreTheRunsOwn()
     QCOMPARE(families.contains(QStringLiteral("Liberation Sans")), withLiberation());
     QVERIFY2(!families.contains(QStringLiteral("DejaVu Sans Condensed")), qPrintable(families.join(u',')));
     TOppsettDialog dialog;
-    QCOMPARE(QFontInfo(dialog.Label75->font()).family(),
+    QCOMPARE(QFontInfo(dialog.mapper()->ui->Label75->font()).family(),
              withLiberation() ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
 }
 

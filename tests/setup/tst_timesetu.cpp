@@ -401,7 +401,7 @@ void TestTimesetu::windowAndPages()
     QCOMPARE(d.PageControl1->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(d.PageControl1->font().pixelSize(), 12);
     // The password field's style sheet does not keep it from the pages' font.
-    QCOMPARE(d.eConfigPassord->font(), d.eConfigID->font());
+    QCOMPARE(d.system()->ui->eConfigPassord->font(), d.system()->ui->eConfigID->font());
 
     QCOMPARE(d.PageControl1->geometry(), QRect(0, 0, 619, 293));
     const QStringList names{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet10", "TabSheet14", "TabSheet7",
@@ -481,17 +481,17 @@ void TestTimesetu::captionsAndItems()
         QAbstractButton* box;
         const char* caption;
     } boxes[] = {
-        {d.BrukListePrn, "Bruk listeskriver"}, {d.SporGebyr, "Spør etter gebyr"}, {d.Kravrunding, "Krone avrunding (opp)"},
-        {d.StandardSkriver, "Bruk standardskriver"}, {d.Orientering, "Liggende ark"}, {d.Fortrykt, "Bruk fortrykte brevark"},
-        {d.Sidenummer, "Sidenummer på ark"}, {d.StandardBrev, "Bruk standardskriver"}, {d.OrienteringBrev, "Liggende ark"},
-        {d.FortryktBrev, "Bruk fortrykte brevark"}, {d.BrevSidenummer, "Sidenummer på ark"}, {d.VisSkriver, "Direkte utskrift"},
-        {d.LHJH, "Høyrejuster header"}, {d.konvolutt, "Mat inn konvolutt på langs"},
+        {d.faktura()->ui->BrukListePrn, "Bruk listeskriver"}, {d.faktura()->ui->SporGebyr, "Spør etter gebyr"}, {d.faktura()->ui->Kravrunding, "Krone avrunding (opp)"},
+        {d.utskrift()->ui->StandardSkriver, "Bruk standardskriver"}, {d.utskrift()->ui->Orientering, "Liggende ark"}, {d.utskrift()->ui->Fortrykt, "Bruk fortrykte brevark"},
+        {d.utskrift()->ui->Sidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->StandardBrev, "Bruk standardskriver"}, {d.utskrift()->ui->OrienteringBrev, "Liggende ark"},
+        {d.utskrift()->ui->FortryktBrev, "Bruk fortrykte brevark"}, {d.utskrift()->ui->BrevSidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->VisSkriver, "Direkte utskrift"},
+        {d.utskrift()->ui->LHJH, "Høyrejuster header"}, {d.utskrift()->ui->konvolutt, "Mat inn konvolutt på langs"},
     };
     for (const auto& b : boxes)
         QCOMPARE(b.box->text(), QString::fromUtf8(b.caption));
-    QCOMPARE(d.VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
+    QCOMPARE(d.utskrift()->ui->VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
     // The hint, and the keys that do the same.
-    QCOMPARE(d.FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
 
     const auto items = [](QComboBox* box) {
         QStringList out;
@@ -499,49 +499,49 @@ void TestTimesetu::captionsAndItems()
             out << box->itemText(i);
         return out;
     };
-    QCOMPARE(items(d.FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
-    QCOMPARE(items(d.FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
+    QCOMPARE(items(d.faktura()->ui->FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
+    QCOMPARE(items(d.utskrift()->ui->FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
                                                "Times New Roman", "Verdana"}));
-    for (QComboBox* box : {d.FakturaDager, d.FontHeader}) {
+    for (QComboBox* box : {d.faktura()->ui->FakturaDager, d.utskrift()->ui->FontHeader}) {
         QVERIFY(box->isEditable());
         QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
         QVERIFY(box->completer() == nullptr);
     }
-    QVERIFY(!d.Skriver->isEditable());
-    QVERIFY(!d.BrevSkriver->isEditable());
+    QVERIFY(!d.utskrift()->ui->Skriver->isEditable());
+    QVERIFY(!d.utskrift()->ui->BrevSkriver->isEditable());
 
-    QCOMPARE(d.RadioGroupBorte->title(), QStringLiteral("Bortetillegg"));
-    const auto radio = binding::radioItems(d.RadioGroupBorte);
+    QCOMPARE(d.arbeid()->ui->RadioGroupBorte->title(), QStringLiteral("Bortetillegg"));
+    const auto radio = binding::radioItems(d.arbeid()->ui->RadioGroupBorte);
     QCOMPARE(int(radio.size()), 2);
     QCOMPARE(radio[0]->text(), QStringLiteral("Kroner"));
     QCOMPARE(radio[1]->text(), QStringLiteral("Prosent"));
-    QCOMPARE(d.SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.RadioGroupBorte));
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.arbeid()->ui->RadioGroupBorte));
 
-    for (QSpinBox* spin : {d.PauseLengd1, d.PauseLengd2, d.PauseLengd3, d.PauseLengd4}) {
+    for (QSpinBox* spin : {d.arbeid()->ui->PauseLengd1, d.arbeid()->ui->PauseLengd2, d.arbeid()->ui->PauseLengd3, d.arbeid()->ui->PauseLengd4}) {
         QCOMPARE(spin->minimum(), 0);
         QCOMPARE(spin->maximum(), 60);
         QCOMPARE(spin->singleStep(), 5);
     }
-    QCOMPARE(d.SpinEditBorte->minimum(), 0);
-    QCOMPARE(d.SpinEditBorte->maximum(), 100);
-    QCOMPARE(d.SpinEditBorte->singleStep(), 1);
-    for (QLineEdit* time : {d.ArbeidStart, d.ArbeidSlutt, d.Pausetid1, d.Pausetid2, d.PauseTid3, d.Pausetid4}) {
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->minimum(), 0);
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->maximum(), 100);
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->singleStep(), 1);
+    for (QLineEdit* time : {d.arbeid()->ui->ArbeidStart, d.arbeid()->ui->ArbeidSlutt, d.arbeid()->ui->Pausetid1, d.arbeid()->ui->Pausetid2, d.arbeid()->ui->PauseTid3, d.arbeid()->ui->Pausetid4}) {
         QCOMPARE(time->inputMask(), QStringLiteral("09:99;_"));
         QCOMPARE(time->maxLength(), 5);
     }
-    QCOMPARE(d.bPostNr->width(), 48);
-    QCOMPARE(d.bPostSted->width(), 209);
-    QCOMPARE(d.eBruker->width(), 41);
-    QCOMPARE(d.timekonto1->width(), 65);
-    QCOMPARE(d.avdeling1->width(), 273);
+    QCOMPARE(d.firma()->ui->bPostNr->width(), 48);
+    QCOMPARE(d.firma()->ui->bPostSted->width(), 209);
+    QCOMPARE(d.firma()->ui->eBruker->width(), 41);
+    QCOMPARE(d.avdeling()->ui->timekonto1->width(), 65);
+    QCOMPARE(d.avdeling()->ui->avdeling1->width(), 273);
 
     // Labels whose accelerator moves the focus, and the two tied to no control.
     QHash<QString, QLabel*> labels;
     for (QLabel* label : d.findChildren<QLabel*>())
         labels.insert(label->text(), label);
-    QCOMPARE(labels.value("Time&konto")->buddy(), static_cast<QWidget*>(d.timekonto1));
-    QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling1));
-    QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.BrevSkriver));
+    QCOMPARE(labels.value("Time&konto")->buddy(), static_cast<QWidget*>(d.avdeling()->ui->timekonto1));
+    QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling()->ui->avdeling1));
+    QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.utskrift()->ui->BrevSkriver));
     QVERIFY(labels.value("&Brev-skriver:")->font().bold());
     for (const char* text : {"Firmanavn", "Postadresse", "Gateadresse", "Poststed", "E-post", "Org.nr.", "Kontonr.",
                              "Telefon", "Telefax", "Mobil", "initialer:", "navn:", "Sykelønn",
@@ -619,8 +619,8 @@ void TestTimesetu::tablesMatchTheForm()
         QCOMPARE(keys, expectedKeys);
         // The text files: all in the Tekster group, FIRMA.TXP saved before FIRMA.TXV.
         const std::vector<QWidget*> files = les
-            ? std::vector<QWidget*>{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst}
-            : std::vector<QWidget*>{d.Memo, d.StdTekst2, d.SdtTekst, d.Bransjetekst, d.Leveringstekst};
+            ? std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}
+            : std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->StdTekst2, d.tekster()->ui->SdtTekst, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
         QCOMPARE(memos, files);
         const binding::Group& tekster = les ? d.lesGroups[D::LesTekster] : d.skrivGroups[D::SkrivTekster];
         QCOMPARE(tekster.size(), files.size());
@@ -654,8 +654,8 @@ void TestTimesetu::tablesMatchTheForm()
                 return int(i);
         return -1;
     };
-    QVERIFY(at(d.Skriver) >= 0 && at(d.Skriver) < at(d.StandardSkriver));
-    QVERIFY(at(d.BrevSkriver) >= 0 && at(d.BrevSkriver) < at(d.StandardBrev));
+    QVERIFY(at(d.utskrift()->ui->Skriver) >= 0 && at(d.utskrift()->ui->Skriver) < at(d.utskrift()->ui->StandardSkriver));
+    QVERIFY(at(d.utskrift()->ui->BrevSkriver) >= 0 && at(d.utskrift()->ui->BrevSkriver) < at(d.utskrift()->ui->StandardBrev));
 }
 
 void TestTimesetu::emptyFileLoads()
@@ -685,18 +685,18 @@ void TestTimesetu::emptyFileLoads()
             expected = w.fx.maker() + QStringLiteral("intranett/");
         QString actual = shown(control);
         if (e.kind == u"grid-cell")
-            actual = cellText(d.Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
+            actual = cellText(d.databaser()->ui->Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
         QVERIFY2(actual == expected, qPrintable(e.control + QStringLiteral(": ") + actual));
     }
-    QVERIFY(!d.StandardSkriver->isChecked());
-    QVERIFY(!d.StandardBrev->isChecked());
-    QCOMPARE(d.Skriver->count(), 3);
-    QVERIFY(!d.cHosts->isChecked());
-    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.Memo), static_cast<QPlainTextEdit*>(d.SdtTekst),
-                                 static_cast<QPlainTextEdit*>(d.StdTekst2), static_cast<QPlainTextEdit*>(d.Bransjetekst),
-                                 static_cast<QPlainTextEdit*>(d.Leveringstekst)})
+    QVERIFY(!d.utskrift()->ui->StandardSkriver->isChecked());
+    QVERIFY(!d.utskrift()->ui->StandardBrev->isChecked());
+    QCOMPARE(d.utskrift()->ui->Skriver->count(), 3);
+    QVERIFY(!d.system()->ui->cHosts->isChecked());
+    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.tekster()->ui->Memo), static_cast<QPlainTextEdit*>(d.tekster()->ui->SdtTekst),
+                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->StdTekst2), static_cast<QPlainTextEdit*>(d.tekster()->ui->Bransjetekst),
+                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->Leveringstekst)})
         QCOMPARE(memo->toPlainText(), QString());
-    QCOMPARE(cellText(d.Grid, 25), QString());
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString());
     QVERIFY(w.fx.messages.isEmpty());
 
     // The folders of the folder fields now exist, and their keys are on disk,
@@ -1040,13 +1040,13 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     TOppsettDialog d;
     d.show();
     QVERIFY(!d.LabelOppdatert->isVisible());
-    typeInto(d.bNavn, "Mitt navn");
+    typeInto(d.firma()->ui->bNavn, "Mitt navn");
     // A memo the user changes, other than the one the other program writes.
-    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.Bransjetekst : d.Leveringstekst;
-    const QString mineFile = folder + (mine == d.Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
+    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.tekster()->ui->Bransjetekst : d.tekster()->ui->Leveringstekst;
+    const QString mineFile = folder + (mine == d.tekster()->ui->Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
     mine->setPlainText(QStringLiteral("min tekst"));
     // An untouched field whose value stays: its cursor stays where it was.
-    d.bPostSted->setCursorPosition(3);
+    d.firma()->ui->bPostSted->setCursorPosition(3);
     QWidget* widget = d.findChild<QWidget*>(control);
     QVERIFY(widget);
 
@@ -1061,9 +1061,9 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
         QVERIFY(f.resize(content.size()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(shown(widget), shownAs, 2000);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Mitt navn"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Mitt navn"));
     QCOMPARE(mine->toPlainText(), QStringLiteral("min tekst"));
-    QCOMPARE(d.bPostSted->cursorPosition(), 3);
+    QCOMPARE(d.firma()->ui->bPostSted->cursorPosition(), 3);
     QVERIFY(d.LabelOppdatert->isVisible());
     QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(d.LabelOppdatert->text()).hasMatch(),
              qPrintable(d.LabelOppdatert->text()));
@@ -1085,7 +1085,7 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     QVERIFY(QDir().mkdir(hs_reg::ProgramTextPath()));
     w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("Mitt navn", "Nytt navn"));
     d.filesChangedOnDisk();
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Nytt navn"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Nytt navn"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1118,8 +1118,8 @@ void TestTimesetu::aChangeUnderAQuestionShowsOnceItIsAnswered()
     });
     QTRY_VERIFY(asked);
     QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 5000);
-    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Postboks 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(d.bPostAdr->text(), QStringLiteral("Storgata 12"), 5000);
+    QCOMPARE(d.firma()->ui->bPostAdr->text(), QStringLiteral("Postboks 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(d.firma()->ui->bPostAdr->text(), QStringLiteral("Storgata 12"), 5000);
     QVERIFY(signalled >= 2);
 }
 
@@ -1137,7 +1137,7 @@ void TestTimesetu::aSaveElsewhereIsCaughtUpWith()
     QCOMPARE(hs_reg::ReadIniString("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.onDisk("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
-    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Storgata 12"));
+    QCOMPARE(d.firma()->ui->bPostAdr->text(), QStringLiteral("Storgata 12"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1163,19 +1163,19 @@ void TestTimesetu::hentReloadsFromMemory()
     World w(settings({"Firma_Navn=Dravelund AS", "Arbeid_PauseLengd1=15"}));
     TOppsettDialog d;
     d.show();
-    typeInto(d.bNavn, "Endret");
-    d.PauseLengd1->setValue(30);
+    typeInto(d.firma()->ui->bNavn, "Endret");
+    d.arbeid()->ui->PauseLengd1->setValue(30);
     // The file changes on disk behind the program's back: Hent does not read it.
     w.fx.writeFile(w.ini, settings({"Firma_Navn=Fra disk"}));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
-    QCOMPARE(d.PauseLengd1->value(), 15);
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Dravelund AS"));
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->value(), 15);
     // After a save the store holds what was saved.
-    typeInto(d.bNavn, "Lagret");
+    typeInto(d.firma()->ui->bNavn, "Lagret");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-    typeInto(d.bNavn, "Ulagret");
+    typeInto(d.firma()->ui->bNavn, "Ulagret");
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Lagret"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Lagret"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1185,9 +1185,9 @@ void TestTimesetu::brukThenAvbrytKeepsTheSavedValues()
     TOppsettDialog d;
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
-        typeInto(d.bNavn, "Bruk");
+        typeInto(d.firma()->ui->bNavn, "Bruk");
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-        typeInto(d.bNavn, "Avbryt");
+        typeInto(d.firma()->ui->bNavn, "Avbryt");
         QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
         if (d.isVisible())
             d.done(QDialog::Rejected);
@@ -1231,7 +1231,7 @@ void TestTimesetu::failedSave()
     QStringList messagesAfterOk;
     QString inMemory;
     QTimer::singleShot(0, &guard, [&] {
-        typeInto(d.bNavn, "Ny");
+        typeInto(d.firma()->ui->bNavn, "Ny");
         breakIt();
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
         openAfterBruk = d.isVisible();
@@ -1337,9 +1337,9 @@ void TestTimesetu::closing()
             d.done(QDialog::Rejected);
             return;
         }
-        typeInto(d.bNavn, "Endret");
+        typeInto(d.firma()->ui->bNavn, "Endret");
         d.PageControl1->setCurrentIndex(1);
-        d.avdeling3->setFocus();
+        d.avdeling()->ui->avdeling3->setFocus();
         answerQuestion();
         if (how == u"escape")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -1356,7 +1356,7 @@ void TestTimesetu::closing()
         tabAfter = d.PageControl1->currentIndex();
         focusAfter = d.focusWidget();
         // A start time entered, the next "O&k" closes without a question.
-        typeInto(d.ArbeidStart, "0800");
+        typeInto(d.arbeid()->ui->ArbeidStart, "0800");
         QTest::mouseClick(d.OKBtn, Qt::LeftButton);
         closedAfterSecondOk = !d.isVisible();
         if (d.isVisible())
@@ -1448,7 +1448,7 @@ void TestTimesetu::headerFontPicker()
         font = QFont(*answer);
         return true;
     });
-    QLineEdit* field = d.FontHeader->lineEdit();
+    QLineEdit* field = d.utskrift()->ui->FontHeader->lineEdit();
 
     answers = {std::nullopt};
     QTest::mouseDClick(field, Qt::LeftButton);
@@ -1457,23 +1457,23 @@ void TestTimesetu::headerFontPicker()
     QCOMPARE(opened[0].pixels, 11);
     QVERIFY(opened[0].options.effects && !opened[0].options.sizeChoice && !opened[0].options.styleChoice &&
             opened[0].options.scalableOnly);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 
     answers = {QStringLiteral("Fjordlys Grotesk")};
     QTest::mouseDClick(field, Qt::LeftButton);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Fjordlys Grotesk"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Fjordlys Grotesk"));
     // The picker opens with the font chosen last, not with the field's text.
-    typeInto(d.FontHeader, "Verdana");
+    typeInto(d.utskrift()->ui->FontHeader, "Verdana");
     answers = {std::nullopt};
     QTest::mouseDClick(field, Qt::LeftButton);
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened[2].family, QStringLiteral("Fjordlys Grotesk"));
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Verdana"));
 
     // A name code page 1252 cannot hold is not put in the field.
     answers = {QStringLiteral("Шрифт")};
     QTest::mouseDClick(field, Qt::LeftButton);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Verdana"));
     QCOMPARE(w.fx.messages.size(), 1);
     QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
     QVERIFY(w.fx.messages[0].contains(QStringLiteral("Шрифт")));
@@ -1504,12 +1504,12 @@ void TestTimesetu::realFontPickerOffersOnlyTheName()
         effectsVisible = !groups.isEmpty() && groups[0]->isVisible();
         picker->reject();
     });
-    QTest::mouseDClick(d.FontHeader->lineEdit(), Qt::LeftButton);
+    QTest::mouseDClick(d.utskrift()->ui->FontHeader->lineEdit(), Qt::LeftButton);
     QVERIFY(seen);
     QVERIFY(scalable);
     QCOMPARE(listsVisible, QList<bool>({true, false, false}));   // family only: no style, no size
     QVERIFY(effectsVisible);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 }
 
 void TestTimesetu::printersFromCups()
@@ -1567,12 +1567,12 @@ void TestTimesetu::printersFromCups()
     TOppsettDialog d;
     d.show();
     QStringList listed;
-    for (int i = 0; i < d.Skriver->count(); ++i)
-        listed << d.Skriver->itemText(i);
+    for (int i = 0; i < d.utskrift()->ui->Skriver->count(); ++i)
+        listed << d.utskrift()->ui->Skriver->itemText(i);
     QCOMPARE(listed, installed);
-    QCOMPARE(d.Skriver->currentText(), installed[1]);
-    QCOMPARE(d.BrevSkriver->currentText(), installed[0]);
-    QVERIFY(!d.StandardSkriver->isChecked());
+    QCOMPARE(d.utskrift()->ui->Skriver->currentText(), installed[1]);
+    QCOMPARE(d.utskrift()->ui->BrevSkriver->currentText(), installed[0]);
+    QVERIFY(!d.utskrift()->ui->StandardSkriver->isChecked());
 }
 
 
@@ -1594,11 +1594,11 @@ void TestTimesetu::onePrinterListingPerLoad()
         return out;
     };
     QCOMPARE(listings, 1);
-    QCOMPARE(items(d.Skriver), QStringList({"Skriver 1", "Lager"}));
-    QCOMPARE(items(d.BrevSkriver), items(d.Skriver));
+    QCOMPARE(items(d.utskrift()->ui->Skriver), QStringList({"Skriver 1", "Lager"}));
+    QCOMPARE(items(d.utskrift()->ui->BrevSkriver), items(d.utskrift()->ui->Skriver));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);   // "Hent" loads again, with a new listing
     QCOMPARE(listings, 2);
-    QCOMPARE(items(d.BrevSkriver), QStringList({"Skriver 2", "Lager"}));
+    QCOMPARE(items(d.utskrift()->ui->BrevSkriver), QStringList({"Skriver 2", "Lager"}));
 }
 
 // ------------------------------------------------- the first page first
@@ -1658,10 +1658,10 @@ void TestTimesetu::firstPageFirst()
     hs_reg::LoadIniFile();
 
     TOppsettDialog d(nullptr, TOppsettDialog::Pages::FirstPageFirst);
-    QVERIFY(d.bNavn && !d.avdeling1 && !d.ArbeidStart && !d.Grid && !d.StdTekst2);
+    QVERIFY(d.firma()->ui->bNavn && !d.avdeling()->ui->avdeling1 && !d.arbeid()->ui->ArbeidStart && !d.databaser()->ui->Grid && !d.tekster()->ui->StdTekst2);
     d.show();
     // Shown: the first page loaded, the others still to come.
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Dravelund AS"));
     QVERIFY(!d.pagesComplete());
     if (before == u"ok") {
         d.OKBtn->click();
@@ -1671,8 +1671,8 @@ void TestTimesetu::firstPageFirst()
     } else if (before == u"tab") {
         d.PageControl1->setCurrentWidget(d.TabSheet4);
         QVERIFY(d.pagesComplete());
-        QVERIFY(d.ArbeidStart->isVisible());
-        QCOMPARE(d.ArbeidStart->text(), QStringLiteral("07:30"));
+        QVERIFY(d.arbeid()->ui->ArbeidStart->isVisible());
+        QCOMPARE(d.arbeid()->ui->ArbeidStart->text(), QStringLiteral("07:30"));
         d.PageControl1->setCurrentIndex(0);
     } else if (before == u"esc") {
         // No closing question: the working time is there once the pages are.
