@@ -74,32 +74,6 @@ bool hasDigit(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// A cell of the article alias grid, named for a screen reader by its row
-// ("Varefil 3", then its text once it has one). The last row has no key and is
-// never saved: it says so.
-class ArticleCell : public QTableWidgetItem {
-public:
-    ArticleCell(int row, bool saved) : row_(row), saved_(saved) {}
-
-    QVariant data(int role) const override
-    {
-        if (role == Qt::AccessibleTextRole) {
-            QString name = QStringLiteral("Varefil %1").arg(row_ + 1);
-            if (!saved_)
-                name += QStringLiteral(" (brukes ikke)");
-            const QString value = text();
-            return value.isEmpty() ? name : name + QStringLiteral(", ") + value;
-        }
-        if (!saved_ && (role == Qt::AccessibleDescriptionRole || role == Qt::ToolTipRole))
-            return QStringLiteral("Denne raden blir ikke lagret.");
-        return QTableWidgetItem::data(role);
-    }
-
-private:
-    int row_;
-    bool saved_;
-};
-
 // The accelerator of a control's caption; none for a label without a buddy.
 QKeySequence acceleratorOf(const QWidget* w)
 {
@@ -202,7 +176,8 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
 void TOppsettDialog::buildFirstPage()
 {
     firma()->build();
-    bindFirma();
+    firma()->bind(schema_);
+    deriveWalks();
     keepButtonsLastInTabOrder();
     watchAccelerators();
 }
@@ -234,26 +209,10 @@ void TOppsettDialog::buildOtherPages()
                 control->show();
     }
 
-    // The password field's style sheet (its "*") gave it a font of its own,
-    // which the pages' font does not replace: it takes that font here.
-    system()->ui->eConfigPassord->setFont(TabPage::pageFont());
-
-    // Editable combo boxes keep what is typed: no completion, no new items.
-    for (QComboBox* box : {faktura()->ui->FakturaDager, utskrift()->ui->FontHeader}) {
-        box->setCompleter(nullptr);
-        box->setInsertPolicy(QComboBox::NoInsert);
-    }
-
     connect(utskrift()->ui->StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
     connect(utskrift()->ui->StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
     utskrift()->ui->FontHeader->lineEdit()->installEventFilter(this);
     utskrift()->ui->FontHeader->installEventFilter(this);
-
-    // The article alias grid: one column of 26 editable cells; its cell
-    // editors take only what the settings file can hold.
-    databaser()->ui->Grid->setItemDelegate(new platform::Cp1252ItemDelegate(databaser()->ui->Grid));
-    for (int row = 0; row < databaser()->ui->Grid->rowCount(); ++row)
-        databaser()->ui->Grid->setItem(row, 0, new ArticleCell(row, row < databaser()->ui->Grid->rowCount() - 1));
 
     const struct {
         QPushButton* button;
@@ -285,19 +244,31 @@ void TOppsettDialog::buildOtherPages()
     // Once the server is set, the server settings dialog no longer opens by
     // itself: the System tab opens it on request.
     system()->ui->GroupBoxKonfigurasjon->installEventFilter(this);
-    system()->ui->GroupBoxKonfigurasjon->setToolTip(QStringLiteral("Dobbelklikk eller Ctrl+Shift+F: oppsett av FTP-serveren"));
     auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), system()->ui->GroupBoxKonfigurasjon->parentWidget());
     serverSettings->setContext(Qt::WidgetWithChildrenShortcut);
     connect(serverSettings, &QShortcut::activated, this,
             [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
 
-    bindAvdelingArbeid();
-    bindRegnskapFakturaUtskrift();
-    bindDatabaserMapperDiverseSystem();
-    bindTeksterArticleTexts();
+    avdeling()->bind(schema_);
+    arbeid()->bind(schema_);
+    regnskap()->bind(schema_);
+    faktura()->bind(schema_);
+    utskrift()->bind(schema_);
+    tekster()->bind(schema_);
+    diverse()->bind(schema_);
+    databaser()->bind(schema_);
+    mapper()->bind(schema_);
+    system()->bind(schema_);
+    deriveWalks();
     keepButtonsLastInTabOrder();
     platform::FitTexts(this);
     watchAccelerators();
+}
+
+void TOppsettDialog::deriveWalks()
+{
+    loadWalk_ = binding::LoadWalk(schema_);
+    saveWalk_ = binding::SaveWalk(schema_);
 }
 
 // The buttons below the tabs come after every control of the pages, in the
@@ -336,8 +307,7 @@ void TOppsettDialog::Les()
         // Every folder field's load resolves its folder, which writes the
         // settings file: written once, when the load is done.
         const hs_reg::WriteCollector collector;
-        for (const binding::Group& group : lesGroups)
-            binding::Load(group);
+        binding::Load(loadWalk_);
     }
     // That write may have taken in what another program wrote.
     bringUpToDate(binding::Files::None);
@@ -354,8 +324,7 @@ void TOppsettDialog::Skriv()
     // An untouched control writes what the store holds now; its write is weak.
     bringUpToDate(binding::Files::None);
     std::vector<const binding::Binding*> touched;
-    for (const binding::Group& group : skrivGroups)
-        binding::Save(group, &touched);
+    binding::Save(saveWalk_, &touched);
     hs_reg::FlushIniFile();
     // The save may have taken in another program's values, and left a text
     // file as another program wrote it: the untouched controls show them.
@@ -377,8 +346,7 @@ void TOppsettDialog::bringUpToDate(binding::Files files)
         shownGeneration_ = hs_reg::SettingsGeneration();
         {
             const hs_reg::WriteCollector collector;
-            for (const binding::Group& group : lesGroups)
-                changed += binding::Refresh(group, fromStore, files);
+            changed += binding::Refresh(loadWalk_, fromStore, files);
         }
         files = binding::Files::None;
     }
@@ -424,7 +392,8 @@ void TOppsettDialog::FormShow()
     shownGeneration_ = hs_reg::SettingsGeneration();
     {
         const hs_reg::WriteCollector collector;
-        binding::Load(lesGroups[LesFirma]);
+        // Only the first page's rows are there yet.
+        binding::Load(loadWalk_);
     }
     firstPageOnly_ = true;
     completeAfterPaint_ = true;

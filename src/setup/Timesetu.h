@@ -6,12 +6,10 @@
 #include <QDialog>
 #include <QFont>
 
-#include <array>
-
 class QScrollArea;
 class QShortcutEvent;
 
-#include "setup/bindings.h"
+#include "setup/schema.h"
 #include "platform/core/filewatch.h"
 #include "platform/gui/ui.h"
 #include "ui_Timesetu.h"
@@ -51,50 +49,12 @@ public:
     // page is there.
     void completePages();
 
-    // The groups of the load order, in the order Les walks them.
-    enum LesGroup {
-        LesSystemConfigServer,    // System: configuration server
-        LesFirma,                 // Firma: company fields, then the user fields
-        LesAvdeling,
-        LesArbeid,
-        LesUtskrift,
-        LesSystemPages,           // System: internet and intranet pages
-        LesMapper,
-        LesDiverse,
-        LesSystemMainServer,
-        LesRegnskap,
-        LesFaktura,
-        LesDatabaserArticleTexts, // Databaser: article text grid and its two check boxes
-        LesTekster,               // Tekster: the standard text files
-        LesDatabaserFields,       // Databaser: the database fields
-        LesSystemEmail,
-        LesGroupCount
-    };
-
-    // The groups of the save order, in the order Skriv walks them; the flush follows.
-    enum SkrivGroup {
-        SkrivSystemConfigServer,
-        SkrivAvdeling,
-        SkrivArbeid,
-        SkrivFirmaCompany,        // Firma: company fields
-        SkrivUtskrift,
-        SkrivSystemPages,
-        SkrivMapperFirst,         // Mapper: report, article report, backup, documents, documents key
-        SkrivFirmaUser,           // Firma: the two user fields
-        SkrivMapperSecond,        // Mapper: sync, database, customer, supplier folders, PDF folder
-        SkrivDiverseCaptionsMainServer, // Diverse: four field captions; System: main server
-        SkrivRegnskap,
-        SkrivDiversePrograms,     // Diverse: word processor and spreadsheet
-        SkrivFaktura,
-        SkrivDatabaserArticleTexts,
-        SkrivTekster,
-        SkrivDatabaserFields,
-        SkrivSystemEmail,
-        SkrivGroupCount
-    };
-
-    std::array<binding::Group, LesGroupCount> lesGroups;
-    std::array<binding::Group, SkrivGroupCount> skrivGroups;
+    // The rows of the pages built so far (setup/schema.h), and the two walks
+    // derived from them: Les loads the controls in the order of the load walk,
+    // Skriv saves them in the order of the save walk.
+    const binding::Schema& schema() const { return schema_; }
+    const binding::Group& loadWalk() const { return loadWalk_; }
+    const binding::Group& saveWalk() const { return saveWalk_; }
 
     // The font picker of the header font: its current font and its options.
     struct FontPicker {
@@ -171,11 +131,8 @@ private:
     void buildOtherPages();
     void keepButtonsLastInTabOrder();
 
-    void bindFirma();
-    void bindAvdelingArbeid();
-    void bindRegnskapFakturaUtskrift();
-    void bindDatabaserMapperDiverseSystem();
-    void bindTeksterArticleTexts();
+    // The walks of the schema as it stands.
+    void deriveWalks();
 
     // An accelerator that several visible controls share reaches one of them,
     // always the same: a control on the page in front, else a tab, else a
@@ -201,6 +158,10 @@ private:
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
     QScrollArea* scroller_ = nullptr;   // only on a screen too small for the window
+
+    binding::Schema schema_;
+    binding::Group loadWalk_;
+    binding::Group saveWalk_;
 
     platform::FileWatch watch_;
     // The store's generation (hs_reg::SettingsGeneration) the controls show.

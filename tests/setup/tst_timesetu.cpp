@@ -46,198 +46,387 @@ const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 3
 const QString kQuestion = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
 const QStringList kPrinters{QStringLiteral("Lister"), QStringLiteral("Brev"), QStringLiteral("Etiketter")};
 
-// Every keyed binding of the dialog, in the order a save writes them. A row
-// that is only loaded has no save group (SkrivGroupCount), one that is only
-// saved no load group (LesGroupCount). Folder bindings carry their key of
-// section FOLDERS; the grid's rows are added by expectedRows().
-struct Expected {
+// The dialog's two walks, binding for binding, as "control key kind": the load
+// walk (the order in which the folders of the folder fields are made, and the
+// text files read) and the save walk (the order of the keys in a new settings
+// file, which the suite's files have always had). Folder bindings carry their
+// key of section FOLDERS; a binding without a key (a derived box, a text file)
+// has none. The article text grid's rows 0 to 24 stand between the two parts
+// of each walk (walk() adds them).
+const char* const kLoadWalkHead[] = {
+    "eConfigServer ConfigServer text",
+    "eConfigID ConfigID text",
+    "eConfigPassord ConfigPassord text",
+    "eConfigBruker ConfigBruker boolean",
+    "bNavn Firma_Navn text",
+    "bPostAdr Firma_PostAdresse text",
+    "bGateAdr Firma_GateAdresse text",
+    "bPostNr Firma_PostNr text",
+    "bPostSted Firma_PostSted text",
+    "bEmail Firma_Epost text",
+    "bTelefon Firma_Telefon text",
+    "bTelefax Firma_Telefax text",
+    "bMobil Firma_Mobil text",
+    "bOrgnr Firma_OrgNr text",
+    "bKontoNr Firma_KontoNr text",
+    "eBruker Brukernavn text",
+    "eInitialer FulltNavn text",
+    "avdeling1 Avdeling1 text",
+    "avdeling2 Avdeling2 text",
+    "avdeling3 Avdeling3 text",
+    "avdeling4 Avdeling4 text",
+    "avdeling5 Avdeling5 text",
+    "avdeling6 Avdeling6 text",
+    "avdeling7 Avdeling7 text",
+    "avdeling8 Avdeling8 text",
+    "timekonto1 Arbeid_Timekonto1 text",
+    "timekonto2 Arbeid_Timekonto2 text",
+    "timekonto3 Arbeid_Timekonto3 text",
+    "timekonto4 Arbeid_Timekonto4 text",
+    "Timekonto5 Arbeid_Timekonto5 text",
+    "Timekonto6 Arbeid_Timekonto6 text",
+    "Timekonto7 Arbeid_Timekonto7 text",
+    "Timekonto8 Arbeid_Timekonto8 text",
+    "Timekonto9 Arbeid_Sykelønnskonto text",
+    "personbil Arbeid_KmSumBil text",
+    "henger Arbeid_KmSumHenger text",
+    "utstyr Arbeid_KmSumUtstyr text",
+    "passasjer Arbeid_KmSumPassasjer text",
+    "ArbeidStart Arbeid_ArbeidstidStart text",
+    "ArbeidSlutt Arbeid_ArbeidstidSlutt text",
+    "PauseLengd1 Arbeid_PauseLengd1 integer",
+    "PauseLengd2 Arbeid_PauseLengd2 integer",
+    "PauseLengd3 Arbeid_PauseLengd3 integer",
+    "PauseLengd4 Arbeid_PauseLengd4 integer",
+    "Pausetid1 Arbeid_PauseTid1 text",
+    "Pausetid2 Arbeid_PauseTid2 text",
+    "PauseTid3 Arbeid_PauseTid3 text",
+    "Pausetid4 Arbeid_PauseTid4 text",
+    "SpinEditBorte Arbeid_Bortetillegg integer",
+    "Diett Arbeid_Diettpenger text",
+    "RadioGroupBorte Arbeid_BorteProsent word",
+    "atk Arbeid_Kostpris text",
+    "ato Arbeid_Timepris text",
+    "at5 Arbeid_Timepris_50 text",
+    "at1 Arbeid_Timepris_100 text",
+    "atreise Arbeid_Reise text",
+    "Kmpris Arbeid_KmUtpris text",
+    "Orientering RotatedView boolean",
+    "Fortrykt Skriver_Fortrykt flag",
+    "VisSkriver Skriver_VisDialog flag",
+    "Skriver Skriver_Index list-index",
+    "StandardSkriver  derived",
+    "OrienteringBrev Skriver_OrienteringBrev flag",
+    "FortryktBrev Skriver_FortryktHeader flag",
+    "BrevSkriver Skriver_IndexBrev list-index",
+    "StandardBrev  derived",
+    "topp Skriver_ToppMarg number-text",
+    "bunn Skriver_BunnMarg number-text",
+    "venstre Skriver_VenstreMarg number-text",
+    "hoyre Skriver_HoyreMarg number-text",
+    "Giro Girojustering number-text",
+    "Sidenummer Skriver_Sidenummer flag",
+    "BrevSidenummer Skriver_BrevSidenummer flag",
+    "konvolutt Skriver_Konvolutt flag",
+    "LogoJust Skriver_Logojustering text",
+    "LHJH PrnLHJH flag",
+    "FontHeader Skriver_HeaderFont text",
+    "internett HTML_HomePage text",
+    "intranett intranettfil page-split",
+    "rapport export\\html_folder folder",
+    "vRapport export\\html\\varer_folder folder",
+    "kopimappe backup_folder folder",
+    "eDokument data\\docs_folder folder",
+    "eKundemappe data\\kunder_folder folder",
+    "eLeverandormappe data\\leverandorer_folder folder",
+    "SyncEdit sync_folder folder",
+    "eDatabase data_folder folder",
+    "PDFmappe PDF-mappe text",
+    "Edit1 FirmaDef1 text",
+    "Edit2 FirmaDef2 text",
+    "Edit3 FirmaDef3 text",
+    "Edit4 FirmaDef4 text",
+    "Tekstbehandler Tekstbehandling text",
+    "RegneArk Regneark text",
+    "eServer Hovedserver text",
+    "Konto2 PosteringKontoFordring text",
+    "Konto1 PosteringKontoFaktura text",
+    "Konto3 PosteringKontoBank text",
+    "Konto4 PosteringKontoMVA text",
+    "mva Satser_MVA text",
+    "mva2 Satser_MVA12 text",
+    "invavg Satser_INVAVG text",
+    "Kravrunding KroneAvrunding flag",
+    "FGebyr FakturaGebyr text",
+    "FGebyrUnder FakturaGebyrUnder text",
+    "PGebyr PurreGebyr text",
+    "RentenotaPros RentenotaProsent text",
+    "SporGebyr SpørEtterGebyr flag",
+    "FakturaDager FakturaDager text",
+    "BrukListePrn BrukListeFaktura flag",
+    "Fakturatekst1 FakturaTekst1 text",
+    "Fakturatekst2 FakturaTekst2 text",
+    "Purretekst1 PurreTekst1 text",
+    "Purretekst2 PurreTekst2 text",
+};
+const char* const kLoadWalkTail[] = {
+    "VareTillegg BrukVaretillegg flag",
+    "StrekkVareBilde StrekkVareBilde flag",
+    "Memo  text-file",
+    "SdtTekst  text-file",
+    "StdTekst2  text-file",
+    "Bransjetekst  text-file",
+    "Leveringstekst  text-file",
+    "Standard Net_Alias text",
+    "Dedit Database_Dokument_Mappe text",
+    "dop Database_Dokument_Åpnes flag",
+    "de Database_Dokument_Eksklusiv flag",
+    "ds Database_Dokument_Skrivebeskyttet flag",
+    "aedit Database_Personal_Mappe text",
+    "aop Database_Personal_Åpnes flag",
+    "ae Database_Personal_Eksklusiv flag",
+    "pedit Database_Prosjekt_Mappe text",
+    "pop Database_Prosjekt_Åpnes flag",
+    "pe Database_Prosjekt_Eksklusiv flag",
+    "ps Database_Prosjekt_Skrivebeskyttet flag",
+    "uedit Database_Utstyr_Mappe text",
+    "uop Database_Utstyr_Åpnes flag",
+    "ue Database_Utstyr_Eksklusiv flag",
+    "usk Database_Utstyr_Skrivebeskyttet flag",
+    "oedit Database_Salg_Mappe text",
+    "oop Database_Salg_Åpnes flag",
+    "oe Database_Salg_Eksklusiv flag",
+    "os Database_Salg_Skrivebeskyttet flag",
+    "vedit Database_Varer_Mappe text",
+    "vop Database_Varer_Åpnes flag",
+    "ve Database_Varer_Eksklusiv flag",
+    "vs Database_Varer_Skrivebeskyttet flag",
+    "fedit Database_Firma_Mappe text",
+    "fop Database_Firma_Åpnes flag",
+    "fe Database_Firma_Eksklusiv flag",
+    "fs Database_Firma_Skrivebeskyttet flag",
+    "tedit Database_Timer_Mappe text",
+    "top Database_Timer_Åpnes flag",
+    "te Database_Timer_Eksklusiv flag",
+    "ts Database_Timer_Skrivebeskyttet flag",
+    "kedit Database_Reise_Mappe text",
+    "kop Database_Reise_Åpnes flag",
+    "ke Database_Reise_Eksklusiv flag",
+    "ks Database_Reise_Skrivebeskyttet flag",
+    "redit Database_Regnskap_Mappe text",
+    "rop Database_Regnskap_Åpnes flag",
+    "re Database_Regnskap_Eksklusiv flag",
+    "rs Database_Regnskap_Skrivebeskyttet flag",
+    "AutoClose DataBase_AutoLukk flag",
+    "AutoSec DataBase_AutoTimerSekund number-text",
+    "SlettPost Bekreft_Slett word",
+    "LagreNyPost LagreNyPost word",
+    "MtoF MailAtFax word",
+};
+
+const char* const kSaveWalkHead[] = {
+    "eConfigServer ConfigServer text",
+    "eConfigID ConfigID text",
+    "eConfigPassord ConfigPassord text",
+    "eConfigBruker ConfigBruker boolean",
+    "avdeling1 Avdeling1 text",
+    "avdeling2 Avdeling2 text",
+    "avdeling3 Avdeling3 text",
+    "avdeling4 Avdeling4 text",
+    "avdeling5 Avdeling5 text",
+    "avdeling6 Avdeling6 text",
+    "avdeling7 Avdeling7 text",
+    "avdeling8 Avdeling8 text",
+    "timekonto1 Arbeid_Timekonto1 text",
+    "timekonto2 Arbeid_Timekonto2 text",
+    "timekonto3 Arbeid_Timekonto3 text",
+    "timekonto4 Arbeid_Timekonto4 text",
+    "Timekonto5 Arbeid_Timekonto5 text",
+    "Timekonto6 Arbeid_Timekonto6 text",
+    "Timekonto7 Arbeid_Timekonto7 text",
+    "Timekonto8 Arbeid_Timekonto8 text",
+    "Timekonto9 Arbeid_Sykelønnskonto text",
+    "personbil Arbeid_KmSumBil text",
+    "henger Arbeid_KmSumHenger text",
+    "utstyr Arbeid_KmSumUtstyr text",
+    "passasjer Arbeid_KmSumPassasjer text",
+    "ArbeidStart Arbeid_ArbeidstidStart text",
+    "ArbeidSlutt Arbeid_ArbeidstidSlutt text",
+    "PauseLengd1 Arbeid_PauseLengd1 integer",
+    "PauseLengd2 Arbeid_PauseLengd2 integer",
+    "PauseLengd3 Arbeid_PauseLengd3 integer",
+    "PauseLengd4 Arbeid_PauseLengd4 integer",
+    "Pausetid1 Arbeid_PauseTid1 text",
+    "Pausetid2 Arbeid_PauseTid2 text",
+    "PauseTid3 Arbeid_PauseTid3 text",
+    "Pausetid4 Arbeid_PauseTid4 text",
+    "atk Arbeid_Kostpris text",
+    "ato Arbeid_Timepris text",
+    "at5 Arbeid_Timepris_50 text",
+    "at1 Arbeid_Timepris_100 text",
+    "atreise Arbeid_Reise text",
+    "Kmpris Arbeid_KmUtpris text",
+    "RadioGroupBorte Arbeid_BorteProsent word",
+    "SpinEditBorte Arbeid_Bortetillegg integer",
+    "Diett Arbeid_Diettpenger text",
+    "bNavn Firma_Navn text",
+    "bPostAdr Firma_PostAdresse text",
+    "bGateAdr Firma_GateAdresse text",
+    "bPostNr Firma_PostNr text",
+    "bPostSted Firma_PostSted text",
+    "bEmail Firma_Epost text",
+    "bTelefon Firma_Telefon text",
+    "bTelefax Firma_Telefax text",
+    "bMobil Firma_Mobil text",
+    "bOrgnr Firma_OrgNr text",
+    "bKontoNr Firma_KontoNr text",
+    "Skriver Skriver_Index list-index",
+    "Orientering RotatedView boolean",
+    "Fortrykt Skriver_Fortrykt flag",
+    "VisSkriver Skriver_VisDialog flag",
+    "BrevSkriver Skriver_IndexBrev list-index",
+    "OrienteringBrev Skriver_OrienteringBrev flag",
+    "FortryktBrev Skriver_FortryktHeader flag",
+    "topp Skriver_ToppMarg number-text",
+    "bunn Skriver_BunnMarg number-text",
+    "venstre Skriver_VenstreMarg number-text",
+    "hoyre Skriver_HoyreMarg number-text",
+    "Giro Girojustering number-text",
+    "Sidenummer Skriver_Sidenummer flag",
+    "BrevSidenummer Skriver_BrevSidenummer flag",
+    "konvolutt Skriver_Konvolutt flag",
+    "LogoJust Skriver_Logojustering text",
+    "LHJH PrnLHJH flag",
+    "FontHeader Skriver_HeaderFont text",
+    "internett HTML_HomePage text",
+    "intranett intranettfil page-split",
+    "rapport export\\html_folder folder",
+    "vRapport export\\html\\varer_folder folder",
+    "kopimappe backup_folder folder",
+    "eDokument data\\docs_folder folder",
+    "eDokument MineDokumenter text",
+    "eBruker Brukernavn text",
+    "eInitialer FulltNavn text",
+    "SyncEdit sync_folder folder",
+    "eDatabase data_folder folder",
+    "eKundemappe data\\kunder_folder folder",
+    "eLeverandormappe data\\leverandorer_folder folder",
+    "PDFmappe PDF-mappe text",
+    "Edit1 FirmaDef1 text",
+    "Edit2 FirmaDef2 text",
+    "Edit3 FirmaDef3 text",
+    "Edit4 FirmaDef4 text",
+    "eServer HovedServer text",
+    "Konto2 PosteringKontoFordring text",
+    "Konto1 PosteringKontoFaktura text",
+    "Konto3 PosteringKontoBank text",
+    "Konto4 PosteringKontoMVA text",
+    "mva Satser_MVA text",
+    "mva2 Satser_MVA12 text",
+    "invavg Satser_INVAVG text",
+    "Tekstbehandler Tekstbehandling text",
+    "RegneArk Regneark text",
+    "Kravrunding KroneAvrunding flag",
+    "FakturaDager FakturaDager text",
+    "BrukListePrn BrukListeFaktura flag",
+    "Fakturatekst1 FakturaTekst1 text",
+    "Fakturatekst2 FakturaTekst2 text",
+    "Purretekst1 PurreTekst1 text",
+    "Purretekst2 PurreTekst2 text",
+    "SporGebyr SpørEtterGebyr flag",
+    "FGebyr FakturaGebyr text",
+    "FGebyrUnder FakturaGebyrUnder text",
+    "PGebyr PurreGebyr text",
+    "RentenotaPros RentenotaProsent text",
+};
+const char* const kSaveWalkTail[] = {
+    "VareTillegg BrukVaretillegg flag",
+    "StrekkVareBilde StrekkVareBilde flag",
+    "Memo  text-file",
+    "StdTekst2  text-file",
+    "SdtTekst  text-file",
+    "Bransjetekst  text-file",
+    "Leveringstekst  text-file",
+    "Dedit Database_Dokument_Mappe text",
+    "dop Database_Dokument_Åpnes flag",
+    "de Database_Dokument_Eksklusiv flag",
+    "ds Database_Dokument_Skrivebeskyttet flag",
+    "aedit Database_Personal_Mappe text",
+    "aop Database_Personal_Åpnes flag",
+    "ae Database_Personal_Eksklusiv flag",
+    "pedit Database_Prosjekt_Mappe text",
+    "pop Database_Prosjekt_Åpnes flag",
+    "pe Database_Prosjekt_Eksklusiv flag",
+    "ps Database_Prosjekt_Skrivebeskyttet flag",
+    "uedit Database_Utstyr_Mappe text",
+    "uop Database_Utstyr_Åpnes flag",
+    "ue Database_Utstyr_Eksklusiv flag",
+    "usk Database_Utstyr_Skrivebeskyttet flag",
+    "oedit Database_Salg_Mappe text",
+    "oop Database_Salg_Åpnes flag",
+    "oe Database_Salg_Eksklusiv flag",
+    "os Database_Salg_Skrivebeskyttet flag",
+    "vedit Database_Varer_Mappe text",
+    "vop Database_Varer_Åpnes flag",
+    "ve Database_Varer_Eksklusiv flag",
+    "vs Database_Varer_Skrivebeskyttet flag",
+    "fedit Database_Firma_Mappe text",
+    "fop Database_Firma_Åpnes flag",
+    "fe Database_Firma_Eksklusiv flag",
+    "fs Database_Firma_Skrivebeskyttet flag",
+    "tedit Database_Timer_Mappe text",
+    "top Database_Timer_Åpnes flag",
+    "te Database_Timer_Eksklusiv flag",
+    "ts Database_Timer_Skrivebeskyttet flag",
+    "kedit Database_Reise_Mappe text",
+    "kop Database_Reise_Åpnes flag",
+    "ke Database_Reise_Eksklusiv flag",
+    "ks Database_Reise_Skrivebeskyttet flag",
+    "redit Database_Regnskap_Mappe text",
+    "rop Database_Regnskap_Åpnes flag",
+    "re Database_Regnskap_Eksklusiv flag",
+    "rs Database_Regnskap_Skrivebeskyttet flag",
+    "Standard Database_SistBrukt text",
+    "AutoClose DataBase_AutoLukk flag",
+    "AutoSec DataBase_AutoTimerSekund number-text",
+    "SlettPost Bekreft_Slett word",
+    "LagreNyPost LagreNyPost word",
+    "MtoF MailAtFax word",
+};
+
+struct Walked {
     QString control;
     QString key;
     QString kind;
-    D::LesGroup les;
-    D::SkrivGroup skriv;
 };
 
-const Expected kHead[] = {
-    {"eConfigServer", "ConfigServer", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigID", "ConfigID", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigPassord", "ConfigPassord", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigBruker", "ConfigBruker", "boolean", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"avdeling1", "Avdeling1", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling2", "Avdeling2", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling3", "Avdeling3", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling4", "Avdeling4", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling5", "Avdeling5", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling6", "Avdeling6", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling7", "Avdeling7", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling8", "Avdeling8", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto1", "Arbeid_Timekonto1", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto2", "Arbeid_Timekonto2", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto3", "Arbeid_Timekonto3", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto4", "Arbeid_Timekonto4", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto5", "Arbeid_Timekonto5", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto6", "Arbeid_Timekonto6", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto7", "Arbeid_Timekonto7", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto8", "Arbeid_Timekonto8", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto9", "Arbeid_Sykelønnskonto", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"personbil", "Arbeid_KmSumBil", "text", D::LesArbeid, D::SkrivArbeid},
-    {"henger", "Arbeid_KmSumHenger", "text", D::LesArbeid, D::SkrivArbeid},
-    {"utstyr", "Arbeid_KmSumUtstyr", "text", D::LesArbeid, D::SkrivArbeid},
-    {"passasjer", "Arbeid_KmSumPassasjer", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ArbeidStart", "Arbeid_ArbeidstidStart", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ArbeidSlutt", "Arbeid_ArbeidstidSlutt", "text", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd1", "Arbeid_PauseLengd1", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd2", "Arbeid_PauseLengd2", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd3", "Arbeid_PauseLengd3", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd4", "Arbeid_PauseLengd4", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid1", "Arbeid_PauseTid1", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid2", "Arbeid_PauseTid2", "text", D::LesArbeid, D::SkrivArbeid},
-    {"PauseTid3", "Arbeid_PauseTid3", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid4", "Arbeid_PauseTid4", "text", D::LesArbeid, D::SkrivArbeid},
-    {"atk", "Arbeid_Kostpris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ato", "Arbeid_Timepris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"at5", "Arbeid_Timepris_50", "text", D::LesArbeid, D::SkrivArbeid},
-    {"at1", "Arbeid_Timepris_100", "text", D::LesArbeid, D::SkrivArbeid},
-    {"atreise", "Arbeid_Reise", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Kmpris", "Arbeid_KmUtpris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"RadioGroupBorte", "Arbeid_BorteProsent", "word", D::LesArbeid, D::SkrivArbeid},
-    {"SpinEditBorte", "Arbeid_Bortetillegg", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"Diett", "Arbeid_Diettpenger", "text", D::LesArbeid, D::SkrivArbeid},
-    {"bNavn", "Firma_Navn", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostAdr", "Firma_PostAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bGateAdr", "Firma_GateAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostNr", "Firma_PostNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostSted", "Firma_PostSted", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bEmail", "Firma_Epost", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bTelefon", "Firma_Telefon", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bTelefax", "Firma_Telefax", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bMobil", "Firma_Mobil", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bOrgnr", "Firma_OrgNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bKontoNr", "Firma_KontoNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"Skriver", "Skriver_Index", "list-index", D::LesUtskrift, D::SkrivUtskrift},
-    {"Orientering", "RotatedView", "boolean", D::LesUtskrift, D::SkrivUtskrift},
-    {"Fortrykt", "Skriver_Fortrykt", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"VisSkriver", "Skriver_VisDialog", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"BrevSkriver", "Skriver_IndexBrev", "list-index", D::LesUtskrift, D::SkrivUtskrift},
-    {"OrienteringBrev", "Skriver_OrienteringBrev", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"FortryktBrev", "Skriver_FortryktHeader", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"topp", "Skriver_ToppMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"bunn", "Skriver_BunnMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"venstre", "Skriver_VenstreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"hoyre", "Skriver_HoyreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"Giro", "Girojustering", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"Sidenummer", "Skriver_Sidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"BrevSidenummer", "Skriver_BrevSidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"konvolutt", "Skriver_Konvolutt", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"LogoJust", "Skriver_Logojustering", "text", D::LesUtskrift, D::SkrivUtskrift},
-    {"LHJH", "PrnLHJH", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"FontHeader", "Skriver_HeaderFont", "text", D::LesUtskrift, D::SkrivUtskrift},
-    {"internett", "HTML_HomePage", "text", D::LesSystemPages, D::SkrivSystemPages},
-    {"intranett", "intranettfil", "page-split", D::LesSystemPages, D::SkrivSystemPages},
-    {"rapport", "export\\html_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"vRapport", "export\\html\\varer_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"kopimappe", "backup_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"eDokument", "data\\docs_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"eDokument", "MineDokumenter", "text", D::LesGroupCount, D::SkrivMapperFirst},
-    {"eBruker", "Brukernavn", "text", D::LesFirma, D::SkrivFirmaUser},
-    {"eInitialer", "FulltNavn", "text", D::LesFirma, D::SkrivFirmaUser},
-    {"SyncEdit", "sync_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eDatabase", "data_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eKundemappe", "data\\kunder_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eLeverandormappe", "data\\leverandorer_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"PDFmappe", "PDF-mappe", "text", D::LesMapper, D::SkrivMapperSecond},
-    {"Edit1", "FirmaDef1", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit2", "FirmaDef2", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit3", "FirmaDef3", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit4", "FirmaDef4", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"eServer", "Hovedserver", "text", D::LesSystemMainServer, D::SkrivGroupCount},
-    {"eServer", "HovedServer", "text", D::LesGroupCount, D::SkrivDiverseCaptionsMainServer},
-    {"Konto2", "PosteringKontoFordring", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto1", "PosteringKontoFaktura", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto3", "PosteringKontoBank", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto4", "PosteringKontoMVA", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"mva", "Satser_MVA", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"mva2", "Satser_MVA12", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"invavg", "Satser_INVAVG", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Tekstbehandler", "Tekstbehandling", "text", D::LesDiverse, D::SkrivDiversePrograms},
-    {"RegneArk", "Regneark", "text", D::LesDiverse, D::SkrivDiversePrograms},
-    {"Kravrunding", "KroneAvrunding", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"FakturaDager", "FakturaDager", "text", D::LesFaktura, D::SkrivFaktura},
-    {"BrukListePrn", "BrukListeFaktura", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"Fakturatekst1", "FakturaTekst1", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Fakturatekst2", "FakturaTekst2", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Purretekst1", "PurreTekst1", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Purretekst2", "PurreTekst2", "text", D::LesFaktura, D::SkrivFaktura},
-    {"SporGebyr", "SpørEtterGebyr", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"FGebyr", "FakturaGebyr", "text", D::LesFaktura, D::SkrivFaktura},
-    {"FGebyrUnder", "FakturaGebyrUnder", "text", D::LesFaktura, D::SkrivFaktura},
-    {"PGebyr", "PurreGebyr", "text", D::LesFaktura, D::SkrivFaktura},
-    {"RentenotaPros", "RentenotaProsent", "text", D::LesFaktura, D::SkrivFaktura},
-};
-
-const Expected kTail[] = {
-    {"VareTillegg", "BrukVaretillegg", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
-    {"StrekkVareBilde", "StrekkVareBilde", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
-    {"Standard", "Net_Alias", "text", D::LesDatabaserFields, D::SkrivGroupCount},
-    {"Dedit", "Database_Dokument_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"dop", "Database_Dokument_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"de", "Database_Dokument_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ds", "Database_Dokument_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"aedit", "Database_Personal_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"aop", "Database_Personal_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ae", "Database_Personal_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pedit", "Database_Prosjekt_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pop", "Database_Prosjekt_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pe", "Database_Prosjekt_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ps", "Database_Prosjekt_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"uedit", "Database_Utstyr_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"uop", "Database_Utstyr_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ue", "Database_Utstyr_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"usk", "Database_Utstyr_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oedit", "Database_Salg_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oop", "Database_Salg_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oe", "Database_Salg_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"os", "Database_Salg_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vedit", "Database_Varer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vop", "Database_Varer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ve", "Database_Varer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vs", "Database_Varer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fedit", "Database_Firma_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fop", "Database_Firma_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fe", "Database_Firma_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fs", "Database_Firma_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"tedit", "Database_Timer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"top", "Database_Timer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"te", "Database_Timer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ts", "Database_Timer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"kedit", "Database_Reise_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"kop", "Database_Reise_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ke", "Database_Reise_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ks", "Database_Reise_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"redit", "Database_Regnskap_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"rop", "Database_Regnskap_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"re", "Database_Regnskap_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"rs", "Database_Regnskap_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"Standard", "Database_SistBrukt", "text", D::LesGroupCount, D::SkrivDatabaserFields},
-    {"AutoClose", "DataBase_AutoLukk", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"AutoSec", "DataBase_AutoTimerSekund", "number-text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"SlettPost", "Bekreft_Slett", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"LagreNyPost", "LagreNyPost", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"MtoF", "MailAtFax", "word", D::LesSystemEmail, D::SkrivSystemEmail},
-};
-
-// The article text grid's rows 0 to 24 stand between the two parts.
-std::vector<Expected> expectedRows()
+template <std::size_t H, std::size_t T>
+QStringList walk(const char* const (&head)[H], const char* const (&tail)[T])
 {
-    std::vector<Expected> rows(std::begin(kHead), std::end(kHead));
+    QStringList rows;
+    for (const char* row : head)
+        rows << QString::fromUtf8(row);
     for (int n = 0; n < 25; ++n)
-        rows.push_back({"Grid", QStringLiteral("Varer_databaseTekst_%1").arg(n), "grid-cell",
-                        D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts});
-    rows.insert(rows.end(), std::begin(kTail), std::end(kTail));
+        rows << QStringLiteral("Grid Varer_databaseTekst_%1 grid-cell").arg(n);
+    for (const char* row : tail)
+        rows << QString::fromUtf8(row);
     return rows;
 }
 
-const std::vector<Expected> kExpected = expectedRows();
+const QStringList kLoadWalk = walk(kLoadWalkHead, kLoadWalkTail);
+const QStringList kSaveWalk = walk(kSaveWalkHead, kSaveWalkTail);
+
+// The keyed bindings of a walk.
+std::vector<Walked> keyed(const QStringList& walk)
+{
+    std::vector<Walked> rows;
+    for (const QString& row : walk) {
+        const QStringList parts = row.split(u' ');
+        if (!parts[1].isEmpty())
+            rows.push_back({parts[0], parts[1], parts[2]});
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -572,11 +761,8 @@ void TestTimesetu::tablesMatchTheForm()
     TOppsettDialog d;
     for (bool les : {true, false}) {
         std::set<QString> keys;
-        std::set<QString> expectedKeys;
-        for (const Expected& e : kExpected)
-            if (les ? e.les != D::LesGroupCount : e.skriv != D::SkrivGroupCount)
-                expectedKeys.insert(e.key);
         std::vector<QWidget*> memos;
+        QStringList walked;
         for (const binding::Binding* b : allBindings(d, les)) {
             QVERIFY(b->control);
             const QString name = b->control->objectName();
@@ -607,6 +793,7 @@ void TestTimesetu::tablesMatchTheForm()
             }
             QVERIFY2(rightType, qPrintable(name + u' ' + kind));
             QVERIFY2(les ? bool(b->load) : bool(b->save), qPrintable(name));
+            walked << name + u' ' + b->key + u' ' + kind;
             if (b->key.isEmpty()) {
                 QVERIFY2(kind == u"derived" || kind == u"text-file", qPrintable(name));
                 if (kind == u"text-file")
@@ -616,38 +803,16 @@ void TestTimesetu::tablesMatchTheForm()
             // No key bound twice by mistake.
             QVERIFY2(keys.insert(b->key).second, qPrintable(b->key));
         }
-        QCOMPARE(keys, expectedKeys);
+        // Each walk binds the controls, keys and kinds it always has, in its order.
+        QCOMPARE(walked, les ? kLoadWalk : kSaveWalk);
         // The text files: all in the Tekster group, FIRMA.TXP saved before FIRMA.TXV.
         const std::vector<QWidget*> files = les
             ? std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}
             : std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->StdTekst2, d.tekster()->ui->SdtTekst, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
         QCOMPARE(memos, files);
-        const binding::Group& tekster = les ? d.lesGroups[D::LesTekster] : d.skrivGroups[D::SkrivTekster];
-        QCOMPARE(tekster.size(), files.size());
-    }
-    // Each row lies in its group of the load order and of the save order, and
-    // is bound to the control and kind of the form.
-    for (const Expected& e : kExpected) {
-        auto find = [&](const binding::Group& group) -> const binding::Binding* {
-            for (const auto& b : group)
-                if (b.key == e.key)
-                    return &b;
-            return nullptr;
-        };
-        std::vector<const binding::Binding*> found;
-        if (e.les != D::LesGroupCount)
-            found.push_back(find(d.lesGroups[e.les]));
-        if (e.skriv != D::SkrivGroupCount)
-            found.push_back(find(d.skrivGroups[e.skriv]));
-        QVERIFY(!found.empty());
-        for (const binding::Binding* b : found) {
-            QVERIFY2(b, qPrintable(e.key));
-            QCOMPARE(b->control->objectName(), e.control);
-            QCOMPARE(b->kind, e.kind);
-        }
     }
     // The standard-printer boxes are loaded after their list's index.
-    const binding::Group& utskrift = d.lesGroups[D::LesUtskrift];
+    const binding::Group& utskrift = d.loadWalk();
     auto at = [&](QWidget* control) {
         for (size_t i = 0; i < utskrift.size(); ++i)
             if (utskrift[i].control == control)
@@ -663,9 +828,7 @@ void TestTimesetu::emptyFileLoads()
     World w;
     TOppsettDialog d;
     d.show();
-    for (const Expected& e : kExpected) {
-        if (e.les == D::LesGroupCount)
-            continue;
+    for (const Walked& e : keyed(kLoadWalk)) {
         QWidget* control = d.findChild<QWidget*>(e.control);
         QString expected;
         if (e.kind == u"text")
@@ -720,8 +883,8 @@ void TestTimesetu::firstSaveWritesEveryKey()
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(w.fx.messages.isEmpty());
     QStringList expected;
-    for (const Expected& e : kExpected)
-        if (e.skriv != D::SkrivGroupCount && e.kind != u"folder")
+    for (const Walked& e : keyed(kSaveWalk))
+        if (e.kind != u"folder")
             expected << e.key;
     // Every key, in section STANDARD, in the order of the save.
     QCOMPARE(w.keysOnDisk(), expected);

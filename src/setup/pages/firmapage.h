@@ -1,6 +1,7 @@
 #pragma once
 // The Firma tab of the setup dialog: the company's name, addresses and numbers, and the user.
 
+#include "setup/schema.h"
 #include "setup/tabpage.h"
 #include "ui_firmapage.h"
 
@@ -15,6 +16,8 @@ public:
     // Makes the page's controls on it; once.
     void build();
     bool built() const { return built_; }
+    // Adds the rows of the page's controls to the dialog's schema; once built.
+    void bind(binding::Schema& schema);
 
     // The page's controls, each null until the page is built.
     const std::unique_ptr<Ui::TOppsettFirmaSide> ui;

@@ -1,6 +1,7 @@
 #pragma once
 // The Mapper tab of the setup dialog: the folders of the suite.
 
+#include "setup/schema.h"
 #include "setup/tabpage.h"
 #include "ui_mapperpage.h"
 
@@ -15,6 +16,8 @@ public:
     // Makes the page's controls on it; once.
     void build();
     bool built() const { return built_; }
+    // Adds the rows of the page's controls to the dialog's schema; once built.
+    void bind(binding::Schema& schema);
 
     // The page's controls, each null until the page is built.
     const std::unique_ptr<Ui::TOppsettMapperSide> ui;
