@@ -28,7 +28,7 @@
 // directory, APPDATA, TEMP): bench_dialog --child startup|form|groups, the
 // last of which prints the time of the stages and of each group of Les.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "benchutil.h"
 #include "environment/hs_reg.h"
 #include "platform/core/inifile.h"

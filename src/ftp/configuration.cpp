@@ -3,7 +3,7 @@
 
 #include "ftp/ftpunit.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/paths.h"

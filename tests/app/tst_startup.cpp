@@ -1,6 +1,6 @@
 // Start-up: the command line, the stages in their order, and the real program.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/cp1252.h"

@@ -1,6 +1,6 @@
 // The FTP settings and the transfer window, against a real FTP server on loopback.
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "ftp/ftpunit.h"
 #include "ftp/serveroppsett.h"
 

@@ -3,7 +3,7 @@
 // as start-up does, reading it back from disk, and seeing and typing into the
 // dialog's controls as the user does.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/inifile.h"

@@ -5,7 +5,7 @@
 
 #include "dialog_world.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "ftp/ftpunit.h"
 #include "ftp/serveroppsett.h"
 #include "platform/gui/fonts.h"

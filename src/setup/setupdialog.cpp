@@ -1,8 +1,8 @@
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 
 #include "ftp/ftpunit.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "setup/tabpage.h"
 #include "environment/hs_reg.h"
 #include "platform/gui/accessible.h"

@@ -2,8 +2,8 @@
 // saving against a real settings file, the closing question, the printer
 // lists and the header-font picker.
 
-#include "dialogs/JaNei.h"
-#include "setup/Timesetu.h"
+#include "dialogs/yesnoquestion.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/inifile.h"
@@ -1859,4 +1859,4 @@ void TestTimesetu::firstPageFirst()
 }
 
 QTEST_MAIN(TestTimesetu)
-#include "tst_timesetu.moc"
+#include "tst_setupdialog.moc"

@@ -1,7 +1,7 @@
 #pragma once
-// Unit Timesetu: the setup dialog, the program's main window. It shows the
-// settings of the settings file on eleven tabs, loads them all when it is
-// shown (Les) and saves them all on "O&k" and "Bruk" (Skriv).
+// The setup dialog, the program's main window. It shows the settings of the
+// settings file on eleven tabs, loads them all when it is shown (Les) and
+// saves them all on "O&k" and "Bruk" (Skriv).
 
 #include <QDialog>
 #include <QFont>
@@ -12,7 +12,7 @@ class QShortcutEvent;
 #include "setup/schema.h"
 #include "platform/core/filewatch.h"
 #include "platform/gui/ui.h"
-#include "ui_Timesetu.h"
+#include "ui_setupdialog.h"
 
 // The dialog is a form of its own; each of its pages is a widget of its own
 // (setup/pages/) that holds the page's form and controls.

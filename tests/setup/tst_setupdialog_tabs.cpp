@@ -1109,4 +1109,4 @@ void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver()
 }
 
 QTEST_MAIN(TestTimesetuTabs)
-#include "tst_timesetu_tabs.moc"
+#include "tst_setupdialog_tabs.moc"
