@@ -6,7 +6,6 @@
 #include "setup/tabpage.h"
 #include "environment/hs_reg.h"
 #include "platform/gui/accessible.h"
-#include "platform/core/cp1252.h"
 #include "platform/gui/edits.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/glyphs.h"
@@ -14,7 +13,6 @@
 #include "platform/gui/placement.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/textfit.h"
-#include "platform/gui/validator.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -72,32 +70,6 @@ private:
 bool hasDigit(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// The accelerator of a control's caption; none for a label without a buddy.
-QKeySequence acceleratorOf(const QWidget* w)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(w))
-        return label->buddy() ? QKeySequence::mnemonic(label->text()) : QKeySequence();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
-        return QKeySequence::mnemonic(button->text());
-    return {};
-}
-
-// What a control's accelerator does when it is the only one with that key: a
-// label's moves the focus to its buddy, a button's presses the button.
-bool useAccelerator(QWidget* w)
-{
-    QWidget* target = w;
-    if (const auto* label = qobject_cast<QLabel*>(w))
-        target = label->buddy();
-    if (!target || !target->isVisible() || !target->isEnabled())
-        return false;
-    target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    target->setFocus(Qt::ShortcutFocusReason);
-    if (auto* button = qobject_cast<QAbstractButton*>(target))
-        button->animateClick();
-    return true;
 }
 
 // The keys that open the list of a combo box.
@@ -495,53 +467,6 @@ void TOppsettDialog::StandardBrevClick()
         utskrift()->ui->BrevSkriver->setCurrentIndex(-1);
 }
 
-void TOppsettDialog::FontHeaderDblClick()
-{
-    QFont chosen = FontDialog1.font;
-    if (!platform::PickFont(chosen, FontDialog1.options))
-        return;
-    FontDialog1.font = chosen;
-    // The family only: a family that two foundries install is named with its
-    // foundry ("Nimbus Sans [urw]"), which the suite's programs cannot use.
-    const QString name = platform::FamilyName(chosen);
-    // The name is stored in code page 1252; one it cannot hold is not put in the field.
-    if (!platform::cp1252::canEncode(name)) {
-        platform::ShowMessage(QStringLiteral("FEIL"),
-                              QStringLiteral("Navnet på skriften kan ikke lagres i innstillingsfilen: %1").arg(name));
-        return;
-    }
-    utskrift()->ui->FontHeader->setEditText(name);
-}
-
-// A picked folder or file goes into its field only when the settings file can
-// hold its name; otherwise the field stays as it was and a box says why.
-namespace {
-bool storable(const QString& name, const QString& what)
-{
-    if (platform::cp1252::canEncode(name))
-        return true;
-    platform::ShowMessage(QStringLiteral("FEIL"), what.arg(name));
-    return false;
-}
-} // namespace
-
-void TOppsettDialog::pickFolderInto(QLineEdit* edit)
-{
-    const QString folder = hs_reg::SelectFolder(edit->text());
-    if (folder != edit->text() && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
-        edit->setText(folder);
-}
-
-void TOppsettDialog::pickFileInto(QLineEdit* edit)
-{
-    platform::OpenFilePicker picker = OpenDialog;
-    if (!platform::PickOpenFile(picker))
-        return;
-    OpenDialog = picker;
-    if (storable(picker.fileName, QStringLiteral("Navnet på filen kan ikke lagres i innstillingsfilen: %1")))
-        edit->setText(picker.fileName);
-}
-
 void TOppsettDialog::SpeedButton1Click() { pickFolderInto(mapper()->ui->rapport); }
 void TOppsettDialog::SpeedButton6Click() { pickFolderInto(mapper()->ui->vRapport); }
 void TOppsettDialog::SpeedButton2Click() { pickFolderInto(mapper()->ui->kopimappe); }
@@ -602,54 +527,6 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TOppsettDialog::watchAccelerators()
-{
-    if (auto* tabs = PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-        tabs->installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (!acceleratorOf(w).isEmpty())
-            w->installEventFilter(this);
-    }
-}
-
-// Qt gives each press of a shared accelerator to the next control that has it,
-// and then only moves the focus to a button: "O&k" and "Time&konto" would take
-// turns, and Alt+S on the Databaser page would go to the System tab. Here the
-// page in front comes first, then the tabs, then the buttons below the pages.
-// Between two tabs ("Arbei&d", "&Diverse") each press goes on to the other.
-bool TOppsettDialog::takeSharedAccelerator(QObject* receiver, QShortcutEvent* event)
-{
-    if (!event->isAmbiguous())
-        return false;
-    const QKeySequence key = event->key();
-    auto ownerOf = [&](QWidget* area) -> QWidget* {
-        for (QWidget* w : area->findChildren<QWidget*>()) {
-            if (w->isVisible() && w->isEnabled() && acceleratorOf(w) == key)
-                return w;
-        }
-        return nullptr;
-    };
-    if (QWidget* page = PageControl1->currentWidget()) {
-        if (QWidget* owner = ownerOf(page); owner && useAccelerator(owner))
-            return true;
-    }
-    QList<int> tabs;
-    for (int i = 0; i < PageControl1->count(); ++i) {
-        if (PageControl1->isTabEnabled(i) && PageControl1->isTabVisible(i)
-            && QKeySequence::mnemonic(PageControl1->tabText(i)) == key)
-            tabs << i;
-    }
-    if (tabs.size() > 1 && qobject_cast<QTabBar*>(receiver))
-        return false;
-    if (!tabs.isEmpty()) {
-        PageControl1->setCurrentIndex(tabs.first());
-        return true;
-    }
-    if (QWidget* owner = ownerOf(Panel1); owner && useAccelerator(owner))
-        return true;
-    return false;
 }
 
 void TOppsettDialog::setVisible(bool visible)
