@@ -34,21 +34,8 @@ private:
 
 } // namespace
 
-DatabaserPage::DatabaserPage(QWidget* parent)
-    : TabPage(parent),
-      // Value-initialised, so that the controls are null until the page is built.
-      ui(new Ui::TOppsettDatabaserSide())
+void DatabaserPage::formMade()
 {
-}
-
-DatabaserPage::~DatabaserPage() = default;
-
-void DatabaserPage::build()
-{
-    if (built_)
-        return;
-    built_ = true;
-    ui->setupUi(this);
     // The article alias grid: one column of 26 editable cells; its cell
     // editors take only what the settings file can hold.
     ui->Grid->setItemDelegate(new platform::Cp1252ItemDelegate(ui->Grid));

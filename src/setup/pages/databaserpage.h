@@ -1,27 +1,17 @@
 #pragma once
-// The Databaser tab of the setup dialog: the database family, the article texts and the database switches.
+// The Databaser tab of the setup dialog: the database family, the article texts
+// and the database switches.
 
-#include "setup/schema.h"
-#include "setup/tabpage.h"
+#include "setup/pages/formpage.h"
 #include "ui_databaserpage.h"
 
-#include <memory>
-
-class DatabaserPage : public TabPage {
+class DatabaserPage : public FormPage<Ui::TOppsettDatabaserSide> {
     Q_OBJECT
 public:
-    explicit DatabaserPage(QWidget* parent = nullptr);
-    ~DatabaserPage() override;
+    using FormPage::FormPage;
 
-    // Makes the page's controls on it; once.
-    void build();
-    bool built() const { return built_; }
-    // Adds the rows of the page's controls to the dialog's schema; once built.
-    void bind(binding::Schema& schema);
+    void bind(binding::Schema& schema) override;
 
-    // The page's controls, each null until the page is built.
-    const std::unique_ptr<Ui::TOppsettDatabaserSide> ui;
-
-private:
-    bool built_ = false;
+protected:
+    void formMade() override;
 };

@@ -2,21 +2,8 @@
 
 #include <QComboBox>
 
-FakturaPage::FakturaPage(QWidget* parent)
-    : TabPage(parent),
-      // Value-initialised, so that the controls are null until the page is built.
-      ui(new Ui::TOppsettFakturaSide())
+void FakturaPage::formMade()
 {
-}
-
-FakturaPage::~FakturaPage() = default;
-
-void FakturaPage::build()
-{
-    if (built_)
-        return;
-    built_ = true;
-    ui->setupUi(this);
     // An editable combo box keeps what is typed: no completion, no new items.
     ui->FakturaDager->setCompleter(nullptr);
     ui->FakturaDager->setInsertPolicy(QComboBox::NoInsert);

@@ -1,20 +1,7 @@
 #include "setup/pages/systempage.h"
 
-SystemPage::SystemPage(QWidget* parent)
-    : TabPage(parent),
-      // Value-initialised, so that the controls are null until the page is built.
-      ui(new Ui::TOppsettSystemSide())
+void SystemPage::formMade()
 {
-}
-
-SystemPage::~SystemPage() = default;
-
-void SystemPage::build()
-{
-    if (built_)
-        return;
-    built_ = true;
-    ui->setupUi(this);
     // The password field's style sheet (its "*") gave it a font of its own,
     // which the pages' font does not replace: it takes that font here.
     ui->eConfigPassord->setFont(TabPage::pageFont());

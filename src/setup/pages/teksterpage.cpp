@@ -3,23 +3,6 @@
 #include "environment/hs_reg.h"
 #include "platform/gui/ui.h"
 
-TeksterPage::TeksterPage(QWidget* parent)
-    : TabPage(parent),
-      // Value-initialised, so that the controls are null until the page is built.
-      ui(new Ui::TOppsettTeksterSide())
-{
-}
-
-TeksterPage::~TeksterPage() = default;
-
-void TeksterPage::build()
-{
-    if (built_)
-        return;
-    built_ = true;
-    ui->setupUi(this);
-}
-
 void TeksterPage::bind(binding::Schema& schema)
 {
     using namespace binding;

@@ -4,21 +4,8 @@
 
 #include <QComboBox>
 
-UtskriftPage::UtskriftPage(QWidget* parent)
-    : TabPage(parent),
-      // Value-initialised, so that the controls are null until the page is built.
-      ui(new Ui::TOppsettUtskriftSide())
+void UtskriftPage::formMade()
 {
-}
-
-UtskriftPage::~UtskriftPage() = default;
-
-void UtskriftPage::build()
-{
-    if (built_)
-        return;
-    built_ = true;
-    ui->setupUi(this);
     // An editable combo box keeps what is typed: no completion, no new items.
     ui->FontHeader->setCompleter(nullptr);
     ui->FontHeader->setInsertPolicy(QComboBox::NoInsert);
