@@ -26,7 +26,7 @@
 //
 // For looking into a figure, in a world the parent has made (working
 // directory, APPDATA, TEMP): bench_dialog --child startup|form|groups, the
-// last of which prints the time of the stages and of each group of Les.
+// last of which prints the time of the stages and of each step of Les.
 
 #include "setup/setupdialog.h"
 #include "benchutil.h"
@@ -188,10 +188,19 @@ int groupsChild(int argc, char** argv)
     dialog.show();
     QApplication::processEvents();
     std::printf("stages %.2f ms\n", (t1 - t0) * 1e3);
-    for (std::size_t g = 0; g < dialog.lesGroups.size(); ++g) {
+    // The steps of the load walk, one by one (setup/schema.h), numbered from 0.
+    int steps = 0;
+    for (const binding::Row& row : dialog.schema())
+        steps = std::max(steps, row.load.step);
+    for (int step = 1; step <= steps; ++step) {
+        binding::Schema rows;
+        for (const binding::Row& row : dialog.schema())
+            if (row.load.step == step)
+                rows.push_back(row);
+        const binding::Group group = binding::LoadWalk(rows);
         const double a = bench::monotonicNow();
-        binding::Load(dialog.lesGroups[g]);
-        std::printf("group %zu (%zu bindings) %.2f ms\n", g, dialog.lesGroups[g].size(), (bench::monotonicNow() - a) * 1e3);
+        binding::Load(group);
+        std::printf("group %d (%zu bindings) %.2f ms\n", step - 1, group.size(), (bench::monotonicNow() - a) * 1e3);
     }
     return 0;
 }
@@ -209,13 +218,11 @@ int worldChild(int argc, char** argv)
         TOppsettDialog dialog;
         dialog.show();
         QApplication::processEvents();
-        for (const binding::Group& group : dialog.skrivGroups) {
-            for (const binding::Binding& b : group) {
-                if (b.kind != u"text" || b.key.isEmpty())
-                    continue;
-                if (auto* edit = qobject_cast<QLineEdit*>(b.control); edit && edit->text().isEmpty())
-                    edit->setText(QStringLiteral("Verdi for ") + b.key);
-            }
+        for (const binding::Binding& b : dialog.saveWalk()) {
+            if (b.kind != u"text" || b.key.isEmpty())
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(b.control); edit && edit->text().isEmpty())
+                edit->setText(QStringLiteral("Verdi for ") + b.key);
         }
         dialog.firma()->ui->bNavn->setText(kFirm);
         dialog.arbeid()->ui->ArbeidStart->setText(QStringLiteral("07:30"));
