@@ -8,13 +8,27 @@ set -euo pipefail
 
 # Xvfb needs a /tmp it may write (its sockets, the keymaps it compiles). Where
 # /tmp is read-only (a sandbox that keeps a run's writes in its own folder),
-# the run gets a /tmp of its own in a private mount namespace.
+# the run gets a /tmp of its own in a private mount namespace: a fresh tmpfs,
+# with every entry of the old /tmp (but its X sockets) bound back in place, so
+# that a build, a TMPDIR or a sandbox's own folder below /tmp stay as they were.
 if [[ -z "${UNDER_OPENBOX_OWN_TMP:-}" ]] && ! [[ -w /tmp && -w /tmp/.X11-unix ]]; then
-  case "${TMPDIR:-/tmp}" in
-    /tmp | /tmp/*) echo "under-openbox: /tmp cannot be written, and TMPDIR lies in it" >&2; exit 1 ;;
-  esac
   export UNDER_OPENBOX_OWN_TMP=1
-  exec "${PRIVATE_MOUNTS_EXE:?}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$0" "$@"
+  exec "${PRIVATE_MOUNTS_EXE:?}" bash -c '
+    set -e
+    old=/mnt
+    [[ -d $old ]] || old=/media
+    mount --rbind /tmp "$old"
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    shopt -s dotglob nullglob
+    for entry in "$old"/*; do
+      name=${entry#"$old"/}
+      [[ $name == .X11-unix || -L $entry ]] && continue
+      # (others write /tmp meanwhile: an entry gone in between is left out)
+      if [[ -d $entry ]]; then mkdir "/tmp/$name"; else : > "/tmp/$name"; fi
+      mount --rbind "$entry" "/tmp/$name" 2>/dev/null || rmdir "/tmp/$name" 2>/dev/null || rm -f "/tmp/$name"
+    done
+    umount -l "$old"
+    exec bash "$0" "$@"' "$0" "$@"
 fi
 
 tmp=$(mktemp -d)
