@@ -26,9 +26,9 @@
 //
 // For looking into a figure, in a world the parent has made (working
 // directory, APPDATA, TEMP): bench_dialog --child startup|form|groups, the
-// last of which prints the time of the stages and of each group of Les.
+// last of which prints the time of the stages and of each step of Les.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "benchutil.h"
 #include "environment/hs_reg.h"
 #include "platform/core/inifile.h"
@@ -150,7 +150,7 @@ int startChild(int argc, char** argv, bool withStartup, bool install = true)
         paintAt = probe.paintAt;
         peakKb = probe.peakKb;
         // Loaded: the firm's name and a standard text from the files.
-        loaded = dialog->bNavn->text() == kFirm && dialog->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
+        loaded = dialog->firma()->ui->bNavn->text() == kFirm && dialog->tekster()->ui->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
             && dialog->windowTitle() == kCaption;
     }
     if (withStartup)
@@ -188,10 +188,19 @@ int groupsChild(int argc, char** argv)
     dialog.show();
     QApplication::processEvents();
     std::printf("stages %.2f ms\n", (t1 - t0) * 1e3);
-    for (std::size_t g = 0; g < dialog.lesGroups.size(); ++g) {
+    // The steps of the load walk, one by one (setup/schema.h), numbered from 0.
+    int steps = 0;
+    for (const binding::Row& row : dialog.schema())
+        steps = std::max(steps, row.load.step);
+    for (int step = 1; step <= steps; ++step) {
+        binding::Schema rows;
+        for (const binding::Row& row : dialog.schema())
+            if (row.load.step == step)
+                rows.push_back(row);
+        const binding::Group group = binding::LoadWalk(rows);
         const double a = bench::monotonicNow();
-        binding::Load(dialog.lesGroups[g]);
-        std::printf("group %zu (%zu bindings) %.2f ms\n", g, dialog.lesGroups[g].size(), (bench::monotonicNow() - a) * 1e3);
+        binding::Load(group);
+        std::printf("group %d (%zu bindings) %.2f ms\n", step - 1, group.size(), (bench::monotonicNow() - a) * 1e3);
     }
     return 0;
 }
@@ -209,18 +218,16 @@ int worldChild(int argc, char** argv)
         TOppsettDialog dialog;
         dialog.show();
         QApplication::processEvents();
-        for (const binding::Group& group : dialog.skrivGroups) {
-            for (const binding::Binding& b : group) {
-                if (b.kind != u"text" || b.key.isEmpty())
-                    continue;
-                if (auto* edit = qobject_cast<QLineEdit*>(b.control); edit && edit->text().isEmpty())
-                    edit->setText(QStringLiteral("Verdi for ") + b.key);
-            }
+        for (const binding::Binding& b : dialog.saveWalk()) {
+            if (b.kind != u"text" || b.key.isEmpty())
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(b.control); edit && edit->text().isEmpty())
+                edit->setText(QStringLiteral("Verdi for ") + b.key);
         }
-        dialog.bNavn->setText(kFirm);
-        dialog.ArbeidStart->setText(QStringLiteral("07:30"));
-        const QList<QPlainTextEdit*> memos{dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                           dialog.Leveringstekst};
+        dialog.firma()->ui->bNavn->setText(kFirm);
+        dialog.arbeid()->ui->ArbeidStart->setText(QStringLiteral("07:30"));
+        const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                           dialog.tekster()->ui->Leveringstekst};
         for (QPlainTextEdit* memo : memos) {
             QStringList lines;
             for (int i = 1; i <= 40; ++i)
@@ -229,7 +236,7 @@ int worldChild(int argc, char** argv)
             memo->setPlainText(lines.join(u'\n'));
         }
         for (int row = 0; row < 25; ++row)
-            dialog.Grid->item(row, 0)->setText(QStringLiteral("Varefil %1").arg(row));
+            dialog.databaser()->ui->Grid->item(row, 0)->setText(QStringLiteral("Varefil %1").arg(row));
         dialog.Skriv();
         dialog.done(0);
     }
@@ -267,14 +274,14 @@ int saveAllChild(int argc, char** argv, int rounds)
     TOppsettDialog dialog;
     dialog.show();
     QApplication::processEvents();
-    if (dialog.bNavn->text() != kFirm)
+    if (dialog.firma()->ui->bNavn->text() != kFirm)
         die(QStringLiteral("the settings were not loaded"));
 
     // Every memo counts as changed before each save, so that each save writes
     // all five text files, as the reference does (a save leaves a text file
     // that neither the user nor anyone else changed as it is).
-    const QList<QPlainTextEdit*> memos{dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                       dialog.Leveringstekst};
+    const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                       dialog.tekster()->ui->Leveringstekst};
     auto touchMemos = [&] {
         for (QPlainTextEdit* memo : memos)
             binding::SetLoadedValue(memo, -1, QVariant());

@@ -2,7 +2,7 @@
 #include "app/startup.h"
 #include "app/usage.h"
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "platform/core/error.h"
 #include "platform/net/ftpclient.h"
 #include "platform/gui/translations.h"

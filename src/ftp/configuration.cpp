@@ -5,7 +5,7 @@
 #include "ftp/serversettingsdialog.h"
 #include "ftp/transferwindow.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/paths.h"

@@ -19,7 +19,6 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <memory>
 
 namespace binding {
@@ -325,35 +324,10 @@ Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::funct
     return b;
 }
 
-Binding loadOnly(Binding b)
-{
-    b.save = {};
-    return b;
-}
-
-Binding saveOnly(Binding b)
-{
-    b.load = {};
-    return b;
-}
-
 Binding custom(const QString& kind, QWidget* control, const QString& key,
                std::function<void()> load, std::function<void()> save)
 {
     return make(kind, control, key, std::move(load), std::move(save), {});
-}
-
-Group InKeyOrder(const Group& rows, const QStringList& keys)
-{
-    Group out;
-    for (const QString& key : keys) {
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const Binding& b) { return b.key == key && b.save; });
-        if (it == rows.end())
-            qFatal("setup dialog: no binding saves the key %s", qPrintable(key));
-        out.push_back(*it);
-    }
-    return out;
 }
 
 void Load(const Group& group)

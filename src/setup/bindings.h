@@ -2,8 +2,9 @@
 // Bindings of the setup dialog: one control coupled to one key of the current
 // section of the settings store. A binding is a small value with two actions,
 // load (key to control) and save (control to key); the dialog's load-all and
-// save-all walk tables of them. The helpers below make the common kinds; a
-// binding that fits none of them is made with custom() from its own two actions.
+// save-all walk its schema of them (setup/schema.h). The helpers below make
+// the common kinds; a binding that fits none of them is made with custom()
+// from its own two actions.
 //
 // A binding also knows what the user changed: what its control showed after
 // the last load is kept with the control, in the binding's own kind (a text, a
@@ -145,10 +146,6 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key);
 // when it cannot; a file that could not be read at the last load and is still
 // there is never written over, and the error names it and the reason.
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable = {});
-// The same binding with only its load action, or only its save action: for a
-// control that is loaded from one key and saved to another.
-Binding loadOnly(Binding b);
-Binding saveOnly(Binding b);
 // A binding of any kind from its parts (part as in Binding).
 Binding make(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
              std::function<void()> save, std::function<QVariant()> shown, int part = -1);
@@ -159,11 +156,6 @@ Binding custom(const QString& kind, QWidget* control, const QString& key,
 
 // The two radio buttons of a two-item radio group, first item first.
 std::vector<QRadioButton*> radioItems(QGroupBox* radioGroup);
-
-// The bindings of `rows` whose keys are listed, in the order of the list: for
-// a tab whose save order differs from its load order. Every key must have a
-// binding with a save action in `rows`.
-Group InKeyOrder(const Group& rows, const QStringList& keys);
 
 // Runs the load action of every binding of the group, in order, with the
 // control's signals blocked; bindings without one are passed over. A loaded

@@ -1,6 +1,6 @@
 // Start-up: the command line, the stages in their order, and the real program.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "log/textfil.h"
 #include "platform/core/cp1252.h"
@@ -596,11 +596,11 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
                 if (dialog.isVisible())
                     dialog.done(-1);
             });
-            QCOMPARE(dialog.SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
-            dialog.bNavn->setText(QStringLiteral("Ny"));
-            dialog.Standard->setText(QStringLiteral("ny"));
-            for (QPlainTextEdit* memo : {dialog.Memo, dialog.StdTekst2, dialog.SdtTekst, dialog.Bransjetekst,
-                                         dialog.Leveringstekst})
+            QCOMPARE(dialog.tekster()->ui->SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
+            dialog.firma()->ui->bNavn->setText(QStringLiteral("Ny"));
+            dialog.databaser()->ui->Standard->setText(QStringLiteral("ny"));
+            for (QPlainTextEdit* memo : {dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+                                         dialog.tekster()->ui->Leveringstekst})
                 memo->setPlainText(QStringLiteral("ny tekst"));
             if (folder) {
                 QVERIFY(QFile::remove(work + file));

@@ -3,7 +3,7 @@
 
 #include "ftp/ftpworld.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "ftp/configuration.h"
 #include "ftp/fetchedfile.h"
 #include "ftp/ftpsettings.h"

@@ -1,4 +1,4 @@
-// Helper of tst_timesetu_tabs: the setup dialog over one settings file, in a
+// Helper of tst_setupdialog_tabs: the setup dialog over one settings file, in a
 // process of its own, so that a test can run it as another user.
 //
 //   dialog_save <settings path> [<memo>=<text> ...]
@@ -6,7 +6,7 @@
 //     the memo of that name and presses "Bruk". Says every message box as
 //     "message: <caption>|<text>", and "done" at the end.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "platform/gui/ui.h"
 

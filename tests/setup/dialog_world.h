@@ -3,7 +3,7 @@
 // as start-up does, reading it back from disk, and seeing and typing into the
 // dialog's controls as the user does.
 
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/inifile.h"
@@ -120,15 +120,8 @@ inline void typeInto(QWidget* control, const QString& text)
 inline std::vector<const binding::Binding*> allBindings(const TOppsettDialog& d, bool les)
 {
     std::vector<const binding::Binding*> out;
-    if (les) {
-        for (const auto& group : d.lesGroups)
-            for (const auto& b : group)
-                out.push_back(&b);
-    } else {
-        for (const auto& group : d.skrivGroups)
-            for (const auto& b : group)
-                out.push_back(&b);
-    }
+    for (const auto& b : les ? d.loadWalk() : d.saveWalk())
+        out.push_back(&b);
     return out;
 }
 

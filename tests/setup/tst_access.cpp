@@ -5,7 +5,7 @@
 
 #include "dialog_world.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "ftp/transferwindow.h"
 #include "ftp/serversettingsdialog.h"
 #include "platform/gui/fonts.h"
@@ -142,25 +142,25 @@ void TestAccess::everyWindowNamesItsInputs()
     if (QTest::currentTestFailed())
         return;
     // Some names, as the eye reads them.
-    QCOMPARE(accessibleName(d.topp), QStringLiteral("topp:"));
-    QCOMPARE(accessibleName(d.personbil), QStringLiteral("personbil"));
-    QCOMPARE(accessibleName(d.eConfigPassord), QStringLiteral("Passord:"));
-    QCOMPARE(accessibleName(d.dop), QStringLiteral("Dokumenter, Åpne"));
-    QCOMPARE(accessibleName(d.avdeling3), QStringLiteral("Avdeling 3"));
-    QCOMPARE(accessibleName(d.SdtTekst), QStringLiteral("Tekst for henting av vare"));
+    QCOMPARE(accessibleName(d.utskrift()->ui->topp), QStringLiteral("topp:"));
+    QCOMPARE(accessibleName(d.arbeid()->ui->personbil), QStringLiteral("personbil"));
+    QCOMPARE(accessibleName(d.system()->ui->eConfigPassord), QStringLiteral("Passord:"));
+    QCOMPARE(accessibleName(d.databaser()->ui->dop), QStringLiteral("Dokumenter, Åpne"));
+    QCOMPARE(accessibleName(d.avdeling()->ui->avdeling3), QStringLiteral("Avdeling 3"));
+    QCOMPARE(accessibleName(d.tekster()->ui->SdtTekst), QStringLiteral("Tekst for henting av vare"));
     // A loaded combo box is named by its label, and its text is its value.
-    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("14 dager"));
-    QCOMPARE(accessibleName(d.FakturaDager), QStringLiteral("Antall dager til forfall"));
-    QCOMPARE(accessibleText(d.FakturaDager, QAccessible::Value), QStringLiteral("14 dager"));
-    QCOMPARE(accessibleName(d.FontHeader), QStringLiteral("Headerfont:"));
-    QCOMPARE(accessibleText(d.FontHeader, QAccessible::Value), QStringLiteral("Arial"));
+    QCOMPARE(d.faktura()->ui->FakturaDager->currentText(), QStringLiteral("14 dager"));
+    QCOMPARE(accessibleName(d.faktura()->ui->FakturaDager), QStringLiteral("Antall dager til forfall"));
+    QCOMPARE(accessibleText(d.faktura()->ui->FakturaDager, QAccessible::Value), QStringLiteral("14 dager"));
+    QCOMPARE(accessibleName(d.utskrift()->ui->FontHeader), QStringLiteral("Headerfont:"));
+    QCOMPARE(accessibleText(d.utskrift()->ui->FontHeader, QAccessible::Value), QStringLiteral("Arial"));
     // The inner radio group by its own title, not the outer group's, and its items with it.
-    QCOMPARE(accessibleName(d.RadioGroupBorte), QStringLiteral("Bortetillegg"));
-    for (QRadioButton* item : binding::radioItems(d.RadioGroupBorte))
+    QCOMPARE(accessibleName(d.arbeid()->ui->RadioGroupBorte), QStringLiteral("Bortetillegg"));
+    for (QRadioButton* item : binding::radioItems(d.arbeid()->ui->RadioGroupBorte))
         QCOMPARE(labelledBy(item), QStringLiteral("Bortetillegg"));
     // Every cell of the article grid by its row; the last row, which has no
     // key, says that it is not used.
-    QAccessibleTableInterface* grid = QAccessible::queryAccessibleInterface(d.Grid)->tableInterface();
+    QAccessibleTableInterface* grid = QAccessible::queryAccessibleInterface(d.databaser()->ui->Grid)->tableInterface();
     QVERIFY(grid);
     QCOMPARE(grid->rowCount(), 26);
     for (int row = 0; row < grid->rowCount(); ++row) {
@@ -228,10 +228,10 @@ void TestAccess::keyboardWalk()
     QList<QWidget*> pages;
     for (int i = 0; i < d.PageControl1->count(); ++i)
         pages << d.PageControl1->widget(i);
-    for (int i = 0; i < d.PageControl2->count(); ++i)
-        pages << d.PageControl2->widget(i);
+    for (int i = 0; i < d.tekster()->ui->PageControl2->count(); ++i)
+        pages << d.tekster()->ui->PageControl2->widget(i);
     for (QWidget* page : pages) {
-        if (auto* inner = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); inner == d.PageControl2)
+        if (auto* inner = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); inner == d.tekster()->ui->PageControl2)
             d.PageControl1->setCurrentWidget(d.TabSheet6);
         qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())->setCurrentWidget(page);
         QSet<QWidget*> wanted;
@@ -363,9 +363,9 @@ void TestAccess::fontPickerByKey()
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    QVERIFY(d.FontHeader->toolTip().contains(QStringLiteral("Alt+Pil ned eller F4")));
-    showPageOf(d.FontHeader);
-    d.FontHeader->setFocus(Qt::TabFocusReason);
+    QVERIFY(d.utskrift()->ui->FontHeader->toolTip().contains(QStringLiteral("Alt+Pil ned eller F4")));
+    showPageOf(d.utskrift()->ui->FontHeader);
+    d.utskrift()->ui->FontHeader->setFocus(Qt::TabFocusReason);
     int asked = 0;
     platform::SetFontPickerHook([&](QFont& font, const platform::FontPickerOptions&) {
         ++asked;
@@ -374,11 +374,11 @@ void TestAccess::fontPickerByKey()
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     platform::SetFontPickerHook({});
-    const bool listOpen = d.FontHeader->view()->isVisible();
-    d.FontHeader->hidePopup();
+    const bool listOpen = d.utskrift()->ui->FontHeader->view()->isVisible();
+    d.utskrift()->ui->FontHeader->hidePopup();
     QVERIFY(!listOpen);
     QCOMPARE(asked, opens ? 1 : 0);
-    QCOMPARE(d.FontHeader->currentText(), after);
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), after);
 }
 
 void TestAccess::tabLeavesMemosAndGrid()
@@ -389,8 +389,8 @@ void TestAccess::tabLeavesMemosAndGrid()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.PageControl1->setCurrentWidget(d.TabSheet6);
-    for (QPlainTextEdit* memo : {d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst}) {
-        d.PageControl2->setCurrentWidget(memo->parentWidget());
+    for (QPlainTextEdit* memo : {d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}) {
+        d.tekster()->ui->PageControl2->setCurrentWidget(memo->parentWidget());
         memo->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(memo, QStringLiteral("ab"));
         QTest::keyClick(memo, Qt::Key_Tab);
@@ -403,19 +403,19 @@ void TestAccess::tabLeavesMemosAndGrid()
 
     d.PageControl1->setCurrentWidget(d.TabSheet15);
     // Tab on the grid, and Tab in an open cell editor, which keeps its text.
-    d.Grid->setFocus(Qt::MouseFocusReason);
-    d.Grid->setCurrentCell(3, 0);
-    QTest::keyClick(d.Grid, Qt::Key_Tab);
-    QVERIFY(QApplication::focusWidget() != d.Grid);
-    d.Grid->setFocus(Qt::MouseFocusReason);
-    d.Grid->editItem(d.Grid->item(3, 0));
+    d.databaser()->ui->Grid->setFocus(Qt::MouseFocusReason);
+    d.databaser()->ui->Grid->setCurrentCell(3, 0);
+    QTest::keyClick(d.databaser()->ui->Grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != d.databaser()->ui->Grid);
+    d.databaser()->ui->Grid->setFocus(Qt::MouseFocusReason);
+    d.databaser()->ui->Grid->editItem(d.databaser()->ui->Grid->item(3, 0));
     QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != d.Grid && d.Grid->isAncestorOf(editor));
+    QVERIFY(editor && editor != d.databaser()->ui->Grid && d.databaser()->ui->Grid->isAncestorOf(editor));
     QTest::keyClicks(editor, QStringLiteral("VARER3"));
     QTest::keyClick(editor, Qt::Key_Tab);
     QWidget* after = QApplication::focusWidget();
-    QVERIFY(after && after != d.Grid && !d.Grid->isAncestorOf(after));
-    QCOMPARE(d.Grid->item(3, 0)->text(), QStringLiteral("VARER3"));
+    QVERIFY(after && after != d.databaser()->ui->Grid && !d.databaser()->ui->Grid->isAncestorOf(after));
+    QCOMPARE(d.databaser()->ui->Grid->item(3, 0)->text(), QStringLiteral("VARER3"));
 }
 
 void TestAccess::openGridEditorSavedByAltK()
@@ -427,11 +427,11 @@ void TestAccess::openGridEditorSavedByAltK()
     d->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(d));
     d->PageControl1->setCurrentWidget(d->TabSheet15);
-    d->Grid->setFocus(Qt::MouseFocusReason);
-    d->Grid->setCurrentCell(2, 0);
-    d->Grid->editItem(d->Grid->item(2, 0));
+    d->databaser()->ui->Grid->setFocus(Qt::MouseFocusReason);
+    d->databaser()->ui->Grid->setCurrentCell(2, 0);
+    d->databaser()->ui->Grid->editItem(d->databaser()->ui->Grid->item(2, 0));
     QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && d->Grid->isAncestorOf(editor));
+    QVERIFY(editor && d->databaser()->ui->Grid->isAncestorOf(editor));
     QTest::keyClicks(editor, QStringLiteral("LAGER2"));
     QTest::keyClick(editor, Qt::Key_K, Qt::AltModifier);
     QTRY_VERIFY(!d->isVisible());
@@ -447,26 +447,26 @@ void TestAccess::spinEditTakesTypingPastRange()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.PageControl1->setCurrentWidget(d.TabSheet4);
-    QCOMPARE(d.PauseLengd1->maximum(), 60);
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->maximum(), 60);
     // Typed past the top: the field shows what was typed, and the top when left.
-    d.PauseLengd1->setFocus(Qt::TabFocusReason);
-    d.PauseLengd1->selectAll();
-    QTest::keyClicks(d.PauseLengd1, QStringLiteral("75"));
-    QCOMPARE(d.PauseLengd1->findChild<QLineEdit*>()->text(), QStringLiteral("75"));
-    QTest::keyClick(d.PauseLengd1, Qt::Key_Tab);
-    QCOMPARE(d.PauseLengd1->value(), 60);
-    QCOMPARE(d.PauseLengd1->text(), QStringLiteral("60"));
+    d.arbeid()->ui->PauseLengd1->setFocus(Qt::TabFocusReason);
+    d.arbeid()->ui->PauseLengd1->selectAll();
+    QTest::keyClicks(d.arbeid()->ui->PauseLengd1, QStringLiteral("75"));
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->findChild<QLineEdit*>()->text(), QStringLiteral("75"));
+    QTest::keyClick(d.arbeid()->ui->PauseLengd1, Qt::Key_Tab);
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->value(), 60);
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->text(), QStringLiteral("60"));
     // A value in range stays as typed; a save while typing takes the typed value.
-    d.PauseLengd2->setFocus(Qt::TabFocusReason);
-    d.PauseLengd2->selectAll();
-    QTest::keyClicks(d.PauseLengd2, QStringLiteral("99"));
+    d.arbeid()->ui->PauseLengd2->setFocus(Qt::TabFocusReason);
+    d.arbeid()->ui->PauseLengd2->selectAll();
+    QTest::keyClicks(d.arbeid()->ui->PauseLengd2, QStringLiteral("99"));
     QTest::keyClick(d.BitBtn1, Qt::Key_Space);
     QTRY_COMPARE(w.onDisk("Arbeid_PauseLengd2"), QStringLiteral("60"));
-    d.PauseLengd3->setFocus(Qt::TabFocusReason);
-    d.PauseLengd3->selectAll();
-    QTest::keyClicks(d.PauseLengd3, QStringLiteral("45"));
-    QTest::keyClick(d.PauseLengd3, Qt::Key_Tab);
-    QCOMPARE(d.PauseLengd3->value(), 45);
+    d.arbeid()->ui->PauseLengd3->setFocus(Qt::TabFocusReason);
+    d.arbeid()->ui->PauseLengd3->selectAll();
+    QTest::keyClicks(d.arbeid()->ui->PauseLengd3, QStringLiteral("45"));
+    QTest::keyClick(d.arbeid()->ui->PauseLengd3, Qt::Key_Tab);
+    QCOMPARE(d.arbeid()->ui->PauseLengd3->value(), 45);
 }
 
 void TestAccess::emptyTimeFieldTypesFromItsStart()
@@ -477,14 +477,14 @@ void TestAccess::emptyTimeFieldTypesFromItsStart()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.PageControl1->setCurrentWidget(d.TabSheet4);
-    QCOMPARE(d.ArbeidStart->displayText(), QStringLiteral("__:__"));
+    QCOMPARE(d.arbeid()->ui->ArbeidStart->displayText(), QStringLiteral("__:__"));
     // A click into the middle of the empty field.
-    QTest::mouseClick(d.ArbeidStart, Qt::LeftButton, {}, QPoint(d.ArbeidStart->width() * 2 / 3, d.ArbeidStart->height() / 2));
-    QTest::keyClicks(d.ArbeidStart, QStringLiteral("1230"));
-    QCOMPARE(d.ArbeidStart->displayText(), QStringLiteral("12:30"));
+    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {}, QPoint(d.arbeid()->ui->ArbeidStart->width() * 2 / 3, d.arbeid()->ui->ArbeidStart->height() / 2));
+    QTest::keyClicks(d.arbeid()->ui->ArbeidStart, QStringLiteral("1230"));
+    QCOMPARE(d.arbeid()->ui->ArbeidStart->displayText(), QStringLiteral("12:30"));
     // In a field that holds a time, the click places the cursor where it is.
-    QTest::mouseClick(d.ArbeidStart, Qt::LeftButton, {}, QPoint(d.ArbeidStart->width() - 3, d.ArbeidStart->height() / 2));
-    QCOMPARE(d.ArbeidStart->cursorPosition(), 5);
+    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {}, QPoint(d.arbeid()->ui->ArbeidStart->width() - 3, d.arbeid()->ui->ArbeidStart->height() / 2));
+    QCOMPARE(d.arbeid()->ui->ArbeidStart->cursorPosition(), 5);
 }
 
 // A stored text selects the list item it names, and a long one shows its start.
@@ -496,18 +496,18 @@ void TestAccess::loadedTextsShowAsStored()
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("30 dager"));
-    QCOMPARE(d.FakturaDager->currentIndex(), d.FakturaDager->findText(QStringLiteral("30 dager")));
+    QCOMPARE(d.faktura()->ui->FakturaDager->currentText(), QStringLiteral("30 dager"));
+    QCOMPARE(d.faktura()->ui->FakturaDager->currentIndex(), d.faktura()->ui->FakturaDager->findText(QStringLiteral("30 dager")));
     // One Down goes on from the loaded item.
     d.PageControl1->setCurrentWidget(d.TabSheet14);
-    d.FakturaDager->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(d.FakturaDager, Qt::Key_Down);
-    QCOMPARE(d.FakturaDager->currentText(), QStringLiteral("60 dager"));
+    d.faktura()->ui->FakturaDager->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.faktura()->ui->FakturaDager, Qt::Key_Down);
+    QCOMPARE(d.faktura()->ui->FakturaDager->currentText(), QStringLiteral("60 dager"));
     // A text that is no item selects none and stays as stored.
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Finnes ikke"));
-    QCOMPARE(d.FontHeader->currentIndex(), -1);
-    QVERIFY(QFontMetrics(d.bNavn->font()).horizontalAdvance(longName) > d.bNavn->width());
-    QCOMPARE(d.bNavn->cursorPosition(), 0);
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Finnes ikke"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentIndex(), -1);
+    QVERIFY(QFontMetrics(d.firma()->ui->bNavn->font()).horizontalAdvance(longName) > d.firma()->ui->bNavn->width());
+    QCOMPARE(d.firma()->ui->bNavn->cursorPosition(), 0);
 }
 
 void TestAccess::headerFontStoredByFamily()
@@ -519,9 +519,9 @@ void TestAccess::headerFontStoredByFamily()
         font.setFamily(QStringLiteral("Nimbus Sans [urw]"));
         return true;
     });
-    QTest::mouseDClick(d.FontHeader->lineEdit(), Qt::LeftButton);
+    QTest::mouseDClick(d.utskrift()->ui->FontHeader->lineEdit(), Qt::LeftButton);
     platform::SetFontPickerHook({});
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Nimbus Sans"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Nimbus Sans"));
     QCOMPARE(platform::FamilyName(QFont(QStringLiteral("DejaVu Sans"))), QStringLiteral("DejaVu Sans"));
 }
 

@@ -79,15 +79,15 @@ void TestConfigServer::roundTripThroughTheDialog()
     TOppsettDialog d;
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Lokalt AS"));
-    QVERIFY(d.eConfigBruker->isChecked());
-    QVERIFY(!d.cHosts->isChecked());
-    showPageOf(d.cHosts);
-    d.cHosts->click();
-    QVERIFY(d.cHosts->isChecked());
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Lokalt AS"));
+    QVERIFY(d.system()->ui->eConfigBruker->isChecked());
+    QVERIFY(!d.system()->ui->cHosts->isChecked());
+    showPageOf(d.system()->ui->cHosts);
+    d.system()->ui->cHosts->click();
+    QVERIFY(d.system()->ui->cHosts->isChecked());
 
     // Send: the four files, in their order, into the remote folder.
-    QTest::mouseClick(d.BitBtn9, Qt::LeftButton);
+    QTest::mouseClick(d.system()->ui->BitBtn9, Qt::LeftButton);
     QCOMPARE(server.commands().filter(QStringLiteral("STOR ")),
              QStringList({"STOR conf/TOVALDIR.INI", "STOR conf/KARI.INI", "STOR conf/hosts", "STOR conf/lmhosts"}));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/TOVALDIR.INI")), Fixture::readFile(w.ini));
@@ -104,17 +104,17 @@ void TestConfigServer::roundTripThroughTheDialog()
                    settings({"Firma_Navn=Fra serveren AS", "ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
     w.fx.writeFile(w.fx.path("server/conf/KARI.INI"), "[STANDARD]\r\nmine=fra server\r\n");
     w.fx.writeFile(w.fx.path("server/conf/hosts"), "10.1.1.1 ny\n");
-    showPageOf(d.bNavn);
-    typeInto(d.bNavn, QStringLiteral("Ulagret"));
+    showPageOf(d.firma()->ui->bNavn);
+    typeInto(d.firma()->ui->bNavn, QStringLiteral("Ulagret"));
 
     // Fetch: the files come back, the store is read again and the dialog shows it.
-    showPageOf(d.BitBtn10);
-    QTest::mouseClick(d.BitBtn10, Qt::LeftButton);
+    showPageOf(d.system()->ui->BitBtn10);
+    QTest::mouseClick(d.system()->ui->BitBtn10, Qt::LeftButton);
     QCOMPARE(server.commands().filter(QStringLiteral("RETR ")),
              QStringList({"RETR conf/TOVALDIR.INI", "RETR conf/KARI.INI", "RETR conf/hosts", "RETR conf/lmhosts"}));
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Fra serveren AS"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Fra serveren AS"));
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("Firma_Navn")), QStringLiteral("Fra serveren AS"));
-    QVERIFY(d.cHosts->isChecked());
+    QVERIFY(d.system()->ui->cHosts->isChecked());
     QCOMPARE(Fixture::readFile(userFile), QByteArray("[STANDARD]\r\nmine=fra server\r\n"));
     QCOMPARE(Fixture::readFile(etc + QStringLiteral("hosts")), QByteArray("10.1.1.1 ny\n"));
     QCOMPARE(Fixture::readFile(etc + QStringLiteral("hosts.old")), QByteArray("127.0.0.1 localhost\n"));
@@ -152,8 +152,8 @@ void TestConfigServer::sendWithOneFailingFile()
     TOppsettDialog d;
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    showPageOf(d.BitBtn9);
-    QTest::mouseClick(d.BitBtn9, Qt::LeftButton);
+    showPageOf(d.system()->ui->BitBtn9);
+    QTest::mouseClick(d.system()->ui->BitBtn9, Qt::LeftButton);
 
     QCOMPARE(server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
     QCOMPARE(w.fx.messages, QStringList({QStringLiteral("FEIL|Sendt til 127.0.0.1:\n  ") + w.ini
@@ -181,8 +181,8 @@ void TestConfigServer::serverSettingsOpenAgain()
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    showPageOf(d.GroupBoxKonfigurasjon);
-    const QRect groupBefore = d.GroupBoxKonfigurasjon->geometry();
+    showPageOf(d.system()->ui->GroupBoxKonfigurasjon);
+    const QRect groupBefore = d.system()->ui->GroupBoxKonfigurasjon->geometry();
 
     QString caption, shownServer;
     int opened = 0;
@@ -200,10 +200,10 @@ void TestConfigServer::serverSettingsOpenAgain()
     });
     answer.start();
     if (byKey) {
-        d.eConfigServer->setFocus();
-        QTest::keyClick(d.eConfigServer, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        d.system()->ui->eConfigServer->setFocus();
+        QTest::keyClick(d.system()->ui->eConfigServer, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     } else {
-        QTest::mouseDClick(d.GroupBoxKonfigurasjon, Qt::LeftButton, {}, QPoint(20, 5));
+        QTest::mouseDClick(d.system()->ui->GroupBoxKonfigurasjon, Qt::LeftButton, {}, QPoint(20, 5));
     }
     QTRY_COMPARE(opened, 1);
     answer.stop();
@@ -215,7 +215,7 @@ void TestConfigServer::serverSettingsOpenAgain()
     hs_reg::ResetIniSection();
     ftpunit::LoadFTPSettings();
     QCOMPARE(ftpunit::Connection().serverName, QStringLiteral("ftp.ny.no"));
-    QCOMPARE(d.GroupBoxKonfigurasjon->geometry(), groupBefore);
+    QCOMPARE(d.system()->ui->GroupBoxKonfigurasjon->geometry(), groupBefore);
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -266,7 +266,7 @@ void TestConfigServer::transferWindowInFront()
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
-    showPageOf(d.BitBtn9);
+    showPageOf(d.system()->ui->BitBtn9);
 
     QStringList looks;   // what was wrong at each look, "" when nothing
     bool belowBefore = false;
@@ -298,7 +298,7 @@ void TestConfigServer::transferWindowInFront()
         looks << wrong.join(QStringLiteral("; "));
     });
     look.start();
-    QTest::mouseClick(upload ? d.BitBtn9 : d.BitBtn10, Qt::LeftButton);
+    QTest::mouseClick(upload ? d.system()->ui->BitBtn9 : d.system()->ui->BitBtn10, Qt::LeftButton);
     look.stop();
 
     QVERIFY2(looks.size() >= 4, qPrintable(QString::number(looks.size())));
@@ -310,7 +310,7 @@ void TestConfigServer::transferWindowInFront()
         QCOMPARE(Fixture::readFile(w.fx.path("server/TOVALDIR.INI")), Fixture::readFile(w.ini));
     } else {
         QVERIFY(Fixture::readFile(w.ini).startsWith(remote));
-        QCOMPARE(d.bNavn->text(), QStringLiteral("Fra serveren AS"));
+        QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Fra serveren AS"));
     }
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -90,8 +90,8 @@ void TestSmallScreen::everyControlComesIntoView()
     }
     // The System tab's buttons, at the right of the designed window.
     d.PageControl1->setCurrentWidget(d.TabSheet8);
-    d.BitBtn10->setFocus(Qt::TabFocusReason);
-    const QRect r(d.BitBtn10->mapTo(viewport, QPoint(0, 0)), d.BitBtn10->size());
+    d.system()->ui->BitBtn10->setFocus(Qt::TabFocusReason);
+    const QRect r(d.system()->ui->BitBtn10->mapTo(viewport, QPoint(0, 0)), d.system()->ui->BitBtn10->size());
     QVERIFY2(viewport->rect().contains(r), qPrintable(text(r)));
 }
 

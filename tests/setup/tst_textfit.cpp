@@ -12,7 +12,7 @@
 
 #include "dialog_world.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "ftp/transferwindow.h"
 #include "ftp/serversettingsdialog.h"
 #include "platform/gui/textfit.h"
@@ -257,14 +257,14 @@ QStringList formsOf(const QString& window)
 {
     const QString setup = QStringLiteral(OPPSETT_SOURCE_DIR "/src/setup/");
     if (window == u"TOppsettDialog") {
-        QStringList out{setup + QStringLiteral("Timesetu.ui")};
-        for (const char* page : {"Firma", "Avdeling", "Arbeid", "Regnskap", "Faktura", "Utskrift", "Tekster",
-                                 "Diverse", "Databaser", "Mapper", "System"})
-            out << setup + QStringLiteral("Timesetu_%1.ui").arg(QLatin1String(page));
+        QStringList out{setup + QStringLiteral("setupdialog.ui")};
+        for (const char* page : {"firma", "avdeling", "arbeid", "regnskap", "faktura", "utskrift", "tekster",
+                                 "diverse", "databaser", "mapper", "system"})
+            out << setup + QStringLiteral("pages/%1page.ui").arg(QLatin1String(page));
         return out;
     }
     if (window == u"TJaNeiForm")
-        return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/dialogs/JaNei.ui")};
+        return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/dialogs/yesnoquestion.ui")};
     if (window == u"TFTPform")
         return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/transferwindow.ui")};
     return {QStringLiteral(OPPSETT_SOURCE_DIR "/src/ftp/serversettingsdialog.ui")};
@@ -332,7 +332,7 @@ void TestTextFit::fontsAreTheRunsOwn()
     QCOMPARE(families.contains(QStringLiteral("Liberation Sans")), withLiberation());
     QVERIFY2(!families.contains(QStringLiteral("DejaVu Sans Condensed")), qPrintable(families.join(u',')));
     TOppsettDialog dialog;
-    QCOMPARE(QFontInfo(dialog.Label75->font()).family(),
+    QCOMPARE(QFontInfo(dialog.mapper()->ui->Label75->font()).family(),
              withLiberation() ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
 }
 
@@ -354,8 +354,11 @@ void TestTextFit::everyTextFits()
     QVERIFY2(look.clipped.isEmpty(), qPrintable(look.clipped.values().join(u'\n')));
 
     QMap<QString, QRect> designed;
-    for (const QString& form : formsOf(name))
+    for (const QString& form : formsOf(name)) {
+        // A form that is not there would leave its controls unchecked.
+        QVERIFY2(QFile::exists(form), qPrintable(form));
         designed.insert(formGeometry(form));
+    }
     QVERIFY(!designed.isEmpty());
     QStringList overlaps;
     for (QWidget* a : w->findChildren<QWidget*>()) {

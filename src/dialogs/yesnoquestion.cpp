@@ -1,4 +1,4 @@
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 
 #include "platform/gui/cursor.h"
 #include "platform/gui/fonts.h"

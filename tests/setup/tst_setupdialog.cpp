@@ -2,8 +2,8 @@
 // saving against a real settings file, the closing question, the printer
 // lists and the header-font picker.
 
-#include "dialogs/JaNei.h"
-#include "setup/Timesetu.h"
+#include "dialogs/yesnoquestion.h"
+#include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/inifile.h"
@@ -46,198 +46,387 @@ const QString kCaption = QStringLiteral("Oppsett Dravelund CS versjon 4.98-364 3
 const QString kQuestion = QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?");
 const QStringList kPrinters{QStringLiteral("Lister"), QStringLiteral("Brev"), QStringLiteral("Etiketter")};
 
-// Every keyed binding of the dialog, in the order a save writes them. A row
-// that is only loaded has no save group (SkrivGroupCount), one that is only
-// saved no load group (LesGroupCount). Folder bindings carry their key of
-// section FOLDERS; the grid's rows are added by expectedRows().
-struct Expected {
+// The dialog's two walks, binding for binding, as "control key kind": the load
+// walk (the order in which the folders of the folder fields are made, and the
+// text files read) and the save walk (the order of the keys in a new settings
+// file, which the suite's files have always had). Folder bindings carry their
+// key of section FOLDERS; a binding without a key (a derived box, a text file)
+// has none. The article text grid's rows 0 to 24 stand between the two parts
+// of each walk (walk() adds them).
+const char* const kLoadWalkHead[] = {
+    "eConfigServer ConfigServer text",
+    "eConfigID ConfigID text",
+    "eConfigPassord ConfigPassord text",
+    "eConfigBruker ConfigBruker boolean",
+    "bNavn Firma_Navn text",
+    "bPostAdr Firma_PostAdresse text",
+    "bGateAdr Firma_GateAdresse text",
+    "bPostNr Firma_PostNr text",
+    "bPostSted Firma_PostSted text",
+    "bEmail Firma_Epost text",
+    "bTelefon Firma_Telefon text",
+    "bTelefax Firma_Telefax text",
+    "bMobil Firma_Mobil text",
+    "bOrgnr Firma_OrgNr text",
+    "bKontoNr Firma_KontoNr text",
+    "eBruker Brukernavn text",
+    "eInitialer FulltNavn text",
+    "avdeling1 Avdeling1 text",
+    "avdeling2 Avdeling2 text",
+    "avdeling3 Avdeling3 text",
+    "avdeling4 Avdeling4 text",
+    "avdeling5 Avdeling5 text",
+    "avdeling6 Avdeling6 text",
+    "avdeling7 Avdeling7 text",
+    "avdeling8 Avdeling8 text",
+    "timekonto1 Arbeid_Timekonto1 text",
+    "timekonto2 Arbeid_Timekonto2 text",
+    "timekonto3 Arbeid_Timekonto3 text",
+    "timekonto4 Arbeid_Timekonto4 text",
+    "Timekonto5 Arbeid_Timekonto5 text",
+    "Timekonto6 Arbeid_Timekonto6 text",
+    "Timekonto7 Arbeid_Timekonto7 text",
+    "Timekonto8 Arbeid_Timekonto8 text",
+    "Timekonto9 Arbeid_Sykelønnskonto text",
+    "personbil Arbeid_KmSumBil text",
+    "henger Arbeid_KmSumHenger text",
+    "utstyr Arbeid_KmSumUtstyr text",
+    "passasjer Arbeid_KmSumPassasjer text",
+    "ArbeidStart Arbeid_ArbeidstidStart text",
+    "ArbeidSlutt Arbeid_ArbeidstidSlutt text",
+    "PauseLengd1 Arbeid_PauseLengd1 integer",
+    "PauseLengd2 Arbeid_PauseLengd2 integer",
+    "PauseLengd3 Arbeid_PauseLengd3 integer",
+    "PauseLengd4 Arbeid_PauseLengd4 integer",
+    "Pausetid1 Arbeid_PauseTid1 text",
+    "Pausetid2 Arbeid_PauseTid2 text",
+    "PauseTid3 Arbeid_PauseTid3 text",
+    "Pausetid4 Arbeid_PauseTid4 text",
+    "SpinEditBorte Arbeid_Bortetillegg integer",
+    "Diett Arbeid_Diettpenger text",
+    "RadioGroupBorte Arbeid_BorteProsent word",
+    "atk Arbeid_Kostpris text",
+    "ato Arbeid_Timepris text",
+    "at5 Arbeid_Timepris_50 text",
+    "at1 Arbeid_Timepris_100 text",
+    "atreise Arbeid_Reise text",
+    "Kmpris Arbeid_KmUtpris text",
+    "Orientering RotatedView boolean",
+    "Fortrykt Skriver_Fortrykt flag",
+    "VisSkriver Skriver_VisDialog flag",
+    "Skriver Skriver_Index list-index",
+    "StandardSkriver  derived",
+    "OrienteringBrev Skriver_OrienteringBrev flag",
+    "FortryktBrev Skriver_FortryktHeader flag",
+    "BrevSkriver Skriver_IndexBrev list-index",
+    "StandardBrev  derived",
+    "topp Skriver_ToppMarg number-text",
+    "bunn Skriver_BunnMarg number-text",
+    "venstre Skriver_VenstreMarg number-text",
+    "hoyre Skriver_HoyreMarg number-text",
+    "Giro Girojustering number-text",
+    "Sidenummer Skriver_Sidenummer flag",
+    "BrevSidenummer Skriver_BrevSidenummer flag",
+    "konvolutt Skriver_Konvolutt flag",
+    "LogoJust Skriver_Logojustering text",
+    "LHJH PrnLHJH flag",
+    "FontHeader Skriver_HeaderFont text",
+    "internett HTML_HomePage text",
+    "intranett intranettfil page-split",
+    "rapport export\\html_folder folder",
+    "vRapport export\\html\\varer_folder folder",
+    "kopimappe backup_folder folder",
+    "eDokument data\\docs_folder folder",
+    "eKundemappe data\\kunder_folder folder",
+    "eLeverandormappe data\\leverandorer_folder folder",
+    "SyncEdit sync_folder folder",
+    "eDatabase data_folder folder",
+    "PDFmappe PDF-mappe text",
+    "Edit1 FirmaDef1 text",
+    "Edit2 FirmaDef2 text",
+    "Edit3 FirmaDef3 text",
+    "Edit4 FirmaDef4 text",
+    "Tekstbehandler Tekstbehandling text",
+    "RegneArk Regneark text",
+    "eServer Hovedserver text",
+    "Konto2 PosteringKontoFordring text",
+    "Konto1 PosteringKontoFaktura text",
+    "Konto3 PosteringKontoBank text",
+    "Konto4 PosteringKontoMVA text",
+    "mva Satser_MVA text",
+    "mva2 Satser_MVA12 text",
+    "invavg Satser_INVAVG text",
+    "Kravrunding KroneAvrunding flag",
+    "FGebyr FakturaGebyr text",
+    "FGebyrUnder FakturaGebyrUnder text",
+    "PGebyr PurreGebyr text",
+    "RentenotaPros RentenotaProsent text",
+    "SporGebyr SpørEtterGebyr flag",
+    "FakturaDager FakturaDager text",
+    "BrukListePrn BrukListeFaktura flag",
+    "Fakturatekst1 FakturaTekst1 text",
+    "Fakturatekst2 FakturaTekst2 text",
+    "Purretekst1 PurreTekst1 text",
+    "Purretekst2 PurreTekst2 text",
+};
+const char* const kLoadWalkTail[] = {
+    "VareTillegg BrukVaretillegg flag",
+    "StrekkVareBilde StrekkVareBilde flag",
+    "Memo  text-file",
+    "SdtTekst  text-file",
+    "StdTekst2  text-file",
+    "Bransjetekst  text-file",
+    "Leveringstekst  text-file",
+    "Standard Net_Alias text",
+    "Dedit Database_Dokument_Mappe text",
+    "dop Database_Dokument_Åpnes flag",
+    "de Database_Dokument_Eksklusiv flag",
+    "ds Database_Dokument_Skrivebeskyttet flag",
+    "aedit Database_Personal_Mappe text",
+    "aop Database_Personal_Åpnes flag",
+    "ae Database_Personal_Eksklusiv flag",
+    "pedit Database_Prosjekt_Mappe text",
+    "pop Database_Prosjekt_Åpnes flag",
+    "pe Database_Prosjekt_Eksklusiv flag",
+    "ps Database_Prosjekt_Skrivebeskyttet flag",
+    "uedit Database_Utstyr_Mappe text",
+    "uop Database_Utstyr_Åpnes flag",
+    "ue Database_Utstyr_Eksklusiv flag",
+    "usk Database_Utstyr_Skrivebeskyttet flag",
+    "oedit Database_Salg_Mappe text",
+    "oop Database_Salg_Åpnes flag",
+    "oe Database_Salg_Eksklusiv flag",
+    "os Database_Salg_Skrivebeskyttet flag",
+    "vedit Database_Varer_Mappe text",
+    "vop Database_Varer_Åpnes flag",
+    "ve Database_Varer_Eksklusiv flag",
+    "vs Database_Varer_Skrivebeskyttet flag",
+    "fedit Database_Firma_Mappe text",
+    "fop Database_Firma_Åpnes flag",
+    "fe Database_Firma_Eksklusiv flag",
+    "fs Database_Firma_Skrivebeskyttet flag",
+    "tedit Database_Timer_Mappe text",
+    "top Database_Timer_Åpnes flag",
+    "te Database_Timer_Eksklusiv flag",
+    "ts Database_Timer_Skrivebeskyttet flag",
+    "kedit Database_Reise_Mappe text",
+    "kop Database_Reise_Åpnes flag",
+    "ke Database_Reise_Eksklusiv flag",
+    "ks Database_Reise_Skrivebeskyttet flag",
+    "redit Database_Regnskap_Mappe text",
+    "rop Database_Regnskap_Åpnes flag",
+    "re Database_Regnskap_Eksklusiv flag",
+    "rs Database_Regnskap_Skrivebeskyttet flag",
+    "AutoClose DataBase_AutoLukk flag",
+    "AutoSec DataBase_AutoTimerSekund number-text",
+    "SlettPost Bekreft_Slett word",
+    "LagreNyPost LagreNyPost word",
+    "MtoF MailAtFax word",
+};
+
+const char* const kSaveWalkHead[] = {
+    "eConfigServer ConfigServer text",
+    "eConfigID ConfigID text",
+    "eConfigPassord ConfigPassord text",
+    "eConfigBruker ConfigBruker boolean",
+    "avdeling1 Avdeling1 text",
+    "avdeling2 Avdeling2 text",
+    "avdeling3 Avdeling3 text",
+    "avdeling4 Avdeling4 text",
+    "avdeling5 Avdeling5 text",
+    "avdeling6 Avdeling6 text",
+    "avdeling7 Avdeling7 text",
+    "avdeling8 Avdeling8 text",
+    "timekonto1 Arbeid_Timekonto1 text",
+    "timekonto2 Arbeid_Timekonto2 text",
+    "timekonto3 Arbeid_Timekonto3 text",
+    "timekonto4 Arbeid_Timekonto4 text",
+    "Timekonto5 Arbeid_Timekonto5 text",
+    "Timekonto6 Arbeid_Timekonto6 text",
+    "Timekonto7 Arbeid_Timekonto7 text",
+    "Timekonto8 Arbeid_Timekonto8 text",
+    "Timekonto9 Arbeid_Sykelønnskonto text",
+    "personbil Arbeid_KmSumBil text",
+    "henger Arbeid_KmSumHenger text",
+    "utstyr Arbeid_KmSumUtstyr text",
+    "passasjer Arbeid_KmSumPassasjer text",
+    "ArbeidStart Arbeid_ArbeidstidStart text",
+    "ArbeidSlutt Arbeid_ArbeidstidSlutt text",
+    "PauseLengd1 Arbeid_PauseLengd1 integer",
+    "PauseLengd2 Arbeid_PauseLengd2 integer",
+    "PauseLengd3 Arbeid_PauseLengd3 integer",
+    "PauseLengd4 Arbeid_PauseLengd4 integer",
+    "Pausetid1 Arbeid_PauseTid1 text",
+    "Pausetid2 Arbeid_PauseTid2 text",
+    "PauseTid3 Arbeid_PauseTid3 text",
+    "Pausetid4 Arbeid_PauseTid4 text",
+    "atk Arbeid_Kostpris text",
+    "ato Arbeid_Timepris text",
+    "at5 Arbeid_Timepris_50 text",
+    "at1 Arbeid_Timepris_100 text",
+    "atreise Arbeid_Reise text",
+    "Kmpris Arbeid_KmUtpris text",
+    "RadioGroupBorte Arbeid_BorteProsent word",
+    "SpinEditBorte Arbeid_Bortetillegg integer",
+    "Diett Arbeid_Diettpenger text",
+    "bNavn Firma_Navn text",
+    "bPostAdr Firma_PostAdresse text",
+    "bGateAdr Firma_GateAdresse text",
+    "bPostNr Firma_PostNr text",
+    "bPostSted Firma_PostSted text",
+    "bEmail Firma_Epost text",
+    "bTelefon Firma_Telefon text",
+    "bTelefax Firma_Telefax text",
+    "bMobil Firma_Mobil text",
+    "bOrgnr Firma_OrgNr text",
+    "bKontoNr Firma_KontoNr text",
+    "Skriver Skriver_Index list-index",
+    "Orientering RotatedView boolean",
+    "Fortrykt Skriver_Fortrykt flag",
+    "VisSkriver Skriver_VisDialog flag",
+    "BrevSkriver Skriver_IndexBrev list-index",
+    "OrienteringBrev Skriver_OrienteringBrev flag",
+    "FortryktBrev Skriver_FortryktHeader flag",
+    "topp Skriver_ToppMarg number-text",
+    "bunn Skriver_BunnMarg number-text",
+    "venstre Skriver_VenstreMarg number-text",
+    "hoyre Skriver_HoyreMarg number-text",
+    "Giro Girojustering number-text",
+    "Sidenummer Skriver_Sidenummer flag",
+    "BrevSidenummer Skriver_BrevSidenummer flag",
+    "konvolutt Skriver_Konvolutt flag",
+    "LogoJust Skriver_Logojustering text",
+    "LHJH PrnLHJH flag",
+    "FontHeader Skriver_HeaderFont text",
+    "internett HTML_HomePage text",
+    "intranett intranettfil page-split",
+    "rapport export\\html_folder folder",
+    "vRapport export\\html\\varer_folder folder",
+    "kopimappe backup_folder folder",
+    "eDokument data\\docs_folder folder",
+    "eDokument MineDokumenter text",
+    "eBruker Brukernavn text",
+    "eInitialer FulltNavn text",
+    "SyncEdit sync_folder folder",
+    "eDatabase data_folder folder",
+    "eKundemappe data\\kunder_folder folder",
+    "eLeverandormappe data\\leverandorer_folder folder",
+    "PDFmappe PDF-mappe text",
+    "Edit1 FirmaDef1 text",
+    "Edit2 FirmaDef2 text",
+    "Edit3 FirmaDef3 text",
+    "Edit4 FirmaDef4 text",
+    "eServer HovedServer text",
+    "Konto2 PosteringKontoFordring text",
+    "Konto1 PosteringKontoFaktura text",
+    "Konto3 PosteringKontoBank text",
+    "Konto4 PosteringKontoMVA text",
+    "mva Satser_MVA text",
+    "mva2 Satser_MVA12 text",
+    "invavg Satser_INVAVG text",
+    "Tekstbehandler Tekstbehandling text",
+    "RegneArk Regneark text",
+    "Kravrunding KroneAvrunding flag",
+    "FakturaDager FakturaDager text",
+    "BrukListePrn BrukListeFaktura flag",
+    "Fakturatekst1 FakturaTekst1 text",
+    "Fakturatekst2 FakturaTekst2 text",
+    "Purretekst1 PurreTekst1 text",
+    "Purretekst2 PurreTekst2 text",
+    "SporGebyr SpørEtterGebyr flag",
+    "FGebyr FakturaGebyr text",
+    "FGebyrUnder FakturaGebyrUnder text",
+    "PGebyr PurreGebyr text",
+    "RentenotaPros RentenotaProsent text",
+};
+const char* const kSaveWalkTail[] = {
+    "VareTillegg BrukVaretillegg flag",
+    "StrekkVareBilde StrekkVareBilde flag",
+    "Memo  text-file",
+    "StdTekst2  text-file",
+    "SdtTekst  text-file",
+    "Bransjetekst  text-file",
+    "Leveringstekst  text-file",
+    "Dedit Database_Dokument_Mappe text",
+    "dop Database_Dokument_Åpnes flag",
+    "de Database_Dokument_Eksklusiv flag",
+    "ds Database_Dokument_Skrivebeskyttet flag",
+    "aedit Database_Personal_Mappe text",
+    "aop Database_Personal_Åpnes flag",
+    "ae Database_Personal_Eksklusiv flag",
+    "pedit Database_Prosjekt_Mappe text",
+    "pop Database_Prosjekt_Åpnes flag",
+    "pe Database_Prosjekt_Eksklusiv flag",
+    "ps Database_Prosjekt_Skrivebeskyttet flag",
+    "uedit Database_Utstyr_Mappe text",
+    "uop Database_Utstyr_Åpnes flag",
+    "ue Database_Utstyr_Eksklusiv flag",
+    "usk Database_Utstyr_Skrivebeskyttet flag",
+    "oedit Database_Salg_Mappe text",
+    "oop Database_Salg_Åpnes flag",
+    "oe Database_Salg_Eksklusiv flag",
+    "os Database_Salg_Skrivebeskyttet flag",
+    "vedit Database_Varer_Mappe text",
+    "vop Database_Varer_Åpnes flag",
+    "ve Database_Varer_Eksklusiv flag",
+    "vs Database_Varer_Skrivebeskyttet flag",
+    "fedit Database_Firma_Mappe text",
+    "fop Database_Firma_Åpnes flag",
+    "fe Database_Firma_Eksklusiv flag",
+    "fs Database_Firma_Skrivebeskyttet flag",
+    "tedit Database_Timer_Mappe text",
+    "top Database_Timer_Åpnes flag",
+    "te Database_Timer_Eksklusiv flag",
+    "ts Database_Timer_Skrivebeskyttet flag",
+    "kedit Database_Reise_Mappe text",
+    "kop Database_Reise_Åpnes flag",
+    "ke Database_Reise_Eksklusiv flag",
+    "ks Database_Reise_Skrivebeskyttet flag",
+    "redit Database_Regnskap_Mappe text",
+    "rop Database_Regnskap_Åpnes flag",
+    "re Database_Regnskap_Eksklusiv flag",
+    "rs Database_Regnskap_Skrivebeskyttet flag",
+    "Standard Database_SistBrukt text",
+    "AutoClose DataBase_AutoLukk flag",
+    "AutoSec DataBase_AutoTimerSekund number-text",
+    "SlettPost Bekreft_Slett word",
+    "LagreNyPost LagreNyPost word",
+    "MtoF MailAtFax word",
+};
+
+struct Walked {
     QString control;
     QString key;
     QString kind;
-    D::LesGroup les;
-    D::SkrivGroup skriv;
 };
 
-const Expected kHead[] = {
-    {"eConfigServer", "ConfigServer", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigID", "ConfigID", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigPassord", "ConfigPassord", "text", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"eConfigBruker", "ConfigBruker", "boolean", D::LesSystemConfigServer, D::SkrivSystemConfigServer},
-    {"avdeling1", "Avdeling1", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling2", "Avdeling2", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling3", "Avdeling3", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling4", "Avdeling4", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling5", "Avdeling5", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling6", "Avdeling6", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling7", "Avdeling7", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"avdeling8", "Avdeling8", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto1", "Arbeid_Timekonto1", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto2", "Arbeid_Timekonto2", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto3", "Arbeid_Timekonto3", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"timekonto4", "Arbeid_Timekonto4", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto5", "Arbeid_Timekonto5", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto6", "Arbeid_Timekonto6", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto7", "Arbeid_Timekonto7", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto8", "Arbeid_Timekonto8", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"Timekonto9", "Arbeid_Sykelønnskonto", "text", D::LesAvdeling, D::SkrivAvdeling},
-    {"personbil", "Arbeid_KmSumBil", "text", D::LesArbeid, D::SkrivArbeid},
-    {"henger", "Arbeid_KmSumHenger", "text", D::LesArbeid, D::SkrivArbeid},
-    {"utstyr", "Arbeid_KmSumUtstyr", "text", D::LesArbeid, D::SkrivArbeid},
-    {"passasjer", "Arbeid_KmSumPassasjer", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ArbeidStart", "Arbeid_ArbeidstidStart", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ArbeidSlutt", "Arbeid_ArbeidstidSlutt", "text", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd1", "Arbeid_PauseLengd1", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd2", "Arbeid_PauseLengd2", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd3", "Arbeid_PauseLengd3", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"PauseLengd4", "Arbeid_PauseLengd4", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid1", "Arbeid_PauseTid1", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid2", "Arbeid_PauseTid2", "text", D::LesArbeid, D::SkrivArbeid},
-    {"PauseTid3", "Arbeid_PauseTid3", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Pausetid4", "Arbeid_PauseTid4", "text", D::LesArbeid, D::SkrivArbeid},
-    {"atk", "Arbeid_Kostpris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"ato", "Arbeid_Timepris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"at5", "Arbeid_Timepris_50", "text", D::LesArbeid, D::SkrivArbeid},
-    {"at1", "Arbeid_Timepris_100", "text", D::LesArbeid, D::SkrivArbeid},
-    {"atreise", "Arbeid_Reise", "text", D::LesArbeid, D::SkrivArbeid},
-    {"Kmpris", "Arbeid_KmUtpris", "text", D::LesArbeid, D::SkrivArbeid},
-    {"RadioGroupBorte", "Arbeid_BorteProsent", "word", D::LesArbeid, D::SkrivArbeid},
-    {"SpinEditBorte", "Arbeid_Bortetillegg", "integer", D::LesArbeid, D::SkrivArbeid},
-    {"Diett", "Arbeid_Diettpenger", "text", D::LesArbeid, D::SkrivArbeid},
-    {"bNavn", "Firma_Navn", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostAdr", "Firma_PostAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bGateAdr", "Firma_GateAdresse", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostNr", "Firma_PostNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bPostSted", "Firma_PostSted", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bEmail", "Firma_Epost", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bTelefon", "Firma_Telefon", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bTelefax", "Firma_Telefax", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bMobil", "Firma_Mobil", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bOrgnr", "Firma_OrgNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"bKontoNr", "Firma_KontoNr", "text", D::LesFirma, D::SkrivFirmaCompany},
-    {"Skriver", "Skriver_Index", "list-index", D::LesUtskrift, D::SkrivUtskrift},
-    {"Orientering", "RotatedView", "boolean", D::LesUtskrift, D::SkrivUtskrift},
-    {"Fortrykt", "Skriver_Fortrykt", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"VisSkriver", "Skriver_VisDialog", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"BrevSkriver", "Skriver_IndexBrev", "list-index", D::LesUtskrift, D::SkrivUtskrift},
-    {"OrienteringBrev", "Skriver_OrienteringBrev", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"FortryktBrev", "Skriver_FortryktHeader", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"topp", "Skriver_ToppMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"bunn", "Skriver_BunnMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"venstre", "Skriver_VenstreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"hoyre", "Skriver_HoyreMarg", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"Giro", "Girojustering", "number-text", D::LesUtskrift, D::SkrivUtskrift},
-    {"Sidenummer", "Skriver_Sidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"BrevSidenummer", "Skriver_BrevSidenummer", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"konvolutt", "Skriver_Konvolutt", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"LogoJust", "Skriver_Logojustering", "text", D::LesUtskrift, D::SkrivUtskrift},
-    {"LHJH", "PrnLHJH", "flag", D::LesUtskrift, D::SkrivUtskrift},
-    {"FontHeader", "Skriver_HeaderFont", "text", D::LesUtskrift, D::SkrivUtskrift},
-    {"internett", "HTML_HomePage", "text", D::LesSystemPages, D::SkrivSystemPages},
-    {"intranett", "intranettfil", "page-split", D::LesSystemPages, D::SkrivSystemPages},
-    {"rapport", "export\\html_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"vRapport", "export\\html\\varer_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"kopimappe", "backup_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"eDokument", "data\\docs_folder", "folder", D::LesMapper, D::SkrivMapperFirst},
-    {"eDokument", "MineDokumenter", "text", D::LesGroupCount, D::SkrivMapperFirst},
-    {"eBruker", "Brukernavn", "text", D::LesFirma, D::SkrivFirmaUser},
-    {"eInitialer", "FulltNavn", "text", D::LesFirma, D::SkrivFirmaUser},
-    {"SyncEdit", "sync_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eDatabase", "data_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eKundemappe", "data\\kunder_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"eLeverandormappe", "data\\leverandorer_folder", "folder", D::LesMapper, D::SkrivMapperSecond},
-    {"PDFmappe", "PDF-mappe", "text", D::LesMapper, D::SkrivMapperSecond},
-    {"Edit1", "FirmaDef1", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit2", "FirmaDef2", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit3", "FirmaDef3", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"Edit4", "FirmaDef4", "text", D::LesDiverse, D::SkrivDiverseCaptionsMainServer},
-    {"eServer", "Hovedserver", "text", D::LesSystemMainServer, D::SkrivGroupCount},
-    {"eServer", "HovedServer", "text", D::LesGroupCount, D::SkrivDiverseCaptionsMainServer},
-    {"Konto2", "PosteringKontoFordring", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto1", "PosteringKontoFaktura", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto3", "PosteringKontoBank", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Konto4", "PosteringKontoMVA", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"mva", "Satser_MVA", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"mva2", "Satser_MVA12", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"invavg", "Satser_INVAVG", "text", D::LesRegnskap, D::SkrivRegnskap},
-    {"Tekstbehandler", "Tekstbehandling", "text", D::LesDiverse, D::SkrivDiversePrograms},
-    {"RegneArk", "Regneark", "text", D::LesDiverse, D::SkrivDiversePrograms},
-    {"Kravrunding", "KroneAvrunding", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"FakturaDager", "FakturaDager", "text", D::LesFaktura, D::SkrivFaktura},
-    {"BrukListePrn", "BrukListeFaktura", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"Fakturatekst1", "FakturaTekst1", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Fakturatekst2", "FakturaTekst2", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Purretekst1", "PurreTekst1", "text", D::LesFaktura, D::SkrivFaktura},
-    {"Purretekst2", "PurreTekst2", "text", D::LesFaktura, D::SkrivFaktura},
-    {"SporGebyr", "SpørEtterGebyr", "flag", D::LesFaktura, D::SkrivFaktura},
-    {"FGebyr", "FakturaGebyr", "text", D::LesFaktura, D::SkrivFaktura},
-    {"FGebyrUnder", "FakturaGebyrUnder", "text", D::LesFaktura, D::SkrivFaktura},
-    {"PGebyr", "PurreGebyr", "text", D::LesFaktura, D::SkrivFaktura},
-    {"RentenotaPros", "RentenotaProsent", "text", D::LesFaktura, D::SkrivFaktura},
-};
-
-const Expected kTail[] = {
-    {"VareTillegg", "BrukVaretillegg", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
-    {"StrekkVareBilde", "StrekkVareBilde", "flag", D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts},
-    {"Standard", "Net_Alias", "text", D::LesDatabaserFields, D::SkrivGroupCount},
-    {"Dedit", "Database_Dokument_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"dop", "Database_Dokument_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"de", "Database_Dokument_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ds", "Database_Dokument_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"aedit", "Database_Personal_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"aop", "Database_Personal_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ae", "Database_Personal_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pedit", "Database_Prosjekt_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pop", "Database_Prosjekt_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"pe", "Database_Prosjekt_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ps", "Database_Prosjekt_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"uedit", "Database_Utstyr_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"uop", "Database_Utstyr_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ue", "Database_Utstyr_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"usk", "Database_Utstyr_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oedit", "Database_Salg_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oop", "Database_Salg_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"oe", "Database_Salg_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"os", "Database_Salg_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vedit", "Database_Varer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vop", "Database_Varer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ve", "Database_Varer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"vs", "Database_Varer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fedit", "Database_Firma_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fop", "Database_Firma_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fe", "Database_Firma_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"fs", "Database_Firma_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"tedit", "Database_Timer_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"top", "Database_Timer_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"te", "Database_Timer_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ts", "Database_Timer_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"kedit", "Database_Reise_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"kop", "Database_Reise_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ke", "Database_Reise_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"ks", "Database_Reise_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"redit", "Database_Regnskap_Mappe", "text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"rop", "Database_Regnskap_Åpnes", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"re", "Database_Regnskap_Eksklusiv", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"rs", "Database_Regnskap_Skrivebeskyttet", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"Standard", "Database_SistBrukt", "text", D::LesGroupCount, D::SkrivDatabaserFields},
-    {"AutoClose", "DataBase_AutoLukk", "flag", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"AutoSec", "DataBase_AutoTimerSekund", "number-text", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"SlettPost", "Bekreft_Slett", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"LagreNyPost", "LagreNyPost", "word", D::LesDatabaserFields, D::SkrivDatabaserFields},
-    {"MtoF", "MailAtFax", "word", D::LesSystemEmail, D::SkrivSystemEmail},
-};
-
-// The article text grid's rows 0 to 24 stand between the two parts.
-std::vector<Expected> expectedRows()
+template <std::size_t H, std::size_t T>
+QStringList walk(const char* const (&head)[H], const char* const (&tail)[T])
 {
-    std::vector<Expected> rows(std::begin(kHead), std::end(kHead));
+    QStringList rows;
+    for (const char* row : head)
+        rows << QString::fromUtf8(row);
     for (int n = 0; n < 25; ++n)
-        rows.push_back({"Grid", QStringLiteral("Varer_databaseTekst_%1").arg(n), "grid-cell",
-                        D::LesDatabaserArticleTexts, D::SkrivDatabaserArticleTexts});
-    rows.insert(rows.end(), std::begin(kTail), std::end(kTail));
+        rows << QStringLiteral("Grid Varer_databaseTekst_%1 grid-cell").arg(n);
+    for (const char* row : tail)
+        rows << QString::fromUtf8(row);
     return rows;
 }
 
-const std::vector<Expected> kExpected = expectedRows();
+const QStringList kLoadWalk = walk(kLoadWalkHead, kLoadWalkTail);
+const QStringList kSaveWalk = walk(kSaveWalkHead, kSaveWalkTail);
+
+// The keyed bindings of a walk.
+std::vector<Walked> keyed(const QStringList& walk)
+{
+    std::vector<Walked> rows;
+    for (const QString& row : walk) {
+        const QStringList parts = row.split(u' ');
+        if (!parts[1].isEmpty())
+            rows.push_back({parts[0], parts[1], parts[2]});
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -401,7 +590,7 @@ void TestTimesetu::windowAndPages()
     QCOMPARE(d.PageControl1->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(d.PageControl1->font().pixelSize(), 12);
     // The password field's style sheet does not keep it from the pages' font.
-    QCOMPARE(d.eConfigPassord->font(), d.eConfigID->font());
+    QCOMPARE(d.system()->ui->eConfigPassord->font(), d.system()->ui->eConfigID->font());
 
     QCOMPARE(d.PageControl1->geometry(), QRect(0, 0, 619, 293));
     const QStringList names{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet10", "TabSheet14", "TabSheet7",
@@ -481,17 +670,17 @@ void TestTimesetu::captionsAndItems()
         QAbstractButton* box;
         const char* caption;
     } boxes[] = {
-        {d.BrukListePrn, "Bruk listeskriver"}, {d.SporGebyr, "Spør etter gebyr"}, {d.Kravrunding, "Krone avrunding (opp)"},
-        {d.StandardSkriver, "Bruk standardskriver"}, {d.Orientering, "Liggende ark"}, {d.Fortrykt, "Bruk fortrykte brevark"},
-        {d.Sidenummer, "Sidenummer på ark"}, {d.StandardBrev, "Bruk standardskriver"}, {d.OrienteringBrev, "Liggende ark"},
-        {d.FortryktBrev, "Bruk fortrykte brevark"}, {d.BrevSidenummer, "Sidenummer på ark"}, {d.VisSkriver, "Direkte utskrift"},
-        {d.LHJH, "Høyrejuster header"}, {d.konvolutt, "Mat inn konvolutt på langs"},
+        {d.faktura()->ui->BrukListePrn, "Bruk listeskriver"}, {d.faktura()->ui->SporGebyr, "Spør etter gebyr"}, {d.faktura()->ui->Kravrunding, "Krone avrunding (opp)"},
+        {d.utskrift()->ui->StandardSkriver, "Bruk standardskriver"}, {d.utskrift()->ui->Orientering, "Liggende ark"}, {d.utskrift()->ui->Fortrykt, "Bruk fortrykte brevark"},
+        {d.utskrift()->ui->Sidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->StandardBrev, "Bruk standardskriver"}, {d.utskrift()->ui->OrienteringBrev, "Liggende ark"},
+        {d.utskrift()->ui->FortryktBrev, "Bruk fortrykte brevark"}, {d.utskrift()->ui->BrevSidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->VisSkriver, "Direkte utskrift"},
+        {d.utskrift()->ui->LHJH, "Høyrejuster header"}, {d.utskrift()->ui->konvolutt, "Mat inn konvolutt på langs"},
     };
     for (const auto& b : boxes)
         QCOMPARE(b.box->text(), QString::fromUtf8(b.caption));
-    QCOMPARE(d.VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
+    QCOMPARE(d.utskrift()->ui->VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
     // The hint, and the keys that do the same.
-    QCOMPARE(d.FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
 
     const auto items = [](QComboBox* box) {
         QStringList out;
@@ -499,49 +688,49 @@ void TestTimesetu::captionsAndItems()
             out << box->itemText(i);
         return out;
     };
-    QCOMPARE(items(d.FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
-    QCOMPARE(items(d.FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
+    QCOMPARE(items(d.faktura()->ui->FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
+    QCOMPARE(items(d.utskrift()->ui->FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
                                                "Times New Roman", "Verdana"}));
-    for (QComboBox* box : {d.FakturaDager, d.FontHeader}) {
+    for (QComboBox* box : {d.faktura()->ui->FakturaDager, d.utskrift()->ui->FontHeader}) {
         QVERIFY(box->isEditable());
         QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
         QVERIFY(box->completer() == nullptr);
     }
-    QVERIFY(!d.Skriver->isEditable());
-    QVERIFY(!d.BrevSkriver->isEditable());
+    QVERIFY(!d.utskrift()->ui->Skriver->isEditable());
+    QVERIFY(!d.utskrift()->ui->BrevSkriver->isEditable());
 
-    QCOMPARE(d.RadioGroupBorte->title(), QStringLiteral("Bortetillegg"));
-    const auto radio = binding::radioItems(d.RadioGroupBorte);
+    QCOMPARE(d.arbeid()->ui->RadioGroupBorte->title(), QStringLiteral("Bortetillegg"));
+    const auto radio = binding::radioItems(d.arbeid()->ui->RadioGroupBorte);
     QCOMPARE(int(radio.size()), 2);
     QCOMPARE(radio[0]->text(), QStringLiteral("Kroner"));
     QCOMPARE(radio[1]->text(), QStringLiteral("Prosent"));
-    QCOMPARE(d.SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.RadioGroupBorte));
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.arbeid()->ui->RadioGroupBorte));
 
-    for (QSpinBox* spin : {d.PauseLengd1, d.PauseLengd2, d.PauseLengd3, d.PauseLengd4}) {
+    for (QSpinBox* spin : {d.arbeid()->ui->PauseLengd1, d.arbeid()->ui->PauseLengd2, d.arbeid()->ui->PauseLengd3, d.arbeid()->ui->PauseLengd4}) {
         QCOMPARE(spin->minimum(), 0);
         QCOMPARE(spin->maximum(), 60);
         QCOMPARE(spin->singleStep(), 5);
     }
-    QCOMPARE(d.SpinEditBorte->minimum(), 0);
-    QCOMPARE(d.SpinEditBorte->maximum(), 100);
-    QCOMPARE(d.SpinEditBorte->singleStep(), 1);
-    for (QLineEdit* time : {d.ArbeidStart, d.ArbeidSlutt, d.Pausetid1, d.Pausetid2, d.PauseTid3, d.Pausetid4}) {
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->minimum(), 0);
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->maximum(), 100);
+    QCOMPARE(d.arbeid()->ui->SpinEditBorte->singleStep(), 1);
+    for (QLineEdit* time : {d.arbeid()->ui->ArbeidStart, d.arbeid()->ui->ArbeidSlutt, d.arbeid()->ui->Pausetid1, d.arbeid()->ui->Pausetid2, d.arbeid()->ui->PauseTid3, d.arbeid()->ui->Pausetid4}) {
         QCOMPARE(time->inputMask(), QStringLiteral("09:99;_"));
         QCOMPARE(time->maxLength(), 5);
     }
-    QCOMPARE(d.bPostNr->width(), 48);
-    QCOMPARE(d.bPostSted->width(), 209);
-    QCOMPARE(d.eBruker->width(), 41);
-    QCOMPARE(d.timekonto1->width(), 65);
-    QCOMPARE(d.avdeling1->width(), 273);
+    QCOMPARE(d.firma()->ui->bPostNr->width(), 48);
+    QCOMPARE(d.firma()->ui->bPostSted->width(), 209);
+    QCOMPARE(d.firma()->ui->eBruker->width(), 41);
+    QCOMPARE(d.avdeling()->ui->timekonto1->width(), 65);
+    QCOMPARE(d.avdeling()->ui->avdeling1->width(), 273);
 
     // Labels whose accelerator moves the focus, and the two tied to no control.
     QHash<QString, QLabel*> labels;
     for (QLabel* label : d.findChildren<QLabel*>())
         labels.insert(label->text(), label);
-    QCOMPARE(labels.value("Time&konto")->buddy(), static_cast<QWidget*>(d.timekonto1));
-    QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling1));
-    QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.BrevSkriver));
+    QCOMPARE(labels.value("Time&konto")->buddy(), static_cast<QWidget*>(d.avdeling()->ui->timekonto1));
+    QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling()->ui->avdeling1));
+    QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.utskrift()->ui->BrevSkriver));
     QVERIFY(labels.value("&Brev-skriver:")->font().bold());
     for (const char* text : {"Firmanavn", "Postadresse", "Gateadresse", "Poststed", "E-post", "Org.nr.", "Kontonr.",
                              "Telefon", "Telefax", "Mobil", "initialer:", "navn:", "Sykelønn",
@@ -572,11 +761,8 @@ void TestTimesetu::tablesMatchTheForm()
     TOppsettDialog d;
     for (bool les : {true, false}) {
         std::set<QString> keys;
-        std::set<QString> expectedKeys;
-        for (const Expected& e : kExpected)
-            if (les ? e.les != D::LesGroupCount : e.skriv != D::SkrivGroupCount)
-                expectedKeys.insert(e.key);
         std::vector<QWidget*> memos;
+        QStringList walked;
         for (const binding::Binding* b : allBindings(d, les)) {
             QVERIFY(b->control);
             const QString name = b->control->objectName();
@@ -607,6 +793,7 @@ void TestTimesetu::tablesMatchTheForm()
             }
             QVERIFY2(rightType, qPrintable(name + u' ' + kind));
             QVERIFY2(les ? bool(b->load) : bool(b->save), qPrintable(name));
+            walked << name + u' ' + b->key + u' ' + kind;
             if (b->key.isEmpty()) {
                 QVERIFY2(kind == u"derived" || kind == u"text-file", qPrintable(name));
                 if (kind == u"text-file")
@@ -616,46 +803,24 @@ void TestTimesetu::tablesMatchTheForm()
             // No key bound twice by mistake.
             QVERIFY2(keys.insert(b->key).second, qPrintable(b->key));
         }
-        QCOMPARE(keys, expectedKeys);
+        // Each walk binds the controls, keys and kinds it always has, in its order.
+        QCOMPARE(walked, les ? kLoadWalk : kSaveWalk);
         // The text files: all in the Tekster group, FIRMA.TXP saved before FIRMA.TXV.
         const std::vector<QWidget*> files = les
-            ? std::vector<QWidget*>{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst}
-            : std::vector<QWidget*>{d.Memo, d.StdTekst2, d.SdtTekst, d.Bransjetekst, d.Leveringstekst};
+            ? std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}
+            : std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->StdTekst2, d.tekster()->ui->SdtTekst, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
         QCOMPARE(memos, files);
-        const binding::Group& tekster = les ? d.lesGroups[D::LesTekster] : d.skrivGroups[D::SkrivTekster];
-        QCOMPARE(tekster.size(), files.size());
-    }
-    // Each row lies in its group of the load order and of the save order, and
-    // is bound to the control and kind of the form.
-    for (const Expected& e : kExpected) {
-        auto find = [&](const binding::Group& group) -> const binding::Binding* {
-            for (const auto& b : group)
-                if (b.key == e.key)
-                    return &b;
-            return nullptr;
-        };
-        std::vector<const binding::Binding*> found;
-        if (e.les != D::LesGroupCount)
-            found.push_back(find(d.lesGroups[e.les]));
-        if (e.skriv != D::SkrivGroupCount)
-            found.push_back(find(d.skrivGroups[e.skriv]));
-        QVERIFY(!found.empty());
-        for (const binding::Binding* b : found) {
-            QVERIFY2(b, qPrintable(e.key));
-            QCOMPARE(b->control->objectName(), e.control);
-            QCOMPARE(b->kind, e.kind);
-        }
     }
     // The standard-printer boxes are loaded after their list's index.
-    const binding::Group& utskrift = d.lesGroups[D::LesUtskrift];
+    const binding::Group& utskrift = d.loadWalk();
     auto at = [&](QWidget* control) {
         for (size_t i = 0; i < utskrift.size(); ++i)
             if (utskrift[i].control == control)
                 return int(i);
         return -1;
     };
-    QVERIFY(at(d.Skriver) >= 0 && at(d.Skriver) < at(d.StandardSkriver));
-    QVERIFY(at(d.BrevSkriver) >= 0 && at(d.BrevSkriver) < at(d.StandardBrev));
+    QVERIFY(at(d.utskrift()->ui->Skriver) >= 0 && at(d.utskrift()->ui->Skriver) < at(d.utskrift()->ui->StandardSkriver));
+    QVERIFY(at(d.utskrift()->ui->BrevSkriver) >= 0 && at(d.utskrift()->ui->BrevSkriver) < at(d.utskrift()->ui->StandardBrev));
 }
 
 void TestTimesetu::emptyFileLoads()
@@ -663,9 +828,7 @@ void TestTimesetu::emptyFileLoads()
     World w;
     TOppsettDialog d;
     d.show();
-    for (const Expected& e : kExpected) {
-        if (e.les == D::LesGroupCount)
-            continue;
+    for (const Walked& e : keyed(kLoadWalk)) {
         QWidget* control = d.findChild<QWidget*>(e.control);
         QString expected;
         if (e.kind == u"text")
@@ -685,18 +848,18 @@ void TestTimesetu::emptyFileLoads()
             expected = w.fx.maker() + QStringLiteral("intranett/");
         QString actual = shown(control);
         if (e.kind == u"grid-cell")
-            actual = cellText(d.Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
+            actual = cellText(d.databaser()->ui->Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
         QVERIFY2(actual == expected, qPrintable(e.control + QStringLiteral(": ") + actual));
     }
-    QVERIFY(!d.StandardSkriver->isChecked());
-    QVERIFY(!d.StandardBrev->isChecked());
-    QCOMPARE(d.Skriver->count(), 3);
-    QVERIFY(!d.cHosts->isChecked());
-    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.Memo), static_cast<QPlainTextEdit*>(d.SdtTekst),
-                                 static_cast<QPlainTextEdit*>(d.StdTekst2), static_cast<QPlainTextEdit*>(d.Bransjetekst),
-                                 static_cast<QPlainTextEdit*>(d.Leveringstekst)})
+    QVERIFY(!d.utskrift()->ui->StandardSkriver->isChecked());
+    QVERIFY(!d.utskrift()->ui->StandardBrev->isChecked());
+    QCOMPARE(d.utskrift()->ui->Skriver->count(), 3);
+    QVERIFY(!d.system()->ui->cHosts->isChecked());
+    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.tekster()->ui->Memo), static_cast<QPlainTextEdit*>(d.tekster()->ui->SdtTekst),
+                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->StdTekst2), static_cast<QPlainTextEdit*>(d.tekster()->ui->Bransjetekst),
+                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->Leveringstekst)})
         QCOMPARE(memo->toPlainText(), QString());
-    QCOMPARE(cellText(d.Grid, 25), QString());
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString());
     QVERIFY(w.fx.messages.isEmpty());
 
     // The folders of the folder fields now exist, and their keys are on disk,
@@ -720,8 +883,8 @@ void TestTimesetu::firstSaveWritesEveryKey()
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(w.fx.messages.isEmpty());
     QStringList expected;
-    for (const Expected& e : kExpected)
-        if (e.skriv != D::SkrivGroupCount && e.kind != u"folder")
+    for (const Walked& e : keyed(kSaveWalk))
+        if (e.kind != u"folder")
             expected << e.key;
     // Every key, in section STANDARD, in the order of the save.
     QCOMPARE(w.keysOnDisk(), expected);
@@ -1040,13 +1203,13 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     TOppsettDialog d;
     d.show();
     QVERIFY(!d.LabelOppdatert->isVisible());
-    typeInto(d.bNavn, "Mitt navn");
+    typeInto(d.firma()->ui->bNavn, "Mitt navn");
     // A memo the user changes, other than the one the other program writes.
-    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.Bransjetekst : d.Leveringstekst;
-    const QString mineFile = folder + (mine == d.Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
+    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.tekster()->ui->Bransjetekst : d.tekster()->ui->Leveringstekst;
+    const QString mineFile = folder + (mine == d.tekster()->ui->Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
     mine->setPlainText(QStringLiteral("min tekst"));
     // An untouched field whose value stays: its cursor stays where it was.
-    d.bPostSted->setCursorPosition(3);
+    d.firma()->ui->bPostSted->setCursorPosition(3);
     QWidget* widget = d.findChild<QWidget*>(control);
     QVERIFY(widget);
 
@@ -1061,9 +1224,9 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
         QVERIFY(f.resize(content.size()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(shown(widget), shownAs, 2000);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Mitt navn"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Mitt navn"));
     QCOMPARE(mine->toPlainText(), QStringLiteral("min tekst"));
-    QCOMPARE(d.bPostSted->cursorPosition(), 3);
+    QCOMPARE(d.firma()->ui->bPostSted->cursorPosition(), 3);
     QVERIFY(d.LabelOppdatert->isVisible());
     QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(d.LabelOppdatert->text()).hasMatch(),
              qPrintable(d.LabelOppdatert->text()));
@@ -1085,7 +1248,7 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     QVERIFY(QDir().mkdir(hs_reg::ProgramTextPath()));
     w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("Mitt navn", "Nytt navn"));
     d.filesChangedOnDisk();
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Nytt navn"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Nytt navn"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1118,8 +1281,8 @@ void TestTimesetu::aChangeUnderAQuestionShowsOnceItIsAnswered()
     });
     QTRY_VERIFY(asked);
     QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 5000);
-    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Postboks 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(d.bPostAdr->text(), QStringLiteral("Storgata 12"), 5000);
+    QCOMPARE(d.firma()->ui->bPostAdr->text(), QStringLiteral("Postboks 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(d.firma()->ui->bPostAdr->text(), QStringLiteral("Storgata 12"), 5000);
     QVERIFY(signalled >= 2);
 }
 
@@ -1137,7 +1300,7 @@ void TestTimesetu::aSaveElsewhereIsCaughtUpWith()
     QCOMPARE(hs_reg::ReadIniString("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.onDisk("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
-    QCOMPARE(d.bPostAdr->text(), QStringLiteral("Storgata 12"));
+    QCOMPARE(d.firma()->ui->bPostAdr->text(), QStringLiteral("Storgata 12"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1163,19 +1326,19 @@ void TestTimesetu::hentReloadsFromMemory()
     World w(settings({"Firma_Navn=Dravelund AS", "Arbeid_PauseLengd1=15"}));
     TOppsettDialog d;
     d.show();
-    typeInto(d.bNavn, "Endret");
-    d.PauseLengd1->setValue(30);
+    typeInto(d.firma()->ui->bNavn, "Endret");
+    d.arbeid()->ui->PauseLengd1->setValue(30);
     // The file changes on disk behind the program's back: Hent does not read it.
     w.fx.writeFile(w.ini, settings({"Firma_Navn=Fra disk"}));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
-    QCOMPARE(d.PauseLengd1->value(), 15);
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Dravelund AS"));
+    QCOMPARE(d.arbeid()->ui->PauseLengd1->value(), 15);
     // After a save the store holds what was saved.
-    typeInto(d.bNavn, "Lagret");
+    typeInto(d.firma()->ui->bNavn, "Lagret");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-    typeInto(d.bNavn, "Ulagret");
+    typeInto(d.firma()->ui->bNavn, "Ulagret");
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Lagret"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Lagret"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -1185,9 +1348,9 @@ void TestTimesetu::brukThenAvbrytKeepsTheSavedValues()
     TOppsettDialog d;
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
-        typeInto(d.bNavn, "Bruk");
+        typeInto(d.firma()->ui->bNavn, "Bruk");
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
-        typeInto(d.bNavn, "Avbryt");
+        typeInto(d.firma()->ui->bNavn, "Avbryt");
         QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
         if (d.isVisible())
             d.done(QDialog::Rejected);
@@ -1231,7 +1394,7 @@ void TestTimesetu::failedSave()
     QStringList messagesAfterOk;
     QString inMemory;
     QTimer::singleShot(0, &guard, [&] {
-        typeInto(d.bNavn, "Ny");
+        typeInto(d.firma()->ui->bNavn, "Ny");
         breakIt();
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
         openAfterBruk = d.isVisible();
@@ -1337,9 +1500,9 @@ void TestTimesetu::closing()
             d.done(QDialog::Rejected);
             return;
         }
-        typeInto(d.bNavn, "Endret");
+        typeInto(d.firma()->ui->bNavn, "Endret");
         d.PageControl1->setCurrentIndex(1);
-        d.avdeling3->setFocus();
+        d.avdeling()->ui->avdeling3->setFocus();
         answerQuestion();
         if (how == u"escape")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -1356,7 +1519,7 @@ void TestTimesetu::closing()
         tabAfter = d.PageControl1->currentIndex();
         focusAfter = d.focusWidget();
         // A start time entered, the next "O&k" closes without a question.
-        typeInto(d.ArbeidStart, "0800");
+        typeInto(d.arbeid()->ui->ArbeidStart, "0800");
         QTest::mouseClick(d.OKBtn, Qt::LeftButton);
         closedAfterSecondOk = !d.isVisible();
         if (d.isVisible())
@@ -1448,7 +1611,7 @@ void TestTimesetu::headerFontPicker()
         font = QFont(*answer);
         return true;
     });
-    QLineEdit* field = d.FontHeader->lineEdit();
+    QLineEdit* field = d.utskrift()->ui->FontHeader->lineEdit();
 
     answers = {std::nullopt};
     QTest::mouseDClick(field, Qt::LeftButton);
@@ -1457,23 +1620,23 @@ void TestTimesetu::headerFontPicker()
     QCOMPARE(opened[0].pixels, 11);
     QVERIFY(opened[0].options.effects && !opened[0].options.sizeChoice && !opened[0].options.styleChoice &&
             opened[0].options.scalableOnly);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 
     answers = {QStringLiteral("Fjordlys Grotesk")};
     QTest::mouseDClick(field, Qt::LeftButton);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Fjordlys Grotesk"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Fjordlys Grotesk"));
     // The picker opens with the font chosen last, not with the field's text.
-    typeInto(d.FontHeader, "Verdana");
+    typeInto(d.utskrift()->ui->FontHeader, "Verdana");
     answers = {std::nullopt};
     QTest::mouseDClick(field, Qt::LeftButton);
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened[2].family, QStringLiteral("Fjordlys Grotesk"));
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Verdana"));
 
     // A name code page 1252 cannot hold is not put in the field.
     answers = {QStringLiteral("Шрифт")};
     QTest::mouseDClick(field, Qt::LeftButton);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Verdana"));
     QCOMPARE(w.fx.messages.size(), 1);
     QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
     QVERIFY(w.fx.messages[0].contains(QStringLiteral("Шрифт")));
@@ -1504,12 +1667,12 @@ void TestTimesetu::realFontPickerOffersOnlyTheName()
         effectsVisible = !groups.isEmpty() && groups[0]->isVisible();
         picker->reject();
     });
-    QTest::mouseDClick(d.FontHeader->lineEdit(), Qt::LeftButton);
+    QTest::mouseDClick(d.utskrift()->ui->FontHeader->lineEdit(), Qt::LeftButton);
     QVERIFY(seen);
     QVERIFY(scalable);
     QCOMPARE(listsVisible, QList<bool>({true, false, false}));   // family only: no style, no size
     QVERIFY(effectsVisible);
-    QCOMPARE(d.FontHeader->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 }
 
 void TestTimesetu::printersFromCups()
@@ -1567,12 +1730,12 @@ void TestTimesetu::printersFromCups()
     TOppsettDialog d;
     d.show();
     QStringList listed;
-    for (int i = 0; i < d.Skriver->count(); ++i)
-        listed << d.Skriver->itemText(i);
+    for (int i = 0; i < d.utskrift()->ui->Skriver->count(); ++i)
+        listed << d.utskrift()->ui->Skriver->itemText(i);
     QCOMPARE(listed, installed);
-    QCOMPARE(d.Skriver->currentText(), installed[1]);
-    QCOMPARE(d.BrevSkriver->currentText(), installed[0]);
-    QVERIFY(!d.StandardSkriver->isChecked());
+    QCOMPARE(d.utskrift()->ui->Skriver->currentText(), installed[1]);
+    QCOMPARE(d.utskrift()->ui->BrevSkriver->currentText(), installed[0]);
+    QVERIFY(!d.utskrift()->ui->StandardSkriver->isChecked());
 }
 
 
@@ -1594,11 +1757,11 @@ void TestTimesetu::onePrinterListingPerLoad()
         return out;
     };
     QCOMPARE(listings, 1);
-    QCOMPARE(items(d.Skriver), QStringList({"Skriver 1", "Lager"}));
-    QCOMPARE(items(d.BrevSkriver), items(d.Skriver));
+    QCOMPARE(items(d.utskrift()->ui->Skriver), QStringList({"Skriver 1", "Lager"}));
+    QCOMPARE(items(d.utskrift()->ui->BrevSkriver), items(d.utskrift()->ui->Skriver));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);   // "Hent" loads again, with a new listing
     QCOMPARE(listings, 2);
-    QCOMPARE(items(d.BrevSkriver), QStringList({"Skriver 2", "Lager"}));
+    QCOMPARE(items(d.utskrift()->ui->BrevSkriver), QStringList({"Skriver 2", "Lager"}));
 }
 
 // ------------------------------------------------- the first page first
@@ -1658,10 +1821,10 @@ void TestTimesetu::firstPageFirst()
     hs_reg::LoadIniFile();
 
     TOppsettDialog d(nullptr, TOppsettDialog::Pages::FirstPageFirst);
-    QVERIFY(d.bNavn && !d.avdeling1 && !d.ArbeidStart && !d.Grid && !d.StdTekst2);
+    QVERIFY(d.firma()->ui->bNavn && !d.avdeling()->ui->avdeling1 && !d.arbeid()->ui->ArbeidStart && !d.databaser()->ui->Grid && !d.tekster()->ui->StdTekst2);
     d.show();
     // Shown: the first page loaded, the others still to come.
-    QCOMPARE(d.bNavn->text(), QStringLiteral("Dravelund AS"));
+    QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Dravelund AS"));
     QVERIFY(!d.pagesComplete());
     if (before == u"ok") {
         d.OKBtn->click();
@@ -1671,8 +1834,8 @@ void TestTimesetu::firstPageFirst()
     } else if (before == u"tab") {
         d.PageControl1->setCurrentWidget(d.TabSheet4);
         QVERIFY(d.pagesComplete());
-        QVERIFY(d.ArbeidStart->isVisible());
-        QCOMPARE(d.ArbeidStart->text(), QStringLiteral("07:30"));
+        QVERIFY(d.arbeid()->ui->ArbeidStart->isVisible());
+        QCOMPARE(d.arbeid()->ui->ArbeidStart->text(), QStringLiteral("07:30"));
         d.PageControl1->setCurrentIndex(0);
     } else if (before == u"esc") {
         // No closing question: the working time is there once the pages are.
@@ -1696,4 +1859,4 @@ void TestTimesetu::firstPageFirst()
 }
 
 QTEST_MAIN(TestTimesetu)
-#include "tst_timesetu.moc"
+#include "tst_setupdialog.moc"

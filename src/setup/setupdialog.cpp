@@ -1,14 +1,13 @@
-#include "setup/Timesetu.h"
+#include "setup/setupdialog.h"
 
 #include "ftp/configuration.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/serversettingsdialog.h"
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 #include "setup/tabpage.h"
 #include "environment/hs_reg.h"
 #include "platform/gui/accessible.h"
-#include "platform/core/cp1252.h"
 #include "platform/gui/edits.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/glyphs.h"
@@ -77,58 +76,6 @@ bool hasDigit(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// A cell of the article alias grid, named for a screen reader by its row
-// ("Varefil 3", then its text once it has one). The last row has no key and is
-// never saved: it says so.
-class ArticleCell : public QTableWidgetItem {
-public:
-    ArticleCell(int row, bool saved) : row_(row), saved_(saved) {}
-
-    QVariant data(int role) const override
-    {
-        if (role == Qt::AccessibleTextRole) {
-            QString name = QStringLiteral("Varefil %1").arg(row_ + 1);
-            if (!saved_)
-                name += QStringLiteral(" (brukes ikke)");
-            const QString value = text();
-            return value.isEmpty() ? name : name + QStringLiteral(", ") + value;
-        }
-        if (!saved_ && (role == Qt::AccessibleDescriptionRole || role == Qt::ToolTipRole))
-            return QStringLiteral("Denne raden blir ikke lagret.");
-        return QTableWidgetItem::data(role);
-    }
-
-private:
-    int row_;
-    bool saved_;
-};
-
-// The accelerator of a control's caption; none for a label without a buddy.
-QKeySequence acceleratorOf(const QWidget* w)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(w))
-        return label->buddy() ? QKeySequence::mnemonic(label->text()) : QKeySequence();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
-        return QKeySequence::mnemonic(button->text());
-    return {};
-}
-
-// What a control's accelerator does when it is the only one with that key: a
-// label's moves the focus to its buddy, a button's presses the button.
-bool useAccelerator(QWidget* w)
-{
-    QWidget* target = w;
-    if (const auto* label = qobject_cast<QLabel*>(w))
-        target = label->buddy();
-    if (!target || !target->isVisible() || !target->isEnabled())
-        return false;
-    target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    target->setFocus(Qt::ShortcutFocusReason);
-    if (auto* button = qobject_cast<QAbstractButton*>(target))
-        button->animateClick();
-    return true;
-}
-
 // The keys that open the list of a combo box.
 bool opensList(const QKeyEvent* key)
 {
@@ -142,19 +89,8 @@ bool opensList(const QKeyEvent* key)
 TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      // Value-initialised, so that the controls of a page not built yet are null.
-      Ui::TOppsettDialog(),
-      Ui::TOppsettFirmaSide(),
-      Ui::TOppsettAvdelingSide(),
-      Ui::TOppsettArbeidSide(),
-      Ui::TOppsettRegnskapSide(),
-      Ui::TOppsettFakturaSide(),
-      Ui::TOppsettUtskriftSide(),
-      Ui::TOppsettTeksterSide(),
-      Ui::TOppsettDiverseSide(),
-      Ui::TOppsettDatabaserSide(),
-      Ui::TOppsettMapperSide(),
-      Ui::TOppsettSystemSide()
+      // Value-initialised, so that the pages are null until the form is set up.
+      Ui::TOppsettDialog()
 {
     // The print system is asked for its printers while the pages are built, so
     // that the first Les finds the list ready. Not before the first page has
@@ -215,8 +151,9 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
 
 void TOppsettDialog::buildFirstPage()
 {
-    Ui::TOppsettFirmaSide::setupUi(TabSheet1);
-    bindFirma();
+    firma()->build();
+    firma()->bind(schema_);
+    deriveWalks();
     keepButtonsLastInTabOrder();
     watchAccelerators();
 }
@@ -226,16 +163,16 @@ void TOppsettDialog::buildOtherPages()
     if (otherPagesBuilt_)
         return;
     otherPagesBuilt_ = true;
-    Ui::TOppsettAvdelingSide::setupUi(TabSheet3);
-    Ui::TOppsettArbeidSide::setupUi(TabSheet4);
-    Ui::TOppsettRegnskapSide::setupUi(TabSheet10);
-    Ui::TOppsettFakturaSide::setupUi(TabSheet14);
-    Ui::TOppsettUtskriftSide::setupUi(TabSheet7);
-    Ui::TOppsettTeksterSide::setupUi(TabSheet6);
-    Ui::TOppsettDiverseSide::setupUi(TabSheet11);
-    Ui::TOppsettDatabaserSide::setupUi(TabSheet15);
-    Ui::TOppsettMapperSide::setupUi(TabSheet9);
-    Ui::TOppsettSystemSide::setupUi(TabSheet8);
+    avdeling()->build();
+    arbeid()->build();
+    regnskap()->build();
+    faktura()->build();
+    utskrift()->build();
+    tekster()->build();
+    diverse()->build();
+    databaser()->build();
+    mapper()->build();
+    system()->build();
     // Controls made on a page already on the screen (a tab chosen before the
     // pages were there) are shown with it; on the other pages they show when
     // their page does.
@@ -248,70 +185,66 @@ void TOppsettDialog::buildOtherPages()
                 control->show();
     }
 
-    // The password field's style sheet (its "*") gave it a font of its own,
-    // which the pages' font does not replace: it takes that font here.
-    eConfigPassord->setFont(TabPage::pageFont());
-
-    // Editable combo boxes keep what is typed: no completion, no new items.
-    for (QComboBox* box : {FakturaDager, FontHeader}) {
-        box->setCompleter(nullptr);
-        box->setInsertPolicy(QComboBox::NoInsert);
-    }
-
-    connect(StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
-    connect(StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
-    FontHeader->lineEdit()->installEventFilter(this);
-    FontHeader->installEventFilter(this);
-
-    // The article alias grid: one column of 26 editable cells; its cell
-    // editors take only what the settings file can hold.
-    Grid->setItemDelegate(new platform::Cp1252ItemDelegate(Grid));
-    for (int row = 0; row < Grid->rowCount(); ++row)
-        Grid->setItem(row, 0, new ArticleCell(row, row < Grid->rowCount() - 1));
+    connect(utskrift()->ui->StandardSkriver, &QCheckBox::clicked, this, &TOppsettDialog::StandardSkriverClick);
+    connect(utskrift()->ui->StandardBrev, &QCheckBox::clicked, this, &TOppsettDialog::StandardBrevClick);
+    utskrift()->ui->FontHeader->lineEdit()->installEventFilter(this);
+    utskrift()->ui->FontHeader->installEventFilter(this);
 
     const struct {
         QPushButton* button;
         void (TOppsettDialog::*handler)();
     } buttons[] = {
-        {SpeedButton1, &TOppsettDialog::SpeedButton1Click},
-        {SpeedButton6, &TOppsettDialog::SpeedButton6Click},
-        {SpeedButton2, &TOppsettDialog::SpeedButton2Click},
-        {SpeedButton3, &TOppsettDialog::SpeedButton3Click},
-        {SpeedButton4, &TOppsettDialog::SpeedButton4Click},
-        {SpeedButton5, &TOppsettDialog::SpeedButton5Click},
-        {SpeedButton7, &TOppsettDialog::SpeedButton7Click},
-        {SpeedButton8, &TOppsettDialog::SpeedButton8Click},
-        {SpeedButton11, &TOppsettDialog::SpeedButton11Click},
-        {SpeedButton9, &TOppsettDialog::SpeedButton9Click},
-        {SpeedButton10, &TOppsettDialog::SpeedButton10Click},
-        {DefKnapp1, &TOppsettDialog::DefKnapp1Click},
-        {Def2, &TOppsettDialog::Def2Click},
-        {Def3, &TOppsettDialog::Def3Click},
-        {Button1, &TOppsettDialog::Button1Click},
-        {Button2, &TOppsettDialog::Button2Click},
+        {mapper()->ui->SpeedButton1, &TOppsettDialog::SpeedButton1Click},
+        {mapper()->ui->SpeedButton6, &TOppsettDialog::SpeedButton6Click},
+        {mapper()->ui->SpeedButton2, &TOppsettDialog::SpeedButton2Click},
+        {mapper()->ui->SpeedButton3, &TOppsettDialog::SpeedButton3Click},
+        {mapper()->ui->SpeedButton4, &TOppsettDialog::SpeedButton4Click},
+        {mapper()->ui->SpeedButton5, &TOppsettDialog::SpeedButton5Click},
+        {mapper()->ui->SpeedButton7, &TOppsettDialog::SpeedButton7Click},
+        {mapper()->ui->SpeedButton8, &TOppsettDialog::SpeedButton8Click},
+        {mapper()->ui->SpeedButton11, &TOppsettDialog::SpeedButton11Click},
+        {diverse()->ui->SpeedButton9, &TOppsettDialog::SpeedButton9Click},
+        {diverse()->ui->SpeedButton10, &TOppsettDialog::SpeedButton10Click},
+        {diverse()->ui->DefKnapp1, &TOppsettDialog::DefKnapp1Click},
+        {diverse()->ui->Def2, &TOppsettDialog::Def2Click},
+        {diverse()->ui->Def3, &TOppsettDialog::Def3Click},
+        {diverse()->ui->Button1, &TOppsettDialog::Button1Click},
+        {system()->ui->Button2, &TOppsettDialog::Button2Click},
     };
     for (const auto& b : buttons) {
         const auto handler = b.handler;
         connect(b.button, &QPushButton::clicked, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
     }
-    connect(BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
-    connect(BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
+    connect(system()->ui->BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
+    connect(system()->ui->BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
     // Once the server is set, the server settings dialog no longer opens by
     // itself: the System tab opens it on request.
-    GroupBoxKonfigurasjon->installEventFilter(this);
-    GroupBoxKonfigurasjon->setToolTip(QStringLiteral("Dobbelklikk eller Ctrl+Shift+F: oppsett av FTP-serveren"));
-    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), GroupBoxKonfigurasjon->parentWidget());
+    system()->ui->GroupBoxKonfigurasjon->installEventFilter(this);
+    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), system()->ui->GroupBoxKonfigurasjon->parentWidget());
     serverSettings->setContext(Qt::WidgetWithChildrenShortcut);
     connect(serverSettings, &QShortcut::activated, this,
             [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
 
-    bindAvdelingArbeid();
-    bindRegnskapFakturaUtskrift();
-    bindDatabaserMapperDiverseSystem();
-    bindTeksterArticleTexts();
+    avdeling()->bind(schema_);
+    arbeid()->bind(schema_);
+    regnskap()->bind(schema_);
+    faktura()->bind(schema_);
+    utskrift()->bind(schema_);
+    tekster()->bind(schema_);
+    diverse()->bind(schema_);
+    databaser()->bind(schema_);
+    mapper()->bind(schema_);
+    system()->bind(schema_);
+    deriveWalks();
     keepButtonsLastInTabOrder();
     platform::FitTexts(this);
     watchAccelerators();
+}
+
+void TOppsettDialog::deriveWalks()
+{
+    loadWalk_ = binding::LoadWalk(schema_);
+    saveWalk_ = binding::SaveWalk(schema_);
 }
 
 // The buttons below the tabs come after every control of the pages, in the
@@ -350,8 +283,7 @@ void TOppsettDialog::Les()
         // Every folder field's load resolves its folder, which writes the
         // settings file: written once, when the load is done.
         const hs_reg::WriteCollector collector;
-        for (const binding::Group& group : lesGroups)
-            binding::Load(group);
+        binding::Load(loadWalk_);
     }
     // That write may have taken in what another program wrote.
     bringUpToDate(binding::Files::None);
@@ -362,14 +294,13 @@ void TOppsettDialog::Skriv()
     completePages();
     const Busy busy(busy_);
     // What is still being typed counts: an open grid cell, a spin edit's text.
-    platform::CommitOpenEditor(Grid);
+    platform::CommitOpenEditor(databaser()->ui->Grid);
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
         spin->interpretText();
     // An untouched control writes what the store holds now; its write is weak.
     bringUpToDate(binding::Files::None);
     std::vector<const binding::Binding*> touched;
-    for (const binding::Group& group : skrivGroups)
-        binding::Save(group, &touched);
+    binding::Save(saveWalk_, &touched);
     hs_reg::FlushIniFile();
     // The save may have taken in another program's values, and left a text
     // file as another program wrote it: the untouched controls show them.
@@ -391,8 +322,7 @@ void TOppsettDialog::bringUpToDate(binding::Files files)
         shownGeneration_ = hs_reg::SettingsGeneration();
         {
             const hs_reg::WriteCollector collector;
-            for (const binding::Group& group : lesGroups)
-                changed += binding::Refresh(group, fromStore, files);
+            changed += binding::Refresh(loadWalk_, fromStore, files);
         }
         files = binding::Files::None;
     }
@@ -438,7 +368,8 @@ void TOppsettDialog::FormShow()
     shownGeneration_ = hs_reg::SettingsGeneration();
     {
         const hs_reg::WriteCollector collector;
-        binding::Load(lesGroups[LesFirma]);
+        // Only the first page's rows are there yet.
+        binding::Load(loadWalk_);
     }
     firstPageOnly_ = true;
     completeAfterPaint_ = true;
@@ -465,7 +396,7 @@ void TOppsettDialog::paintEvent(QPaintEvent* event)
 bool TOppsettDialog::FormClose()
 {
     completePages();
-    if (hasDigit(ArbeidStart->text()))
+    if (hasDigit(arbeid()->ui->ArbeidStart->text()))
         return true;
     return !JaNei::SporJaNei(kNoWorkingTime, true);
 }
@@ -505,23 +436,23 @@ void TOppsettDialog::useConfigServerFields()
     // server settings from their own section, which decides the connection;
     // the server name shows as the caption of the first transfer window.
     ftpunit::ConnectionSettings& c = ftpunit::Connection();
-    c.serverName = eConfigServer->text().left(hs_reg::kMaxText);
-    c.userName = eConfigID->text().left(hs_reg::kMaxText);
-    c.password = eConfigPassord->text().left(hs_reg::kMaxText);
+    c.serverName = system()->ui->eConfigServer->text().left(hs_reg::kMaxText);
+    c.userName = system()->ui->eConfigID->text().left(hs_reg::kMaxText);
+    c.password = system()->ui->eConfigPassord->text().left(hs_reg::kMaxText);
 }
 
 void TOppsettDialog::BitBtn9Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(eConfigBruker->isChecked(), cHosts->isChecked()));
+    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(eConfigBruker->isChecked(), cHosts->isChecked());
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked());
     Les();
     ftpunit::ShowTransferReport(report);
 }
@@ -530,91 +461,44 @@ void TOppsettDialog::GroupBoxKonfigurasjonDblClick() { ftpunit::ShowServerSettin
 
 void TOppsettDialog::StandardSkriverClick()
 {
-    if (StandardSkriver->isChecked())
-        Skriver->setCurrentIndex(-1);
+    if (utskrift()->ui->StandardSkriver->isChecked())
+        utskrift()->ui->Skriver->setCurrentIndex(-1);
 }
 
 void TOppsettDialog::StandardBrevClick()
 {
-    if (StandardBrev->isChecked())
-        BrevSkriver->setCurrentIndex(-1);
+    if (utskrift()->ui->StandardBrev->isChecked())
+        utskrift()->ui->BrevSkriver->setCurrentIndex(-1);
 }
 
-void TOppsettDialog::FontHeaderDblClick()
-{
-    QFont chosen = FontDialog1.font;
-    if (!platform::PickFont(chosen, FontDialog1.options))
-        return;
-    FontDialog1.font = chosen;
-    // The family only: a family that two foundries install is named with its
-    // foundry ("Nimbus Sans [urw]"), which the suite's programs cannot use.
-    const QString name = platform::FamilyName(chosen);
-    // The name is stored in code page 1252; one it cannot hold is not put in the field.
-    if (!platform::cp1252::canEncode(name)) {
-        platform::ShowMessage(QStringLiteral("FEIL"),
-                              QStringLiteral("Navnet på skriften kan ikke lagres i innstillingsfilen: %1").arg(name));
-        return;
-    }
-    FontHeader->setEditText(name);
-}
-
-// A picked folder or file goes into its field only when the settings file can
-// hold its name; otherwise the field stays as it was and a box says why.
-namespace {
-bool storable(const QString& name, const QString& what)
-{
-    if (platform::cp1252::canEncode(name))
-        return true;
-    platform::ShowMessage(QStringLiteral("FEIL"), what.arg(name));
-    return false;
-}
-} // namespace
-
-void TOppsettDialog::pickFolderInto(QLineEdit* edit)
-{
-    const QString folder = platform::SelectFolder(edit->text());
-    if (folder != edit->text() && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
-        edit->setText(folder);
-}
-
-void TOppsettDialog::pickFileInto(QLineEdit* edit)
-{
-    platform::OpenFilePicker picker = OpenDialog;
-    if (!platform::PickOpenFile(picker))
-        return;
-    OpenDialog = picker;
-    if (storable(picker.fileName, QStringLiteral("Navnet på filen kan ikke lagres i innstillingsfilen: %1")))
-        edit->setText(picker.fileName);
-}
-
-void TOppsettDialog::SpeedButton1Click() { pickFolderInto(rapport); }
-void TOppsettDialog::SpeedButton6Click() { pickFolderInto(vRapport); }
-void TOppsettDialog::SpeedButton2Click() { pickFolderInto(kopimappe); }
-void TOppsettDialog::SpeedButton3Click() { pickFolderInto(SyncEdit); }
-void TOppsettDialog::SpeedButton4Click() { pickFolderInto(eDatabase); }
-void TOppsettDialog::SpeedButton5Click() { pickFolderInto(eDokument); }
-void TOppsettDialog::SpeedButton7Click() { pickFolderInto(eKundemappe); }
-void TOppsettDialog::SpeedButton8Click() { pickFolderInto(eLeverandormappe); }
-void TOppsettDialog::SpeedButton11Click() { pickFolderInto(PDFmappe); }
+void TOppsettDialog::SpeedButton1Click() { pickFolderInto(mapper()->ui->rapport); }
+void TOppsettDialog::SpeedButton6Click() { pickFolderInto(mapper()->ui->vRapport); }
+void TOppsettDialog::SpeedButton2Click() { pickFolderInto(mapper()->ui->kopimappe); }
+void TOppsettDialog::SpeedButton3Click() { pickFolderInto(mapper()->ui->SyncEdit); }
+void TOppsettDialog::SpeedButton4Click() { pickFolderInto(mapper()->ui->eDatabase); }
+void TOppsettDialog::SpeedButton5Click() { pickFolderInto(mapper()->ui->eDokument); }
+void TOppsettDialog::SpeedButton7Click() { pickFolderInto(mapper()->ui->eKundemappe); }
+void TOppsettDialog::SpeedButton8Click() { pickFolderInto(mapper()->ui->eLeverandormappe); }
+void TOppsettDialog::SpeedButton11Click() { pickFolderInto(mapper()->ui->PDFmappe); }
 
 void TOppsettDialog::SpeedButton9Click()
 {
     OpenDialog.filterIndex = 2;   // "Programfiler"
-    pickFileInto(Tekstbehandler);
+    pickFileInto(diverse()->ui->Tekstbehandler);
 }
 
 void TOppsettDialog::SpeedButton10Click()
 {
     OpenDialog.filterIndex = 2;
-    pickFileInto(RegneArk);
+    pickFileInto(diverse()->ui->RegneArk);
 }
 
-void TOppsettDialog::Button2Click() { pickFileInto(intranett); }
+void TOppsettDialog::Button2Click() { pickFileInto(system()->ui->intranett); }
 
-void TOppsettDialog::DefKnapp1Click() { Edit1->setText(QStringLiteral("Kunde")); }
-void TOppsettDialog::Def2Click() { Edit2->setText(QStringLiteral("Leverandør")); }
-void TOppsettDialog::Def3Click() { Edit3->setText(QStringLiteral("Utstyrsleverandør")); }
-void TOppsettDialog::Button1Click() { Edit4->setText(QStringLiteral("Bransje")); }
+void TOppsettDialog::DefKnapp1Click() { diverse()->ui->Edit1->setText(QStringLiteral("Kunde")); }
+void TOppsettDialog::Def2Click() { diverse()->ui->Edit2->setText(QStringLiteral("Leverandør")); }
+void TOppsettDialog::Def3Click() { diverse()->ui->Edit3->setText(QStringLiteral("Utstyrsleverandør")); }
+void TOppsettDialog::Button1Click() { diverse()->ui->Edit4->setText(QStringLiteral("Bransje")); }
 
 void TOppsettDialog::showEvent(QShowEvent* event)
 {
@@ -633,68 +517,20 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Shortcut && takeSharedAccelerator(watched, static_cast<QShortcutEvent*>(event)))
         return true;
     // Alt+Down and F4, which open the list of every other combo box, open the font picker here.
-    if (FontHeader && watched == FontHeader && event->type() == QEvent::KeyPress
+    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader && event->type() == QEvent::KeyPress
         && opensList(static_cast<QKeyEvent*>(event))) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (FontHeader && watched == FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (GroupBoxKonfigurasjon && watched == GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
+    if (system()->ui->GroupBoxKonfigurasjon && watched == system()->ui->GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TOppsettDialog::watchAccelerators()
-{
-    if (auto* tabs = PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-        tabs->installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (!acceleratorOf(w).isEmpty())
-            w->installEventFilter(this);
-    }
-}
-
-// Qt gives each press of a shared accelerator to the next control that has it,
-// and then only moves the focus to a button: "O&k" and "Time&konto" would take
-// turns, and Alt+S on the Databaser page would go to the System tab. Here the
-// page in front comes first, then the tabs, then the buttons below the pages.
-// Between two tabs ("Arbei&d", "&Diverse") each press goes on to the other.
-bool TOppsettDialog::takeSharedAccelerator(QObject* receiver, QShortcutEvent* event)
-{
-    if (!event->isAmbiguous())
-        return false;
-    const QKeySequence key = event->key();
-    auto ownerOf = [&](QWidget* area) -> QWidget* {
-        for (QWidget* w : area->findChildren<QWidget*>()) {
-            if (w->isVisible() && w->isEnabled() && acceleratorOf(w) == key)
-                return w;
-        }
-        return nullptr;
-    };
-    if (QWidget* page = PageControl1->currentWidget()) {
-        if (QWidget* owner = ownerOf(page); owner && useAccelerator(owner))
-            return true;
-    }
-    QList<int> tabs;
-    for (int i = 0; i < PageControl1->count(); ++i) {
-        if (PageControl1->isTabEnabled(i) && PageControl1->isTabVisible(i)
-            && QKeySequence::mnemonic(PageControl1->tabText(i)) == key)
-            tabs << i;
-    }
-    if (tabs.size() > 1 && qobject_cast<QTabBar*>(receiver))
-        return false;
-    if (!tabs.isEmpty()) {
-        PageControl1->setCurrentIndex(tabs.first());
-        return true;
-    }
-    if (QWidget* owner = ownerOf(Panel1); owner && useAccelerator(owner))
-        return true;
-    return false;
 }
 
 void TOppsettDialog::setVisible(bool visible)

@@ -1,46 +1,22 @@
 #pragma once
-// Unit Timesetu: the setup dialog, the program's main window. It shows the
-// settings of the settings file on eleven tabs, loads them all when it is
-// shown (Les) and saves them all on "O&k" and "Bruk" (Skriv).
+// The setup dialog, the program's main window. It shows the settings of the
+// settings file on eleven tabs, loads them all when it is shown (Les) and
+// saves them all on "O&k" and "Bruk" (Skriv).
 
 #include <QDialog>
 #include <QFont>
 
-#include <array>
-
 class QScrollArea;
 class QShortcutEvent;
 
-#include "setup/bindings.h"
+#include "setup/schema.h"
 #include "platform/core/filewatch.h"
 #include "platform/gui/ui.h"
-#include "ui_Timesetu.h"
-#include "ui_Timesetu_Firma.h"
-#include "ui_Timesetu_Avdeling.h"
-#include "ui_Timesetu_Arbeid.h"
-#include "ui_Timesetu_Regnskap.h"
-#include "ui_Timesetu_Faktura.h"
-#include "ui_Timesetu_Utskrift.h"
-#include "ui_Timesetu_Tekster.h"
-#include "ui_Timesetu_Diverse.h"
-#include "ui_Timesetu_Databaser.h"
-#include "ui_Timesetu_Mapper.h"
-#include "ui_Timesetu_System.h"
+#include "ui_setupdialog.h"
 
-// The dialog and each of its pages are forms of their own; the dialog holds
-// the controls of all of them.
-class TOppsettDialog : public QDialog, public Ui::TOppsettDialog,
-                       public Ui::TOppsettFirmaSide,
-                       public Ui::TOppsettAvdelingSide,
-                       public Ui::TOppsettArbeidSide,
-                       public Ui::TOppsettRegnskapSide,
-                       public Ui::TOppsettFakturaSide,
-                       public Ui::TOppsettUtskriftSide,
-                       public Ui::TOppsettTeksterSide,
-                       public Ui::TOppsettDiverseSide,
-                       public Ui::TOppsettDatabaserSide,
-                       public Ui::TOppsettMapperSide,
-                       public Ui::TOppsettSystemSide {
+// The dialog is a form of its own; each of its pages is a widget of its own
+// (setup/pages/) that holds the page's form and controls.
+class TOppsettDialog : public QDialog, public Ui::TOppsettDialog {
     Q_OBJECT
 public:
     // When the dialog builds its pages. All: every page in the constructor.
@@ -53,56 +29,32 @@ public:
     enum class Pages { All, FirstPageFirst };
     explicit TOppsettDialog(QWidget* parent = nullptr, Pages pages = Pages::All);
 
+    // The eleven pages, in the order of their tabs. A page's controls are
+    // there once it has been built (see Pages).
+    FirmaPage* firma() const { return TabSheet1; }
+    AvdelingPage* avdeling() const { return TabSheet3; }
+    ArbeidPage* arbeid() const { return TabSheet4; }
+    RegnskapPage* regnskap() const { return TabSheet10; }
+    FakturaPage* faktura() const { return TabSheet14; }
+    UtskriftPage* utskrift() const { return TabSheet7; }
+    TeksterPage* tekster() const { return TabSheet6; }
+    DiversePage* diverse() const { return TabSheet11; }
+    DatabaserPage* databaser() const { return TabSheet15; }
+    MapperPage* mapper() const { return TabSheet9; }
+    SystemPage* system() const { return TabSheet8; }
+
     // Whether every page has been built.
     bool pagesComplete() const { return otherPagesBuilt_; }
     // Builds the pages not built yet and loads the dialog; nothing when every
     // page is there.
     void completePages();
 
-    // The groups of the load order, in the order Les walks them.
-    enum LesGroup {
-        LesSystemConfigServer,    // System: configuration server
-        LesFirma,                 // Firma: company fields, then the user fields
-        LesAvdeling,
-        LesArbeid,
-        LesUtskrift,
-        LesSystemPages,           // System: internet and intranet pages
-        LesMapper,
-        LesDiverse,
-        LesSystemMainServer,
-        LesRegnskap,
-        LesFaktura,
-        LesDatabaserArticleTexts, // Databaser: article text grid and its two check boxes
-        LesTekster,               // Tekster: the standard text files
-        LesDatabaserFields,       // Databaser: the database fields
-        LesSystemEmail,
-        LesGroupCount
-    };
-
-    // The groups of the save order, in the order Skriv walks them; the flush follows.
-    enum SkrivGroup {
-        SkrivSystemConfigServer,
-        SkrivAvdeling,
-        SkrivArbeid,
-        SkrivFirmaCompany,        // Firma: company fields
-        SkrivUtskrift,
-        SkrivSystemPages,
-        SkrivMapperFirst,         // Mapper: report, article report, backup, documents, documents key
-        SkrivFirmaUser,           // Firma: the two user fields
-        SkrivMapperSecond,        // Mapper: sync, database, customer, supplier folders, PDF folder
-        SkrivDiverseCaptionsMainServer, // Diverse: four field captions; System: main server
-        SkrivRegnskap,
-        SkrivDiversePrograms,     // Diverse: word processor and spreadsheet
-        SkrivFaktura,
-        SkrivDatabaserArticleTexts,
-        SkrivTekster,
-        SkrivDatabaserFields,
-        SkrivSystemEmail,
-        SkrivGroupCount
-    };
-
-    std::array<binding::Group, LesGroupCount> lesGroups;
-    std::array<binding::Group, SkrivGroupCount> skrivGroups;
+    // The rows of the pages built so far (setup/schema.h), and the two walks
+    // derived from them: Les loads the controls in the order of the load walk,
+    // Skriv saves them in the order of the save walk.
+    const binding::Schema& schema() const { return schema_; }
+    const binding::Group& loadWalk() const { return loadWalk_; }
+    const binding::Group& saveWalk() const { return saveWalk_; }
 
     // The font picker of the header font: its current font and its options.
     struct FontPicker {
@@ -179,11 +131,8 @@ private:
     void buildOtherPages();
     void keepButtonsLastInTabOrder();
 
-    void bindFirma();
-    void bindAvdelingArbeid();
-    void bindRegnskapFakturaUtskrift();
-    void bindDatabaserMapperDiverseSystem();
-    void bindTeksterArticleTexts();
+    // The walks of the schema as it stands.
+    void deriveWalks();
 
     // An accelerator that several visible controls share reaches one of them,
     // always the same: a control on the page in front, else a tab, else a
@@ -209,6 +158,10 @@ private:
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
     QScrollArea* scroller_ = nullptr;   // only on a screen too small for the window
+
+    binding::Schema schema_;
+    binding::Group loadWalk_;
+    binding::Group saveWalk_;
 
     platform::FileWatch watch_;
     // The store's generation (hs_reg::SettingsGeneration) the controls show.

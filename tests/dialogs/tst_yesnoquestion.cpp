@@ -1,7 +1,7 @@
 // The yes/no question: its window, the answers by every way of closing, and
 // the widening for a long question.
 
-#include "dialogs/JaNei.h"
+#include "dialogs/yesnoquestion.h"
 
 #include "platform/gui/ui.h"
 
@@ -240,4 +240,4 @@ void TestJaNei::messageBoxShowsItsTextAsItIs()
 }
 
 QTEST_MAIN(TestJaNei)
-#include "tst_janei.moc"
+#include "tst_yesnoquestion.moc"

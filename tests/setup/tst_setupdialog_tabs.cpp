@@ -131,7 +131,7 @@ void TestTimesetuTabs::captionsOfTheTabs()
                              "Tekstbehandlingsprogram:", "Regneark:", "Internett", "Inttranett", "SMB", "Servernavn:",
                              "BrukerID:", "Passord:"})
         QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
-    QCOMPARE(labels.value("&Standard database")->buddy(), static_cast<QWidget*>(d.Standard));
+    QCOMPARE(labels.value("&Standard database")->buddy(), static_cast<QWidget*>(d.databaser()->ui->Standard));
 
     QHash<QString, QGroupBox*> groups;
     for (QGroupBox* group : d.findChildren<QGroupBox*>())
@@ -140,23 +140,23 @@ void TestTimesetuTabs::captionsOfTheTabs()
                               "Server for konfigurasjon:", "Epost:"})
         QVERIFY2(groups.contains(QString::fromUtf8(title)), title);
     QWidget* varefiler = groups.value("Varefiler (database alias)");
-    for (QWidget* control : std::initializer_list<QWidget*>{d.Grid, d.VareTillegg, d.StrekkVareBilde})
+    for (QWidget* control : std::initializer_list<QWidget*>{d.databaser()->ui->Grid, d.databaser()->ui->VareTillegg, d.databaser()->ui->StrekkVareBilde})
         QCOMPARE(control->parentWidget(), varefiler);
     QWidget* config = groups.value("Server for konfigurasjon:");
-    for (QWidget* control : std::initializer_list<QWidget*>{d.eConfigServer, d.eConfigID, d.eConfigPassord,
-                                                            d.eConfigBruker, d.cHosts, d.BitBtn9, d.BitBtn10})
+    for (QWidget* control : std::initializer_list<QWidget*>{d.system()->ui->eConfigServer, d.system()->ui->eConfigID, d.system()->ui->eConfigPassord,
+                                                            d.system()->ui->eConfigBruker, d.system()->ui->cHosts, d.system()->ui->BitBtn9, d.system()->ui->BitBtn10})
         QCOMPARE(control->parentWidget(), config);
 
     const struct {
         QAbstractButton* button;
         const char* caption;
     } buttons[] = {
-        {d.SlettPost, "Bekreft sletting"}, {d.LagreNyPost, "Reservèr postnr."}, {d.AutoClose, "Lukk databaser etter"},
-        {d.VareTillegg, "Bruk tilleggsdata for varer"}, {d.StrekkVareBilde, "Strekk bilder av vare"},
-        {d.eConfigBruker, "Ta med brukeroppsett i send/hent"}, {d.cHosts, "Ta med hosts/lmhosts"},
-        {d.MtoF, "Mail @ Fax fra UMS"}, {d.BitBtn9, "Send til server"}, {d.BitBtn10, "Hent fra server"},
-        {d.DefKnapp1, "Standard"}, {d.Def2, "Standard"}, {d.Def3, "Standard"}, {d.Button1, "Standard"},
-        {d.Button2, "..."}, {d.SpeedButton9, "..."}, {d.SpeedButton10, "..."},
+        {d.databaser()->ui->SlettPost, "Bekreft sletting"}, {d.databaser()->ui->LagreNyPost, "Reservèr postnr."}, {d.databaser()->ui->AutoClose, "Lukk databaser etter"},
+        {d.databaser()->ui->VareTillegg, "Bruk tilleggsdata for varer"}, {d.databaser()->ui->StrekkVareBilde, "Strekk bilder av vare"},
+        {d.system()->ui->eConfigBruker, "Ta med brukeroppsett i send/hent"}, {d.system()->ui->cHosts, "Ta med hosts/lmhosts"},
+        {d.system()->ui->MtoF, "Mail @ Fax fra UMS"}, {d.system()->ui->BitBtn9, "Send til server"}, {d.system()->ui->BitBtn10, "Hent fra server"},
+        {d.diverse()->ui->DefKnapp1, "Standard"}, {d.diverse()->ui->Def2, "Standard"}, {d.diverse()->ui->Def3, "Standard"}, {d.diverse()->ui->Button1, "Standard"},
+        {d.system()->ui->Button2, "..."}, {d.diverse()->ui->SpeedButton9, "..."}, {d.diverse()->ui->SpeedButton10, "..."},
     };
     for (const auto& b : buttons)
         QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
@@ -168,34 +168,34 @@ void TestTimesetuTabs::captionsOfTheTabs()
         QVERIFY(box->text().isEmpty());
     }
     QVERIFY(!d.findChild<QCheckBox*>("as"));
-    QCOMPARE(d.vedit->toolTip(), QStringLiteral("database for vareregister og vareuttak"));
-    QCOMPARE(d.eConfigPassord->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.databaser()->ui->vedit->toolTip(), QStringLiteral("database for vareregister og vareuttak"));
+    QCOMPARE(d.system()->ui->eConfigPassord->echoMode(), QLineEdit::Password);
 
     // Tekster: five pages with their tabs at the bottom, one memo on each.
-    QCOMPARE(d.PageControl2->tabPosition(), QTabWidget::South);
+    QCOMPARE(d.tekster()->ui->PageControl2->tabPosition(), QTabWidget::South);
     const QStringList pages{"Standardtekster", "Tekst for henting av vare", "Salgstekster", "Bransjer", "Leveringsmåte"};
-    const QList<QWidget*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
-    QCOMPARE(d.PageControl2->count(), 5);
+    const QList<QWidget*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
+    QCOMPARE(d.tekster()->ui->PageControl2->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(d.PageControl2->tabText(i), pages[i]);
-        QVERIFY(d.PageControl2->widget(i)->isAncestorOf(memos[i]));
+        QCOMPARE(d.tekster()->ui->PageControl2->tabText(i), pages[i]);
+        QVERIFY(d.tekster()->ui->PageControl2->widget(i)->isAncestorOf(memos[i]));
     }
 
     // The article grid: one column of 26 editable rows, no headings.
-    QCOMPARE(d.Grid->columnCount(), 1);
-    QCOMPARE(d.Grid->rowCount(), 26);
-    QVERIFY(!d.Grid->horizontalHeader()->isVisible() && !d.Grid->verticalHeader()->isVisibleTo(d.Grid));
-    QCOMPARE(d.Grid->horizontalHeader()->defaultSectionSize(), 300);
-    QCOMPARE(d.Grid->verticalHeader()->defaultSectionSize(), 18);
-    QVERIFY(d.Grid->editTriggers() != QAbstractItemView::NoEditTriggers);
-    QCOMPARE(d.Grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(d.databaser()->ui->Grid->columnCount(), 1);
+    QCOMPARE(d.databaser()->ui->Grid->rowCount(), 26);
+    QVERIFY(!d.databaser()->ui->Grid->horizontalHeader()->isVisible() && !d.databaser()->ui->Grid->verticalHeader()->isVisibleTo(d.databaser()->ui->Grid));
+    QCOMPARE(d.databaser()->ui->Grid->horizontalHeader()->defaultSectionSize(), 300);
+    QCOMPARE(d.databaser()->ui->Grid->verticalHeader()->defaultSectionSize(), 18);
+    QVERIFY(d.databaser()->ui->Grid->editTriggers() != QAbstractItemView::NoEditTriggers);
+    QCOMPARE(d.databaser()->ui->Grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // The password field shows a "*" for each character.
     w.fx.writeFile(w.ini, settings({"ConfigPassord=hemmelig"}));
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
     d.show();
-    QCOMPARE(d.eConfigPassord->displayText(), QString(8, u'*'));
+    QCOMPARE(d.system()->ui->eConfigPassord->displayText(), QString(8, u'*'));
 }
 
 // ---------------------------------------------------------------- folders
@@ -267,16 +267,16 @@ void TestTimesetuTabs::documentsFolderIsSavedTwice()
     TOppsettDialog d;
     d.show();
     // MineDokumenter is never loaded.
-    QCOMPARE(d.eDokument->text(), w.fx.path("docs/"));
-    typeInto(d.eDokument, w.fx.path("mine"));
+    QCOMPARE(d.mapper()->ui->eDokument->text(), w.fx.path("docs/"));
+    typeInto(d.mapper()->ui->eDokument, w.fx.path("mine"));
     // The PDF folder is saved as typed: no separator added, no folder made.
-    typeInto(d.PDFmappe, w.fx.maker() + QStringLiteral("pdf"));
+    typeInto(d.mapper()->ui->PDFmappe, w.fx.maker() + QStringLiteral("pdf"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), QStringLiteral("data\\docs_folder")), w.fx.path("mine/"));
     QCOMPARE(w.onDisk("MineDokumenter"), w.fx.path("mine"));
     QCOMPARE(w.onDisk("PDF-mappe"), w.fx.maker() + QStringLiteral("pdf"));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.PDFmappe->text(), w.fx.maker() + QStringLiteral("pdf"));
+    QCOMPARE(d.mapper()->ui->PDFmappe->text(), w.fx.maker() + QStringLiteral("pdf"));
     QVERIFY(!QFileInfo::exists(w.fx.maker() + QStringLiteral("pdf")));
     QVERIFY(w.fx.messages.isEmpty());
 }
@@ -324,15 +324,15 @@ void TestTimesetuTabs::intranetPage()
     hs_reg::LoadIniFile();
     TOppsettDialog d;
     d.show();
-    QCOMPARE(d.intranett->text(), placed(shownAs, w.fx));
+    QCOMPARE(d.system()->ui->intranett->text(), placed(shownAs, w.fx));
     QVERIFY(QFileInfo(w.fx.maker() + QStringLiteral("intranett")).isDir() == storedFolder.isNull());
     if (!typed.isNull())
-        typeInto(d.intranett, placed(typed, w.fx));
+        typeInto(d.system()->ui->intranett, placed(typed, w.fx));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), QStringLiteral("intranett_folder")), placed(savedFolder, w.fx));
     QCOMPARE(w.onDisk("intranettfil"), savedFile);
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.intranett->text(), placed(afterHent, w.fx));
+    QCOMPARE(d.system()->ui->intranett->text(), placed(afterHent, w.fx));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -343,15 +343,15 @@ void TestTimesetuTabs::loadedFromOneKeySavedToAnother()
     World w(settings({"Net_Alias=Nett", "Database_SistBrukt=Forrige", "Database_Personal_Skrivebeskyttet=7"}));
     TOppsettDialog d;
     d.show();
-    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
-    typeInto(d.Standard, "Ny");
+    QCOMPARE(d.databaser()->ui->Standard->text(), QStringLiteral("Nett"));
+    typeInto(d.databaser()->ui->Standard, "Ny");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.onDisk("Database_SistBrukt"), QStringLiteral("Ny"));
     QCOMPARE(w.onDisk("Net_Alias"), QStringLiteral("Nett"));
     // The member Personal has no read-only key: one in the file stays as it is.
     QCOMPARE(w.onDisk("Database_Personal_Skrivebeskyttet"), QStringLiteral("7"));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
+    QCOMPARE(d.databaser()->ui->Standard->text(), QStringLiteral("Nett"));
 }
 
 void TestTimesetuTabs::mainServer_data()
@@ -373,8 +373,8 @@ void TestTimesetuTabs::mainServer()
     World w(settings(line.isEmpty() ? QStringList() : QStringList{line}));
     TOppsettDialog d;
     d.show();
-    QCOMPARE(d.eServer->text(), shownAs);
-    typeInto(d.eServer, "fil02");
+    QCOMPARE(d.system()->ui->eServer->text(), shownAs);
+    typeInto(d.system()->ui->eServer, "fil02");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     // One key: its line is written in place, as HovedServer, never a second line.
     QStringList lines;
@@ -393,18 +393,18 @@ void TestTimesetuTabs::articleGrid()
     TOppsettDialog d;
     d.show();
     for (int n = 0; n < 25; ++n)
-        QCOMPARE(cellText(d.Grid, n), QStringLiteral("Tekst %1").arg(n));
-    QCOMPARE(cellText(d.Grid, 25), QString());   // key 25 is not shown
-    typeIntoCell(d.Grid, 3, "Ny 3");
-    typeIntoCell(d.Grid, 25, "Ny 25");
+        QCOMPARE(cellText(d.databaser()->ui->Grid, n), QStringLiteral("Tekst %1").arg(n));
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString());   // key 25 is not shown
+    typeIntoCell(d.databaser()->ui->Grid, 3, "Ny 3");
+    typeIntoCell(d.databaser()->ui->Grid, 25, "Ny 25");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.onDisk("Varer_databaseTekst_3"), QStringLiteral("Ny 3"));
     QCOMPARE(w.onDisk("Varer_databaseTekst_24"), QStringLiteral("Tekst 24"));
     QCOMPARE(w.onDisk("Varer_databaseTekst_25"), QStringLiteral("Tekst 25"));   // nor changed
     // The last row is never loaded either: what was typed stays until the program ends.
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(cellText(d.Grid, 3), QStringLiteral("Ny 3"));
-    QCOMPARE(cellText(d.Grid, 25), QStringLiteral("Ny 25"));
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 3), QStringLiteral("Ny 3"));
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QStringLiteral("Ny 25"));
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -414,16 +414,16 @@ void TestTimesetuTabs::aCellBeingEditedKeepsWhatIsTyped()
     World w(settings({"Varer_databaseTekst_3=Gammel", "Varer_databaseTekst_4=Gammel"}));
     TOppsettDialog d;
     d.show();
-    showPageOf(d.Grid);
-    QTableWidgetItem* item = d.Grid->item(3, 0);
-    d.Grid->setCurrentItem(item);
-    d.Grid->editItem(item);
-    auto* editor = d.Grid->findChild<QLineEdit*>();
+    showPageOf(d.databaser()->ui->Grid);
+    QTableWidgetItem* item = d.databaser()->ui->Grid->item(3, 0);
+    d.databaser()->ui->Grid->setCurrentItem(item);
+    d.databaser()->ui->Grid->editItem(item);
+    auto* editor = d.databaser()->ui->Grid->findChild<QLineEdit*>();
     QVERIFY(editor && editor->isVisible());
     typeInto(editor, "Skrives");
     w.fx.writeFile(w.ini, Fixture::readFile(w.ini).replace("=Gammel", "=Annen"));
     d.filesChangedOnDisk();
-    QCOMPARE(cellText(d.Grid, 4), QStringLiteral("Annen"));
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 4), QStringLiteral("Annen"));
     QCOMPARE(editor->text(), QStringLiteral("Skrives"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
@@ -436,17 +436,17 @@ void TestTimesetuTabs::standardButtonsAndTheHostsBox()
     World w(settings({"FirmaDef1=Egen", "ConfigBruker=1"}));
     TOppsettDialog d;
     d.show();
-    QCOMPARE(d.Edit1->text(), QStringLiteral("Egen"));
+    QCOMPARE(d.diverse()->ui->Edit1->text(), QStringLiteral("Egen"));
     const struct {
         QPushButton* button;
         QLineEdit* edit;
         const char* key;
         const char* text;
     } standards[] = {
-        {d.DefKnapp1, d.Edit1, "FirmaDef1", "Kunde"},
-        {d.Def2, d.Edit2, "FirmaDef2", "Leverandør"},
-        {d.Def3, d.Edit3, "FirmaDef3", "Utstyrsleverandør"},
-        {d.Button1, d.Edit4, "FirmaDef4", "Bransje"},
+        {d.diverse()->ui->DefKnapp1, d.diverse()->ui->Edit1, "FirmaDef1", "Kunde"},
+        {d.diverse()->ui->Def2, d.diverse()->ui->Edit2, "FirmaDef2", "Leverandør"},
+        {d.diverse()->ui->Def3, d.diverse()->ui->Edit3, "FirmaDef3", "Utstyrsleverandør"},
+        {d.diverse()->ui->Button1, d.diverse()->ui->Edit4, "FirmaDef4", "Bransje"},
     };
     for (const auto& s : standards) {
         press(s.button);
@@ -461,14 +461,14 @@ void TestTimesetuTabs::standardButtonsAndTheHostsBox()
 
     // "Ta med hosts/lmhosts" is never stored and keeps its state over a reload.
     const QByteArray before = Fixture::readFile(w.ini);
-    showPageOf(d.cHosts);
-    QTest::mouseClick(d.cHosts, Qt::LeftButton, {}, QPoint(6, d.cHosts->height() / 2));
-    QVERIFY(d.cHosts->isChecked());
+    showPageOf(d.system()->ui->cHosts);
+    QTest::mouseClick(d.system()->ui->cHosts, Qt::LeftButton, {}, QPoint(6, d.system()->ui->cHosts->height() / 2));
+    QVERIFY(d.system()->ui->cHosts->isChecked());
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(Fixture::readFile(w.ini), before);
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QVERIFY(d.cHosts->isChecked());
-    QVERIFY(d.eConfigBruker->isChecked());
+    QVERIFY(d.system()->ui->cHosts->isChecked());
+    QVERIFY(d.system()->ui->eConfigBruker->isChecked());
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -495,15 +495,15 @@ void TestTimesetuTabs::folderPickers()
         QLineEdit* edit;
         const char* key;   // in FOLDERS, or STANDARD for the PDF folder
     } rows[] = {
-        {d.SpeedButton1, d.rapport, "export\\html_folder"},
-        {d.SpeedButton6, d.vRapport, "export\\html\\varer_folder"},
-        {d.SpeedButton2, d.kopimappe, "backup_folder"},
-        {d.SpeedButton3, d.SyncEdit, "sync_folder"},
-        {d.SpeedButton4, d.eDatabase, "data_folder"},
-        {d.SpeedButton5, d.eDokument, "data\\docs_folder"},
-        {d.SpeedButton7, d.eKundemappe, "data\\kunder_folder"},
-        {d.SpeedButton8, d.eLeverandormappe, "data\\leverandorer_folder"},
-        {d.SpeedButton11, d.PDFmappe, "PDF-mappe"},
+        {d.mapper()->ui->SpeedButton1, d.mapper()->ui->rapport, "export\\html_folder"},
+        {d.mapper()->ui->SpeedButton6, d.mapper()->ui->vRapport, "export\\html\\varer_folder"},
+        {d.mapper()->ui->SpeedButton2, d.mapper()->ui->kopimappe, "backup_folder"},
+        {d.mapper()->ui->SpeedButton3, d.mapper()->ui->SyncEdit, "sync_folder"},
+        {d.mapper()->ui->SpeedButton4, d.mapper()->ui->eDatabase, "data_folder"},
+        {d.mapper()->ui->SpeedButton5, d.mapper()->ui->eDokument, "data\\docs_folder"},
+        {d.mapper()->ui->SpeedButton7, d.mapper()->ui->eKundemappe, "data\\kunder_folder"},
+        {d.mapper()->ui->SpeedButton8, d.mapper()->ui->eLeverandormappe, "data\\leverandorer_folder"},
+        {d.mapper()->ui->SpeedButton11, d.mapper()->ui->PDFmappe, "PDF-mappe"},
     };
     int n = 0;
     for (const auto& r : rows) {
@@ -523,14 +523,14 @@ void TestTimesetuTabs::folderPickers()
     QCOMPARE(prompts, QStringList(18, QStringLiteral("Velg mappe")));
     // The root keeps its separator.
     answers = {QStringLiteral("/")};
-    press(d.SpeedButton2);
-    QCOMPARE(d.kopimappe->text(), QStringLiteral("/"));
+    press(d.mapper()->ui->SpeedButton2);
+    QCOMPARE(d.mapper()->ui->kopimappe->text(), QStringLiteral("/"));
     answers = {w.fx.path("valgt/3")};
-    press(d.SpeedButton2);
+    press(d.mapper()->ui->SpeedButton2);
     // A name the settings file cannot hold does not go into the field.
     answers = {w.fx.path("Папка")};
-    press(d.SpeedButton3);
-    QCOMPARE(d.SyncEdit->text(), w.fx.path("valgt/4"));
+    press(d.mapper()->ui->SpeedButton3);
+    QCOMPARE(d.mapper()->ui->SyncEdit->text(), w.fx.path("valgt/4"));
     QCOMPARE(w.fx.messages.size(), 1);
     QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
     QVERIFY(w.fx.messages[0].contains(w.fx.path("Папка")));
@@ -540,7 +540,7 @@ void TestTimesetuTabs::folderPickers()
     n = 0;
     for (const auto& r : rows) {
         const QString picked = w.fx.path(QStringLiteral("valgt/%1").arg(++n));
-        if (r.edit == d.PDFmappe)
+        if (r.edit == d.mapper()->ui->PDFmappe)
             QCOMPARE(w.onDisk(r.key), picked);
         else
             QCOMPARE(w.readOnDisk(QStringLiteral("FOLDERS"), r.key), picked + u'/');
@@ -568,7 +568,7 @@ void TestTimesetuTabs::filePickers()
 
     // The first use: the HTML filter, no file, "HTM" as the default extension.
     answers = {std::make_pair(page, 1)};
-    press(d.Button2);
+    press(d.system()->ui->Button2);
     QCOMPARE(opened.size(), 1);
     const platform::OpenFilePicker& first = opened[0];
     QCOMPARE(first.filters.size(), 3);
@@ -582,38 +582,38 @@ void TestTimesetuTabs::filePickers()
     QCOMPARE(first.filterIndex, 0);
     QCOMPARE(first.fileName, QString());
     QCOMPARE(first.defaultSuffix, QStringLiteral("HTM"));
-    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(d.system()->ui->intranett->text(), page);
 
     // The picker remembers the filter and the file chosen last; a cancel changes nothing.
     answers = {std::nullopt};
-    press(d.Button2);
+    press(d.system()->ui->Button2);
     QCOMPARE(opened[1].filterIndex, 1);
     QCOMPARE(opened[1].fileName, page);
-    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(d.system()->ui->intranett->text(), page);
 
     // The program pickers open with "Programfiler".
     answers = {std::make_pair(QStringLiteral("/usr/bin/lowriter"), 2)};
-    press(d.SpeedButton9);
+    press(d.diverse()->ui->SpeedButton9);
     QCOMPARE(opened[2].filterIndex, 2);
     QCOMPARE(opened[2].fileName, page);
-    QCOMPARE(d.Tekstbehandler->text(), QStringLiteral("/usr/bin/lowriter"));
+    QCOMPARE(d.diverse()->ui->Tekstbehandler->text(), QStringLiteral("/usr/bin/lowriter"));
     answers = {std::nullopt};
-    press(d.SpeedButton10);
+    press(d.diverse()->ui->SpeedButton10);
     QCOMPARE(opened[3].filterIndex, 2);
     QCOMPARE(opened[3].fileName, QStringLiteral("/usr/bin/lowriter"));
-    QCOMPARE(d.RegneArk->text(), QString());
+    QCOMPARE(d.diverse()->ui->RegneArk->text(), QString());
     answers = {std::make_pair(QStringLiteral("/usr/bin/localc"), 0)};
-    press(d.SpeedButton10);
-    QCOMPARE(d.RegneArk->text(), QStringLiteral("/usr/bin/localc"));
+    press(d.diverse()->ui->SpeedButton10);
+    QCOMPARE(d.diverse()->ui->RegneArk->text(), QStringLiteral("/usr/bin/localc"));
     // The intranet picker then opens with the filter chosen last.
     answers = {std::nullopt};
-    press(d.Button2);
+    press(d.system()->ui->Button2);
     QCOMPARE(opened[5].filterIndex, 0);
     QCOMPARE(opened[5].fileName, QStringLiteral("/usr/bin/localc"));
     // A name the settings file cannot hold does not go into the field.
     answers = {std::make_pair(w.fx.path("Страница.htm"), 0)};
-    press(d.Button2);
-    QCOMPARE(d.intranett->text(), page);
+    press(d.system()->ui->Button2);
+    QCOMPARE(d.system()->ui->intranett->text(), page);
     QCOMPARE(w.fx.messages.size(), 1);
     QVERIFY(w.fx.messages[0].startsWith(QStringLiteral("FEIL|")));
 
@@ -624,7 +624,7 @@ void TestTimesetuTabs::filePickers()
     QCOMPARE(w.onDisk("Tekstbehandling"), QStringLiteral("/usr/bin/lowriter"));
     QCOMPARE(w.onDisk("Regneark"), QStringLiteral("/usr/bin/localc"));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(d.system()->ui->intranett->text(), page);
 }
 
 void TestTimesetuTabs::realPickers()
@@ -688,35 +688,35 @@ void TestTimesetuTabs::realPickers()
     const QStringList filters{"Hyper Text Markup Language (*.HTM*)", "Alle filter (*)", "Programfiler (*)"};
 
     inspect(page, filters[1]);
-    press(d.Button2);
+    press(d.system()->ui->Button2);
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].filters, filters);
     QCOMPARE(seen[0].selectedFilter, filters[0]);
     QCOMPARE(seen[0].suffix, QStringLiteral("HTM"));
     QCOMPARE(seen[0].mode, QFileDialog::ExistingFile);
-    QCOMPARE(d.intranett->text(), page);
+    QCOMPARE(d.system()->ui->intranett->text(), page);
     QCOMPARE(d.OpenDialog.filterIndex, 1);
     QCOMPARE(d.OpenDialog.fileName, page);
 
     // The program pickers show folders and the files the user may run, and a
     // program's name typed without extension is taken as it is.
     inspect(QStringLiteral("verktøy"), filters[2]);
-    press(d.SpeedButton9);
+    press(d.diverse()->ui->SpeedButton9);
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[1].selectedFilter, filters[2]);
     QCOMPARE(seen[1].suffix, QString());
     QCOMPARE(seen[1].listed, QStringList({"bilder", "verktøy"}));
-    QCOMPARE(d.Tekstbehandler->text(), program);
+    QCOMPARE(d.diverse()->ui->Tekstbehandler->text(), program);
 
     // The folder picker: only folders, the prompt as its caption; a cancel keeps the field.
-    const QString before = d.kopimappe->text();
+    const QString before = d.mapper()->ui->kopimappe->text();
     inspect();
-    press(d.SpeedButton2);
+    press(d.mapper()->ui->SpeedButton2);
     QCOMPARE(seen.size(), 3);
     QCOMPARE(seen[2].title, QStringLiteral("Velg mappe"));
     QCOMPARE(seen[2].mode, QFileDialog::Directory);
     QVERIFY(seen[2].dirsOnly);
-    QCOMPARE(d.kopimappe->text(), before);
+    QCOMPARE(d.mapper()->ui->kopimappe->text(), before);
     QVERIFY(w.fx.messages.isEmpty());
 }
 
@@ -769,7 +769,7 @@ void TestTimesetuTabs::missingTextFiles()
     World w;
     TOppsettDialog d;
     d.show();
-    const QList<QPlainTextEdit*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
+    const QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
     const QStringList files{hs_reg::ProgramTextPath(), w.fx.path("work/FIRMA.TXV"), w.fx.path("work/FIRMA.TXP"),
                             w.fx.path("work/FIRMA.TXB"), w.fx.path("work/FIRMA.TXL")};
     QCOMPARE(files[0], w.fx.path("work/oppsett.TXT"));
@@ -785,19 +785,19 @@ void TestTimesetuTabs::missingTextFiles()
     }
     // No file: a reload keeps what the memos hold.
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Linje 3\nslutt"));
+    QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("Linje 3\nslutt"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(Fixture::readFile(files[i]), QStringLiteral("Linje %1\r\nslutt").arg(i).toLatin1());
     // A file deleted while the dialog is open: its memo keeps its text over a reload.
     QVERIFY(QFile::remove(files[3]));
-    d.Bransjetekst->setPlainText(QStringLiteral("endret"));
-    d.SdtTekst->setPlainText(QStringLiteral("endret"));
+    d.tekster()->ui->Bransjetekst->setPlainText(QStringLiteral("endret"));
+    d.tekster()->ui->SdtTekst->setPlainText(QStringLiteral("endret"));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
-    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("endret"));
-    QCOMPARE(d.SdtTekst->toPlainText(), QStringLiteral("Linje 1\nslutt"));
+    QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("endret"));
+    QCOMPARE(d.tekster()->ui->SdtTekst->toPlainText(), QStringLiteral("Linje 1\nslutt"));
     // An empty memo gives an empty file.
-    d.Leveringstekst->clear();
+    d.tekster()->ui->Leveringstekst->clear();
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(QFileInfo(files[4]).isFile());
     QCOMPARE(QFileInfo(files[4]).size(), 0);
@@ -831,10 +831,10 @@ void TestTimesetuTabs::unreadableTextFiles()
     const QStringList once{kTextError};
     QCOMPARE(w.fx.messages, reported ? once : QStringList());
     // The load went on: the other files and the groups after the text files.
-    QCOMPARE(d.SdtTekst->toPlainText(), QStringLiteral("vare"));
-    QCOMPARE(d.Leveringstekst->toPlainText(), QStringLiteral("levering"));
-    QCOMPARE(d.Standard->text(), QStringLiteral("Nett"));
-    QVERIFY(d.MtoF->isChecked());
+    QCOMPARE(d.tekster()->ui->SdtTekst->toPlainText(), QStringLiteral("vare"));
+    QCOMPARE(d.tekster()->ui->Leveringstekst->toPlainText(), QStringLiteral("levering"));
+    QCOMPARE(d.databaser()->ui->Standard->text(), QStringLiteral("Nett"));
+    QVERIFY(d.system()->ui->MtoF->isChecked());
     // A reload: the memo keeps its text, and the message comes once more.
     edit->setPlainText(QStringLiteral("mitt"));
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
@@ -878,16 +878,16 @@ void TestTimesetuTabs::failedTextFileStopsTheSave()
     }
     TOppsettDialog d;
     d.show();
-    typeInto(d.bNavn, "Ny");
-    typeIntoCell(d.Grid, 0, "ny");
-    d.Memo->setPlainText(QStringLiteral("program"));
-    d.StdTekst2->setPlainText(QStringLiteral("salg"));
-    d.SdtTekst->setPlainText(QStringLiteral("vare"));
-    d.Bransjetekst->setPlainText(QStringLiteral("bransje"));
-    d.Leveringstekst->setPlainText(QStringLiteral("levering"));
-    typeInto(d.Dedit, "ny");
-    typeInto(d.Standard, "ny");
-    d.MtoF->setChecked(true);
+    typeInto(d.firma()->ui->bNavn, "Ny");
+    typeIntoCell(d.databaser()->ui->Grid, 0, "ny");
+    d.tekster()->ui->Memo->setPlainText(QStringLiteral("program"));
+    d.tekster()->ui->StdTekst2->setPlainText(QStringLiteral("salg"));
+    d.tekster()->ui->SdtTekst->setPlainText(QStringLiteral("vare"));
+    d.tekster()->ui->Bransjetekst->setPlainText(QStringLiteral("bransje"));
+    d.tekster()->ui->Leveringstekst->setPlainText(QStringLiteral("levering"));
+    typeInto(d.databaser()->ui->Dedit, "ny");
+    typeInto(d.databaser()->ui->Standard, "ny");
+    d.system()->ui->MtoF->setChecked(true);
     const QByteArray onDiskBefore = Fixture::readFile(w.ini);
 
     QTest::mouseClick(how == u"ok" ? d.OKBtn : d.BitBtn1, Qt::LeftButton);
@@ -971,25 +971,25 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram()
     TOppsettDialog d;
     d.show();
     if (!typed.isNull()) {
-        showPageOf(d.Bransjetekst);
-        d.Bransjetekst->setFocus();
-        d.Bransjetekst->selectAll();
-        QTest::keyClicks(d.Bransjetekst, typed);
+        showPageOf(d.tekster()->ui->Bransjetekst);
+        d.tekster()->ui->Bransjetekst->setFocus();
+        d.tekster()->ui->Bransjetekst->selectAll();
+        QTest::keyClicks(d.tekster()->ui->Bransjetekst, typed);
     }
     if (then == u"Hent")
         QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
     if (then.startsWith(u"Bruk")) {
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
         QCOMPARE(Fixture::readFile(txb), typed.toLatin1());
-        d.Bransjetekst->moveCursor(QTextCursor::End);
-        QTest::keyClicks(d.Bransjetekst, then.mid(5));
+        d.tekster()->ui->Bransjetekst->moveCursor(QTextCursor::End);
+        QTest::keyClicks(d.tekster()->ui->Bransjetekst, then.mid(5));
     }
     if (!other.isNull())
         w.fx.writeFile(txb, other);
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
 
     QCOMPARE(Fixture::readFile(txb), saved);
-    QCOMPARE(binding::convert::memoText(d.Bransjetekst), QString::fromLatin1(saved));
+    QCOMPARE(binding::convert::memoText(d.tekster()->ui->Bransjetekst), QString::fromLatin1(saved));
     const QStringList copies = QDir(w.fx.path("work")).entryList({QStringLiteral("FIRMA.TXB.annet-*")}, QDir::Files);
     QCOMPARE(copies.size(), copy ? 1 : 0);
     QCOMPARE(w.fx.messages.size(), copy ? 1 : 0);
@@ -1006,21 +1006,21 @@ void TestTimesetuTabs::memosAndGridTakeOnlyCodePage1252()
     World w;
     TOppsettDialog d;
     d.show();
-    showPageOf(d.Bransjetekst);
-    d.Bransjetekst->setFocus();
+    showPageOf(d.tekster()->ui->Bransjetekst);
+    d.tekster()->ui->Bransjetekst->setFocus();
     for (QChar ch : QStringLiteral("Ø€✓æ"))
-        QTest::sendKeyEvent(QTest::Click, d.Bransjetekst, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
+        QTest::sendKeyEvent(QTest::Click, d.tekster()->ui->Bransjetekst, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
     // A paste the file cannot hold is refused whole; one it can hold goes in.
     QGuiApplication::clipboard()->setText(QStringLiteral("Ba✓"));
-    d.Bransjetekst->paste();
-    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
+    d.tekster()->ui->Bransjetekst->paste();
+    QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("Ø€æ"));
     QGuiApplication::clipboard()->setText(QStringLiteral(" – å"));
-    d.Bransjetekst->paste();
-    QCOMPARE(d.Bransjetekst->toPlainText(), QStringLiteral("Ø€æ – å"));
+    d.tekster()->ui->Bransjetekst->paste();
+    QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("Ø€æ – å"));
 
-    typeIntoCell(d.Grid, 1, QStringLiteral("Ø€✓æ"));
-    QCOMPARE(cellText(d.Grid, 1), QStringLiteral("Ø€æ"));
+    typeIntoCell(d.databaser()->ui->Grid, 1, QStringLiteral("Ø€✓æ"));
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 1), QStringLiteral("Ø€æ"));
 }
 
 // A settings folder that takes no new file (a file system without a free
@@ -1046,10 +1046,10 @@ void TestTimesetuTabs::textFilesInAFolderThatTakesNoNewFile()
     hs_reg::LoadIniFile();
     TOppsettDialog d;
     d.show();
-    QList<QPlainTextEdit*> memos{d.Memo, d.SdtTekst, d.StdTekst2, d.Bransjetekst, d.Leveringstekst};
+    QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
     for (QPlainTextEdit* memo : memos)
         memo->setPlainText(memo->objectName() + QStringLiteral("\nny"));
-    typeInto(d.bNavn, QStringLiteral("Ny"));
+    typeInto(d.firma()->ui->bNavn, QStringLiteral("Ny"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.fx.messages, QStringList());
     for (qsizetype i = 0; i < files.size(); ++i)
@@ -1109,4 +1109,4 @@ void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver()
 }
 
 QTEST_MAIN(TestTimesetuTabs)
-#include "tst_timesetu_tabs.moc"
+#include "tst_setupdialog_tabs.moc"

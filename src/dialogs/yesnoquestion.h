@@ -1,12 +1,12 @@
 #pragma once
-// Unit JaNei: a small modal window with one question and the buttons "&Ja" and
-// "&Nei". The caller chooses the preselected answer, which is also the answer
-// when the window is closed with its close box.
+// The yes/no question: a small modal window with one question and the buttons
+// "&Ja" and "&Nei". The caller chooses the preselected answer, which is also
+// the answer when the window is closed with its close box.
 
 #include <QDialog>
 #include <QString>
 
-#include "ui_JaNei.h"
+#include "ui_yesnoquestion.h"
 
 class TJaNeiForm : public QDialog, public Ui::TJaNeiForm {
     Q_OBJECT

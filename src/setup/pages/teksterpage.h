@@ -1,0 +1,14 @@
+#pragma once
+// The Tekster tab of the setup dialog: the program's own text file and the four
+// standard text files.
+
+#include "setup/pages/formpage.h"
+#include "ui_teksterpage.h"
+
+class TeksterPage : public FormPage<Ui::TOppsettTeksterSide> {
+    Q_OBJECT
+public:
+    using FormPage::FormPage;
+
+    void bind(binding::Schema& schema) override;
+};
