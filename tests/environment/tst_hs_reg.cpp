@@ -7,6 +7,7 @@
 #include "platform/core/folderwalk.h"
 #include "platform/core/program.h"
 #include "platform/core/registry.h"
+#include "platform/core/sharedfile.h"
 #include "support/environment.h"
 #include "support/filewrites.h"
 #include "support/mountns.h"
@@ -404,6 +405,9 @@ void TestHsReg::shutdown_data()
     QTest::newRow("read-only") << "readonly" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList();
     QTest::newRow("folder removed") << "gone" << QByteArray() << QStringList{"INI-CRASH i HS_REG"};
     QTest::newRow("disk full") << "full" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList{"INI-CRASH i HS_REG"};
+    // Another program holds the lock past the brief wait: this run's change
+    // is not written, and the log says so.
+    QTest::newRow("locked elsewhere") << "locked" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList{"INI-CRASH i HS_REG"};
 }
 
 void TestHsReg::shutdown()
@@ -432,7 +436,11 @@ void TestHsReg::shutdown()
         while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
         }
     }
+    std::optional<platform::SharedFileLock> held;
+    if (situation == QLatin1String("locked"))
+        held.emplace(s.ini, platform::LockWait::None);
     hs_reg::ShutdownIniFile();
+    held.reset();
     QVERIFY(!hs_reg::IniFileLoaded());
     QCOMPARE(Fixture::readFile(s.ini), onDisk);
     QCOMPARE(Fixture::logMessages(logFile), log);
