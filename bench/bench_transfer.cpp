@@ -32,7 +32,7 @@
 #include "ftp/fetchedfile.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/transferwindow.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/net/ftpclient.h"
 #include "platform/gui/ui.h"
 

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/gui/cursor.h"
 #include "platform/core/error.h"
 #include "platform/core/notice.h"

@@ -1,6 +1,6 @@
 #include "environment/hs_reg.h"
 
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/folderwalk.h"
 #include "platform/core/notice.h"
 #include "platform/core/paths.h"

@@ -1,7 +1,7 @@
 #include "environment/hs_reg.h"
 #include "environment/internal.h"
 
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/paths.h"
 #include "platform/core/program.h"
 #include "platform/core/registry.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/yesnoquestion.h"
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/paths.h"
 #include "platform/gui/ui.h"
 

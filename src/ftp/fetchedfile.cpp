@@ -1,7 +1,7 @@
 #include "ftp/fetchedfile.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/error.h"
 #include "platform/core/paths.h"
 #include "platform/core/reasons.h"

@@ -4,7 +4,7 @@
 #include "ftp/ftpsettings.h"
 #include "ftp/serversettingsdialog.h"
 
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/core/paths.h"

@@ -3,7 +3,7 @@
 #include "ftp/frontwindow.h"
 #include "ftp/ftpsettings.h"
 
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/paths.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/placement.h"

@@ -1,4 +1,4 @@
-#include "log/textfil.h"
+#include "log/logfile.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/notice.h"

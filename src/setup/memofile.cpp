@@ -1,7 +1,7 @@
 #include "setup/memofile.h"
 
 #include "setup/bindings.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/core/keepcopy.h"

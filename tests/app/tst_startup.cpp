@@ -2,7 +2,7 @@
 
 #include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/core/inifile.h"

@@ -2,7 +2,7 @@
 // installation tree and the temporary-file cleanup.
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/error.h"
 #include "platform/core/folderwalk.h"
 #include "platform/core/program.h"

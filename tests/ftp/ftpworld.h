@@ -8,7 +8,7 @@
 #include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/program.h"
 #include "support/fixture.h"

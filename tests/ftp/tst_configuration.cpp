@@ -11,7 +11,7 @@
 #include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "support/environment.h"
 

@@ -9,7 +9,7 @@
 #include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/gui/guard.h"

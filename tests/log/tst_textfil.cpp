@@ -1,6 +1,6 @@
 // The log and the text-file operations under it.
 
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/program.h"
 #include "support/fixture.h"
 

@@ -4,7 +4,7 @@
 #include "dialog_world.h"
 #include "ftp/transferwindow.h"
 #include "ftp/serversettingsdialog.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "support/environment.h"
 #include "support/ftpserver.h"
 

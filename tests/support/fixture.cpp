@@ -2,7 +2,7 @@
 #include "mountns.h"
 
 #include "environment/hs_reg.h"
-#include "log/textfil.h"
+#include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/notice.h"
 
