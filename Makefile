@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps deps-test build run run-xvfb test install package check-asan bench fuzz screenshot clean
+.PHONY: deps deps-test build run run-xvfb test install package check-asan bench fuzz screenshot format clean
 
 # What building and running needs (scripts/packages.txt); the tests need
 # scripts/packages-test.txt besides.
@@ -116,6 +116,11 @@ screenshot: deps $(BUILD)/CMakeCache.txt
 	SCREENSHOT_FONTS=liberation bash scripts/screenshot.sh $(BUILD)/src/app/oppsett docs/screenshot.png
 	SCREENSHOT_FONTS=liberation bash scripts/screenshot.sh --pages $(BUILD)/src/app/oppsett docs/pages/liberation
 	SCREENSHOT_FONTS=dejavu bash scripts/screenshot.sh --pages $(BUILD)/src/app/oppsett docs/pages/dejavu
+
+# Formats the C++ sources in place with the house style (.clang-format).
+format:
+	@bash scripts/install-deps.sh format
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)
