@@ -90,8 +90,8 @@ protected:
 class ShownProbe : public QObject {
 public:
     explicit ShownProbe(QDialog* dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
-    double showAt = 0;    // the show event, before the dialog's own handler
-    double paintAt = 0;   // the first paint
+    double showAt = 0;  // the show event, before the dialog's own handler
+    double paintAt = 0; // the first paint
     double shownAt = 0;
     long peakKb = 0;
 
@@ -150,7 +150,8 @@ int startChild(int argc, char** argv, bool withStartup, bool install = true)
         paintAt = probe.paintAt;
         peakKb = probe.peakKb;
         // Loaded: the firm's name and a standard text from the files.
-        loaded = dialog->firma()->ui->bNavn->text() == kFirm && dialog->tekster()->ui->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
+        loaded = dialog->firma()->ui->bNavn->text() == kFirm
+            && dialog->tekster()->ui->StdTekst2->toPlainText().startsWith(QStringLiteral("Linje 1 av "))
             && dialog->windowTitle() == kCaption;
     }
     if (withStartup)
@@ -226,7 +227,8 @@ int worldChild(int argc, char** argv)
         }
         dialog.firma()->ui->bNavn->setText(kFirm);
         dialog.arbeid()->ui->ArbeidStart->setText(QStringLiteral("07:30"));
-        const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+        const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2,
+                                           dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
                                            dialog.tekster()->ui->Leveringstekst};
         for (QPlainTextEdit* memo : memos) {
             QStringList lines;
@@ -280,7 +282,8 @@ int saveAllChild(int argc, char** argv, int rounds)
     // Every memo counts as changed before each save, so that each save writes
     // all five text files, as the reference does (a save leaves a text file
     // that neither the user nor anyone else changed as it is).
-    const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
+    const QList<QPlainTextEdit*> memos{dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2,
+                                       dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
                                        dialog.tekster()->ui->Leveringstekst};
     auto touchMemos = [&] {
         for (QPlainTextEdit* memo : memos)
@@ -354,8 +357,8 @@ struct World {
     std::vector<std::string> env() const
     {
         return bench::environmentWith({"QT_QPA_PLATFORM=offscreen", "APPDATA=" + appdata().toStdString(),
-                                       "TEMP=" + temp().toStdString(), "WINDIR=",
-                                       "XDG_RUNTIME_DIR=" + runtime().toStdString()});
+                                       "TEMP=" + temp().toStdString(),
+                                       "WINDIR=", "XDG_RUNTIME_DIR=" + runtime().toStdString()});
     }
 };
 
@@ -405,10 +408,10 @@ void litter(const World& w)
 const char* const kSteps[] = {"application", "stages", "built", "show", "painted", "shown"};
 
 struct StartResult {
-    double seconds = 0;       // fork to shown
-    double inProcess = 0;     // main() to shown
+    double seconds = 0;   // fork to shown
+    double inProcess = 0; // main() to shown
     double peakMb = 0;
-    std::vector<double> steps;   // kSteps, in seconds
+    std::vector<double> steps; // kSteps, in seconds
 };
 
 StartResult startOnce(const std::string& self, const World& w, bool withStartup)
@@ -418,12 +421,13 @@ StartResult startOnce(const std::string& self, const World& w, bool withStartup)
     const bench::Run r = child(self, w, {withStartup ? "startup" : "form"});
     const double shown = bench::field(r.out, "SHOWN");
     if (r.status != 0 || std::isnan(shown) || shown <= 0 || bench::field(r.out, "LOADED") != (withStartup ? 1 : 0))
-        die(QStringLiteral("a start (%1) failed: %2").arg(withStartup ? "startup" : "form", QString::fromStdString(r.out)));
+        die(QStringLiteral("a start (%1) failed: %2")
+                .arg(withStartup ? "startup" : "form", QString::fromStdString(r.out)));
     if (withStartup) {
         // The stages did their work: the start and exit lines are in the
         // emptied log, the temporary files are gone.
-        const QString log = w.maker() + QStringLiteral("log/") +
-            QFileInfo(QString::fromStdString(self)).completeBaseName() + QStringLiteral(".log");
+        const QString log = w.maker() + QStringLiteral("log/")
+            + QFileInfo(QString::fromStdString(self)).completeBaseName() + QStringLiteral(".log");
         const QByteArray lines = readAll(log);
         for (const char* expected : {"LOGGFIL T", "START: ", "INIFIL: ", "BRUKER: ", "LOGIN: ", "AVSLUTTER PROGRAM"}) {
             if (!lines.contains(expected))
@@ -432,7 +436,8 @@ StartResult startOnce(const std::string& self, const World& w, bool withStartup)
         if (!QDir(w.temp()).isEmpty() || !QDir(w.maker() + QStringLiteral("tmp")).isEmpty())
             die(QStringLiteral("the temporary files were not cleared"));
     }
-    StartResult result{shown - r.started, shown - bench::field(r.out, "MAIN"), bench::field(r.out, "PEAK") / 1024.0, {}};
+    StartResult result{
+        shown - r.started, shown - bench::field(r.out, "MAIN"), bench::field(r.out, "PEAK") / 1024.0, {}};
     for (const char* step : kSteps)
         result.steps.push_back(bench::field(r.out, step));
     return result;
@@ -585,11 +590,11 @@ Paints firstPaints(const std::string& self, const World& w, int rounds)
         const double painted = bench::field(r.out, "PAINTED");
         ready = bench::field(r.out, "READY") - r.started;
         if (r.status != 0 || std::isnan(painted) || std::isnan(ready))
-            die(QStringLiteral("no first paint (%1): %2").arg(program ? "program" : "reference",
-                                                             QString::fromStdString(r.out)));
+            die(QStringLiteral("no first paint (%1): %2")
+                    .arg(program ? "program" : "reference", QString::fromStdString(r.out)));
         return painted - r.started;
     };
-    once(true);   // warm-up
+    once(true); // warm-up
     once(false);
     for (int r = 0; r < rounds; ++r) {
         double a = 0, b = 0, aReady = 0, bReady = 0;
@@ -671,7 +676,7 @@ int main(int argc, char** argv)
         std::printf("Start-up: process start to the setup dialog shown (all stages, the log on, Les),\n"
                     "against the same form built and shown without the stages and Les; %d rounds\n\n",
                     startRuns);
-        startOnce(self, disk, true);   // warm-up: the file cache, the font cache
+        startOnce(self, disk, true); // warm-up: the file cache, the font cache
         startOnce(self, disk, false);
         std::vector<double> tStart, tForm, rStart, inStart, inForm, pStart, pForm;
         std::vector<std::vector<double>> stepsStart(std::size(kSteps)), stepsForm(std::size(kSteps));
@@ -698,19 +703,22 @@ int main(int argc, char** argv)
         }
         startRatio = bench::median(rStart);
         std::printf("  %-40s %10s %10s %12s\n", "", "start", "form only", "ratio");
-        std::printf("  %-40s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)", bench::median(tStart) * 1e3,
-                    bench::median(tForm) * 1e3, startRatio);
+        std::printf("  %-40s %7.1f ms %7.1f ms %11.2fx\n", "process start to shown (median)",
+                    bench::median(tStart) * 1e3, bench::median(tForm) * 1e3, startRatio);
         std::printf("  %-40s %7.1f ms %7.1f ms\n", "of which from main() on", bench::median(inStart) * 1e3,
                     bench::median(inForm) * 1e3);
-        const char* const stepNames[] = {"  QApplication", "  the start-up stages", "  the dialog built", "  shown, up to its show event",
-                                         "  show handler (Les) to the first paint", "  the paint"};
+        const char* const stepNames[] = {"  QApplication",
+                                         "  the start-up stages",
+                                         "  the dialog built",
+                                         "  shown, up to its show event",
+                                         "  show handler (Les) to the first paint",
+                                         "  the paint"};
         for (std::size_t i = 0; i < std::size(kSteps); ++i)
             std::printf("  %-40s %7.1f ms %7.1f ms\n", stepNames[i], bench::median(stepsStart[i]) * 1e3,
                         bench::median(stepsForm[i]) * 1e3);
         std::printf("  %-40s %7.1f MB %7.1f MB %11.2fx\n\n", "peak memory when shown", bench::median(pStart),
                     bench::median(pForm), bench::median(pStart) / bench::median(pForm));
         std::fflush(stdout);
-
     }
     struct Where {
         const char* name;
@@ -732,7 +740,6 @@ int main(int argc, char** argv)
                         p.result.skriv * 1e3, p.result.reference * 1e3, p.result.ratio);
 
         std::fflush(stdout);
-
     }
     LargeStarts big;
     if (wanted("large")) {
@@ -748,20 +755,20 @@ int main(int argc, char** argv)
                     "  first start %.1f ms, steady start %.1f ms, ratio %.2fx\n",
                     big.bytes, largeRounds, big.first * 1e3, big.steady * 1e3, big.ratio);
         std::fflush(stdout);
-
     }
     Paints paint;
     if (wanted("paint")) {
         // ---- First paint of the real program ----
         const int paintRounds = runs > 0 ? runs : 41;
         paint = firstPaints(self, disk, paintRounds);
-        std::printf("\nFirst paint: the program's executable (a %lld-byte settings file), process start to the first\n"
-                    "paint of its dialog, against a minimal Qt Widgets program showing an empty dialog of the\n"
-                    "same size with as many tabs; %d rounds\n\n  program %.1f ms, minimal program %.1f ms, ratio %.2fx\n"
-                    "  to the first wait for input (the program: every page built and loaded): program %.1f ms,\n"
-                    "  minimal program %.1f ms, ratio %.2fx\n",
-                    paint.bytes, paintRounds, paint.program * 1e3, paint.reference * 1e3, paint.ratio,
-                    paint.programReady * 1e3, paint.referenceReady * 1e3, paint.readyRatio);
+        std::printf(
+            "\nFirst paint: the program's executable (a %lld-byte settings file), process start to the first\n"
+            "paint of its dialog, against a minimal Qt Widgets program showing an empty dialog of the\n"
+            "same size with as many tabs; %d rounds\n\n  program %.1f ms, minimal program %.1f ms, ratio %.2fx\n"
+            "  to the first wait for input (the program: every page built and loaded): program %.1f ms,\n"
+            "  minimal program %.1f ms, ratio %.2fx\n",
+            paint.bytes, paintRounds, paint.program * 1e3, paint.reference * 1e3, paint.ratio, paint.programReady * 1e3,
+            paint.referenceReady * 1e3, paint.readyRatio);
     }
 
     std::printf("\nFigures:\n");
@@ -775,7 +782,8 @@ int main(int argc, char** argv)
     if (wanted("large"))
         all = bench::figure("first start, 5 MB settings file", "a steady start, the same file", big.ratio, 1.5) && all;
     if (wanted("paint"))
-        all = bench::figure("the program to its first paint", "an empty 11-tab dialog, minimal program", paint.ratio, 1.6)
+        all = bench::figure("the program to its first paint", "an empty 11-tab dialog, minimal program", paint.ratio,
+                            1.6)
             && all;
     return all ? 0 : 1;
 }

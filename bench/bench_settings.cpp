@@ -22,7 +22,7 @@
 
 // Byte strings only: the file is code page 1252, which SimpleIni keeps as it is.
 #define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION   // the templates compiled here, with the same flags as the rest
+#define SI_IMPLEMENTATION // the templates compiled here, with the same flags as the rest
 #include <SimpleIni.h>
 
 #include <QByteArray>
@@ -68,8 +68,17 @@ QByteArray keyName(int k) { return "N\xF8kkel_" + QByteArray::number(k).rightJus
 // Code page 1252 text: Norwegian letters, the euro sign, a dash, quotes.
 QByteArray generate(int keys)
 {
-    static const char* const words[] = {"bl\xE5" "b\xE6r", "syltet\xF8y", "\x80", "\x96", "\"sitat\"", "konto",
-                                        "\xC6\xD8\xC5", "faktura", "timer", "C:\\Tovaldir\\data\\"};
+    static const char* const words[] = {"bl\xE5"
+                                        "b\xE6r",
+                                        "syltet\xF8y",
+                                        "\x80",
+                                        "\x96",
+                                        "\"sitat\"",
+                                        "konto",
+                                        "\xC6\xD8\xC5",
+                                        "faktura",
+                                        "timer",
+                                        "C:\\Tovaldir\\data\\"};
     std::mt19937 rng(20240101u + unsigned(keys));
     QByteArray out;
     out.reserve(qsizetype(keys) * 52);
@@ -97,7 +106,7 @@ QByteArray generate(int keys)
 struct Change {
     QByteArray section;
     QByteArray key;
-    QByteArray value;   // code page 1252
+    QByteArray value; // code page 1252
 };
 
 // 1 % of the keys, spread over the file.
@@ -117,7 +126,8 @@ std::vector<Change> changesFor(int keys)
 void writeFile(const std::string& path, const QByteArray& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()) || std::fclose(f) != 0) {
+    if (!f || std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size())
+        || std::fclose(f) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(2);
     }
@@ -129,7 +139,7 @@ QString latin(const QByteArray& cp1252Bytes);
 
 struct Work {
     std::vector<Change> changes;
-    std::vector<QString> sections, keys, values;   // the changes as the store takes them
+    std::vector<QString> sections, keys, values; // the changes as the store takes them
 };
 
 Work workFor(int keys)
@@ -360,8 +370,8 @@ int main(int argc, char** argv)
             rCopy.push_back(s / c);
         }
 
-        Result res{&sc, file.size(), median(tStore), median(tSimple), median(tCopy), median(rSimple), median(rCopy),
-                   0, 0, 0};
+        Result res{
+            &sc, file.size(), median(tStore), median(tSimple), median(tCopy), median(rSimple), median(rCopy), 0, 0, 0};
         std::vector<double> pStore, pSimple, pCopy;
         for (int r = 0; r < 3; ++r) {
             writeFile(target, file);
@@ -469,8 +479,8 @@ int main(int argc, char** argv)
     const double readRatio = median(rRead);
     std::printf("\nReads: %d ReadIniString of existing keys (5 MB file) against the same lookups in a QHash\n",
                 lookups);
-    std::printf("  ReadIniString %8.1f ms   QHash %8.1f ms   ratio %5.2fx\n", median(tRead) * 1e3,
-                median(tHash) * 1e3, readRatio);
+    std::printf("  ReadIniString %8.1f ms   QHash %8.1f ms   ratio %5.2fx\n", median(tRead) * 1e3, median(tHash) * 1e3,
+                readRatio);
 
     // ---- The figures and what they must reach ----
     const Result* main = nullptr;

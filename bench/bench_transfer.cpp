@@ -117,16 +117,16 @@ int transferChild(int argc, char** argv)
     }
     const long before = bench::statusKb("VmRSS:");
     const double t0 = bench::monotonicNow();
-    const ftpunit::TransferResult result
-        = direction == "upload" ? ftpunit::SendFilFTP(path) : ftpunit::HentFilFTP(path);
+    const ftpunit::TransferResult result = direction == "upload" ? ftpunit::SendFilFTP(path)
+                                                                 : ftpunit::HentFilFTP(path);
     const double seconds = bench::monotonicNow() - t0;
     const long peak = bench::statusKb("VmHWM:");
-    QApplication::processEvents();   // the window is released
+    QApplication::processEvents(); // the window is released
 
     QFile f(log);
     const bool disconnected = f.open(QIODevice::ReadOnly) && f.readAll().contains("FTP: Kobler fra.");
-    std::printf("TIME %.9f\nABOVE %ld\nPEAK %ld\nERROR %d\nDONE %d\n", seconds, peak - before, peak,
-                result.error, disconnected ? 1 : 0);
+    std::printf("TIME %.9f\nABOVE %ld\nPEAK %ld\nERROR %d\nDONE %d\n", seconds, peak - before, peak, result.error,
+                disconnected ? 1 : 0);
     return 0;
 }
 
@@ -198,12 +198,12 @@ bool sameFiles(const QString& a, const QString& b)
 }
 
 struct Setup {
-    QString root;         // on a tmpfs
-    QString serverRoot;   // the server's root, read-only to its user
-    QString pub;          // where it stores and serves the files
-    QString local;        // the files both clients send and fetch into
-    QString settings;     // the program's settings file
-    QString log;          // the program's log folder
+    QString root;       // on a tmpfs
+    QString serverRoot; // the server's root, read-only to its user
+    QString pub;        // where it stores and serves the files
+    QString local;      // the files both clients send and fetch into
+    QString settings;   // the program's settings file
+    QString log;        // the program's log folder
     int port = 0;
 };
 
@@ -214,16 +214,17 @@ void startServer(Setup& s)
     for (int attempt = 0; attempt < 5 && serverPid == 0; ++attempt) {
         s.port = freeLoopbackPort();
         const QString config = s.root + QStringLiteral("/vsftpd.conf");
-        writeFile(config, QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\n"
-                                         "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
-                                         "anon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
-                                         "no_anon_password=YES\nanon_root=%2\nsecure_chroot_dir=%3\n"
-                                         "pasv_enable=YES\nconnect_from_port_20=NO\nuse_sendfile=YES\n"
-                                         "xferlog_enable=NO\ndirmessage_enable=NO\nhide_ids=YES\n"
-                                         "seccomp_sandbox=NO\nisolate_network=NO\n")
-                              .arg(s.port)
-                              .arg(s.serverRoot, empty)
-                              .toLocal8Bit());
+        writeFile(config,
+                  QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\n"
+                                 "background=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
+                                 "anon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+                                 "no_anon_password=YES\nanon_root=%2\nsecure_chroot_dir=%3\n"
+                                 "pasv_enable=YES\nconnect_from_port_20=NO\nuse_sendfile=YES\n"
+                                 "xferlog_enable=NO\ndirmessage_enable=NO\nhide_ids=YES\n"
+                                 "seccomp_sandbox=NO\nisolate_network=NO\n")
+                      .arg(s.port)
+                      .arg(s.serverRoot, empty)
+                      .toLocal8Bit());
         const pid_t pid = ::fork();
         if (pid == 0) {
             const QByteArray c = QFile::encodeName(config);
@@ -237,7 +238,7 @@ void startServer(Setup& s)
             }
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid)
-                break;   // it ended: the port was taken meanwhile, try another
+                break; // it ended: the port was taken meanwhile, try another
             ::usleep(20000);
         }
         if (serverPid == 0) {
@@ -264,9 +265,9 @@ void startServer(Setup& s)
 }
 
 struct Transfer {
-    double seconds = 0;      // the program: the call; curl: its own time_total
-    double process = 0;      // the whole process, fork to end
-    double aboveKb = 0;      // the program: peak above its start; curl: its peak
+    double seconds = 0; // the program: the call; curl: its own time_total
+    double process = 0; // the whole process, fork to end
+    double aboveKb = 0; // the program: peak above its start; curl: its peak
     double peakKb = 0;
 };
 
@@ -292,10 +293,10 @@ Transfer ours(const std::string& self, const Setup& s, bool upload, bool prepare
         for (const char* ext : {"tmp", "old"})
             removeFile(ftpunit::ReplaceExtension(path, QLatin1String(ext)));
     }
-    const bench::Run r =
-        bench::runProcess({self, "--child", upload ? "upload" : "download", s.settings.toStdString(), path.toStdString(),
-                           s.log.toStdString() + "/", prepared ? "prepared" : "cold"},
-                          {}, bench::environmentWith({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + s.root.toStdString() + "/run"}));
+    const bench::Run r = bench::runProcess(
+        {self, "--child", upload ? "upload" : "download", s.settings.toStdString(), path.toStdString(),
+         s.log.toStdString() + "/", prepared ? "prepared" : "cold"},
+        {}, bench::environmentWith({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + s.root.toStdString() + "/run"}));
     if (r.status != 0 || bench::field(r.out, "ERROR") != 0 || bench::field(r.out, "DONE") != 1)
         die(QStringLiteral("the program's %1 of %2 failed: %3")
                 .arg(upload ? "upload" : "download", name, QString::fromStdString(r.out)));
@@ -351,9 +352,9 @@ int main(int argc, char** argv)
     s.local = s.root + QStringLiteral("/local");
     s.settings = s.root + QStringLiteral("/etc/TOVALDIR.INI");
     s.log = s.root + QStringLiteral("/log");
-    for (const QString& d : {s.pub, s.local + QStringLiteral("/up"), s.local + QStringLiteral("/ours"),
-                             s.local + QStringLiteral("/curl"), s.root + QStringLiteral("/etc"), s.log,
-                             s.root + QStringLiteral("/run")})
+    for (const QString& d :
+         {s.pub, s.local + QStringLiteral("/up"), s.local + QStringLiteral("/ours"), s.local + QStringLiteral("/curl"),
+          s.root + QStringLiteral("/etc"), s.log, s.root + QStringLiteral("/run")})
         QDir().mkpath(d);
     // The server runs as its own user: its root readable, not writable; pub writable.
     const auto rx = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -361,7 +362,8 @@ int main(int argc, char** argv)
     QFile::setPermissions(s.root, rx);
     QFile::setPermissions(s.serverRoot, rx);
     QFile::setPermissions(s.pub, rx | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    QFile::setPermissions(s.root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(s.root + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     struct Size {
         const char* label;
@@ -441,8 +443,8 @@ int main(int argc, char** argv)
             oneRound(d, sizes[0], 0, r, false);
     }
 
-    std::printf("  %-12s %12s %14s %14s %10s %14s %12s\n", "", "program", "curl (own)", "curl (process)",
-                "/curl own", "/curl process", "MB/s");
+    std::printf("  %-12s %12s %14s %14s %10s %14s %12s\n", "", "program", "curl (own)", "curl (process)", "/curl own",
+                "/curl process", "MB/s");
     for (const Direction& d : dirs) {
         std::printf("  %-12s %9.1f ms %11.1f ms %11.1f ms %9.2fx %13.2fx %12.0f\n", d.name, bench::median(d.ours) * 1e3,
                     bench::median(d.curlOwn) * 1e3, bench::median(d.curlProcess) * 1e3, bench::median(d.ratioOwn),
@@ -460,7 +462,8 @@ int main(int argc, char** argv)
     for (const Direction& d : dirs) {
         const std::string what = std::string(d.name) + " of 200 MB";
         if (d.prepared)
-            all = bench::figure(what.c_str(), "curl, the same file, its own time", bench::median(d.ratioOwn), 1.1) && all;
+            all = bench::figure(what.c_str(), "curl, the same file, its own time", bench::median(d.ratioOwn), 1.1)
+                && all;
         else
             std::printf("  %-50s %-34s %6.2fx  (no limit: the library opened in the call)\n", what.c_str(),
                         "curl, the same file, its own time", bench::median(d.ratioOwn));
@@ -470,8 +473,9 @@ int main(int argc, char** argv)
         const double growth = bench::median(d.above[1]) - bench::median(d.above[0]);
         const bool ok = growth <= 1.0;
         all = all && ok;
-        std::printf("  %-50s %-34s %+6.1f MB (at most +1 MB) %s\n", (std::string(d.name) + ": peak memory at 200 MB").c_str(),
-                    "the same at 20 MB", growth, ok ? "ok" : "MISSED");
+        std::printf("  %-50s %-34s %+6.1f MB (at most +1 MB) %s\n",
+                    (std::string(d.name) + ": peak memory at 200 MB").c_str(), "the same at 20 MB", growth,
+                    ok ? "ok" : "MISSED");
     }
     stopServer();
     return all ? 0 : 1;

@@ -65,11 +65,11 @@ inline std::string selfPath()
 
 // A program run as a process of its own, to its end.
 struct Run {
-    int status = -1;          // the exit code; -1 when it did not end normally
-    double started = 0;       // monotonicNow() just before the fork
-    double seconds = 0;       // from the fork to its end, as its parent sees it
-    long maxRssKb = 0;        // its peak resident size (getrusage)
-    std::string out;          // what it wrote to its standard output
+    int status = -1;    // the exit code; -1 when it did not end normally
+    double started = 0; // monotonicNow() just before the fork
+    double seconds = 0; // from the fork to its end, as its parent sees it
+    long maxRssKb = 0;  // its peak resident size (getrusage)
+    std::string out;    // what it wrote to its standard output
 };
 
 // Runs `argv` with the working directory `cwd` (empty: this one's) and the
@@ -123,8 +123,7 @@ inline Run runProcess(const std::vector<std::string>& argv, const std::string& c
     ::close(pipeFds[0]);
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     r.seconds = monotonicNow() - r.started;
     r.maxRssKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -42,10 +42,10 @@ namespace {
     std::abort();
 }
 
-#define CHECK(cond)                                                                                                \
-    do {                                                                                                           \
-        if (!(cond))                                                                                               \
-            failed(#cond, __LINE__);                                                                               \
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            failed(#cond, __LINE__);                                                                                   \
     } while (0)
 
 // ---- The code page table ----
@@ -140,17 +140,17 @@ struct Section {
     QString name;
     int line;
     std::vector<Key> keys;
-    std::map<QString, int> first;   // folded name -> index into keys
+    std::map<QString, int> first; // folded name -> index into keys
 };
 
 struct Model {
     std::vector<Line> lines;
-    std::vector<Section> sections;    // every section line, in file order
-    std::map<QString, int> first;     // folded name -> index into sections
+    std::vector<Section> sections; // every section line, in file order
+    std::map<QString, int> first;  // folded name -> index into sections
 
     explicit Model(const QByteArray& bytes) : lines(splitLines(bytes))
     {
-        int current = -1;   // the lines before the first section belong to none
+        int current = -1; // the lines before the first section belong to none
         for (int i = 0; i < int(lines.size()); ++i) {
             // A UTF-8 byte order mark at the file's start is no part of its first line.
             const QByteArray& text = lines[i].text;
@@ -267,18 +267,16 @@ struct Rng {
 };
 
 // Names the file can hold: no blank at either end, no line break, code page 1252 only.
-constexpr char16_t kNameChars[] = {
-    u'a', u'b', u'c', u'x', u'y', u'z', u'A', u'B', u'C', u'X', u'Y', u'Z', u'0', u'1', u'2', u'9',
-    u'_', u'-', u'.', u'\\', u' ', u'[', u']', 0x00E6, 0x00F8, 0x00E5, 0x00C6, 0x00D8, 0x00C5, 0x00DF,
-    0x00B5, 0x00FF, 0x0178, 0x0160, 0x0161, 0x0152, 0x0153, 0x20AC, 0x0081};
+constexpr char16_t kNameChars[] = {u'a',   u'b',   u'c',   u'x',   u'y',   u'z',   u'A',   u'B',   u'C',   u'X',
+                                   u'Y',   u'Z',   u'0',   u'1',   u'2',   u'9',   u'_',   u'-',   u'.',   u'\\',
+                                   u' ',   u'[',   u']',   0x00E6, 0x00F8, 0x00E5, 0x00C6, 0x00D8, 0x00C5, 0x00DF,
+                                   0x00B5, 0x00FF, 0x0178, 0x0160, 0x0161, 0x0152, 0x0153, 0x20AC, 0x0081};
 // What else a caller could hand over (the last two: a lone surrogate each).
-constexpr char16_t kHostileChars[] = {
-    u'=', u'[', u']', u';', u'#', u' ', u'\t', u'\r', u'\n', 0x4E2D, 0x212A, 0x0130, 0x03BC, 0x00B5, 0x00DF,
-    0xD800, 0xDC00};
+constexpr char16_t kHostileChars[] = {u'=',   u'[',   u']',   u';',   u'#',   u' ',   u'\t',  u'\r', u'\n',
+                                      0x4E2D, 0x212A, 0x0130, 0x03BC, 0x00B5, 0x00DF, 0xD800, 0xDC00};
 // Values: anything; line breaks become blanks and unencodable characters "?".
-constexpr char16_t kValueChars[] = {
-    u'a', u'v', u'0', u' ', u'\t', u'=', u';', u'[', u']', u'"', u'\r', u'\n', 0x00F8, 0x20AC, 0x0081, 0x009D,
-    0x4E2D, 0xD83D, 0xDE00};
+constexpr char16_t kValueChars[] = {u'a',  u'v',  u'0',   u' ',   u'\t',  u'=',   u';',   u'[',   u']',  u'"',
+                                    u'\r', u'\n', 0x00F8, 0x20AC, 0x0081, 0x009D, 0x4E2D, 0xD83D, 0xDE00};
 
 QString randomText(Rng& rng, const char16_t* chars, int count, int maxLength)
 {
@@ -325,16 +323,19 @@ QString expectedValue(const QString& value)
 QString caseVariant(Rng& rng, const QString& name)
 {
     switch (rng.below(3)) {
-    case 0: return name.toUpper();
-    case 1: return name.toLower();
-    default: return name;
+    case 0:
+        return name.toUpper();
+    case 1:
+        return name.toLower();
+    default:
+        return name;
     }
 }
 
 struct Written {
     QString section;
     QString key;
-    QString value;   // as a read gives it back
+    QString value; // as a read gives it back
 };
 
 } // namespace
@@ -369,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& [name, keys] = firsts[std::size_t(rng.below(int(firsts.size())))];
             section = caseVariant(rng, name);
             key = (kind == 0 && !keys.isEmpty()) ? caseVariant(rng, keys[rng.below(int(keys.size()))])
-                                                : nameFor(rng, false, true);
+                                                 : nameFor(rng, false, true);
         } else {
             section = nameFor(rng, kind == 3, false);
             key = nameFor(rng, kind == 3, true);

@@ -61,7 +61,7 @@ private:
         return *icon_;
     }
 
-    std::shared_ptr<QIcon> icon_;   // read once, shared by the copies
+    std::shared_ptr<QIcon> icon_; // read once, shared by the copies
 };
 
 } // namespace

@@ -68,7 +68,8 @@ QString DanglingSettingsLink(const QString& link, const QString& used)
     QByteArray to(4096, '\0');
     const ssize_t n = ::readlink(name.constData(), to.data(), size_t(to.size()));
     to.resize(n > 0 ? n : 0);
-    return QStringLiteral("%1 er en symbolsk lenke til %2, som ikke kan åpnes (%3). Innstillingsfilen %4 brukes i stedet.")
+    return QStringLiteral(
+               "%1 er en symbolsk lenke til %2, som ikke kan åpnes (%3). Innstillingsfilen %4 brukes i stedet.")
         .arg(link, QFile::decodeName(to), platform::SystemReason(e), used);
 }
 
@@ -156,7 +157,7 @@ CommandLine RunStartup(const QStringList& arguments)
     // 4. The settings path, and the store.
     hs_reg::SetSettingsPath(platform::paths::normalise(folder + kSettingsFile));
     hs_reg::ResetIniSection();
-    QStringList startNotes;   // for the log, once it is chosen
+    QStringList startNotes; // for the log, once it is chosen
     const QString dangling = DanglingSettingsLink(QDir::current().filePath(kSettingsFile), hs_reg::SettingsPath());
     if (!dangling.isEmpty()) {
         platform::ShowMessage(QStringLiteral("ADVARSEL"), dangling);

@@ -8,19 +8,18 @@ namespace app {
 
 namespace {
 
-const char kHelp[] =
-    "Bruk: oppsett [--debug] [-install] [-ip ADRESSE] [--user NAVN]\n"
-    "Bruker oppsett: innstillingene til forretningssystemet (TOVALDIR.INI).\n"
-    "\n"
-    "  --debug          diagnoselinjer i loggen (loggen skrives når LogToFile=1)\n"
-    "  -install         som --debug, og mappetreet under produsentmappen opprettes\n"
-    "  -ip ADRESSE      adressen loggen oppgir i stedet for maskinens (høyst 15 tegn)\n"
-    "  --user NAVN      brukernavnet i stedet for påloggingsbrukeren (høyst 63 tegn)\n"
-    "  -h, --help       viser denne hjelpen og avslutter\n"
-    "  -v, --version    viser versjonen og avslutter\n"
-    "\n"
-    "Valgene sammenlignes nøyaktig, også store og små bokstaver; andre argumenter\n"
-    "blir ikke brukt. Se også: man oppsett\n";
+const char kHelp[] = "Bruk: oppsett [--debug] [-install] [-ip ADRESSE] [--user NAVN]\n"
+                     "Bruker oppsett: innstillingene til forretningssystemet (TOVALDIR.INI).\n"
+                     "\n"
+                     "  --debug          diagnoselinjer i loggen (loggen skrives når LogToFile=1)\n"
+                     "  -install         som --debug, og mappetreet under produsentmappen opprettes\n"
+                     "  -ip ADRESSE      adressen loggen oppgir i stedet for maskinens (høyst 15 tegn)\n"
+                     "  --user NAVN      brukernavnet i stedet for påloggingsbrukeren (høyst 63 tegn)\n"
+                     "  -h, --help       viser denne hjelpen og avslutter\n"
+                     "  -v, --version    viser versjonen og avslutter\n"
+                     "\n"
+                     "Valgene sammenlignes nøyaktig, også store og små bokstaver; andre argumenter\n"
+                     "blir ikke brukt. Se også: man oppsett\n";
 
 const char kVersion[] = "oppsett (Bruker oppsett) " OPPSETT_VERSION "\n";
 

@@ -12,12 +12,13 @@ namespace {
 // cannot give a height in pixels, so it is set here.
 QFont formFont() { return platform::FormFont(QStringLiteral("Arial"), 13, true); }
 
-constexpr int kStripHeight = 25;   // Panel1 and Label1
+constexpr int kStripHeight = 25; // Panel1 and Label1
 } // namespace
 
 TJaNeiForm::TJaNeiForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
 {
     setupUi(this);
     setFont(formFont());

@@ -59,10 +59,10 @@ public:
 // The folders that are never emptied, together with every folder above them.
 struct Protected {
     platform::FolderPlace place;
-    QString what;   // "the root", "the home folder" ... as the refusal names it
+    QString what; // "the root", "the home folder" ... as the refusal names it
     QString path;
-    bool above;     // a folder above the named one
-    bool root;      // the root of the file system
+    bool above; // a folder above the named one
+    bool root;  // the root of the file system
 };
 
 void protect(QList<Protected>& list, const QString& path, const QString& what, bool root = false)
@@ -152,7 +152,8 @@ std::optional<Target> openTarget(const QString& path)
                               .arg(path));
         return std::nullopt;
     case platform::OpenedFolder::Outcome::Failed:
-        textfil::WriteLog(QStringLiteral("FEIL: kan ikke tømme mappen %1: %2").arg(path, platform::SystemReason(error)));
+        textfil::WriteLog(
+            QStringLiteral("FEIL: kan ikke tømme mappen %1: %2").arg(path, platform::SystemReason(error)));
         return std::nullopt;
     case platform::OpenedFolder::Outcome::Opened:
         break;
@@ -229,7 +230,8 @@ void ClearTemporaryFiles(bool includeSystem)
         clearTarget(std::move(*temp));
         const QString windir = qEnvironmentVariable("WINDIR");
         if (!windir.isEmpty())
-            ClearFolder(platform::paths::withTrailingSeparator(windir) + QStringLiteral("temp") + platform::paths::kSep);
+            ClearFolder(platform::paths::withTrailingSeparator(windir) + QStringLiteral("temp")
+                        + platform::paths::kSep);
     }
     if (std::optional<Target> spool = openTarget(ReadSpoolFolder()); spool && spool->named("SPOOL")) {
         textfil::WriteLog(QStringLiteral("Sletter skriverkøer"));

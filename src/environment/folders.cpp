@@ -47,7 +47,8 @@ QString makerBase(bool* homeFound = nullptr, QString* nothing = nullptr)
             const QString working = platform::paths::WorkingFolder();
             if (working.isEmpty()) {
                 if (nothing)
-                    *nothing = QStringLiteral("APPDATA er en relativ sti (%1), og arbeidsmappen finnes ikke lenger").arg(base);
+                    *nothing = QStringLiteral("APPDATA er en relativ sti (%1), og arbeidsmappen finnes ikke lenger")
+                                   .arg(base);
                 return {};
             }
             base = working + platform::paths::kSep + base;
@@ -99,10 +100,7 @@ QString MakerFolderNotFound()
     return nothing;
 }
 
-bool FolderPathStorable(const QString& path)
-{
-    return path.size() <= kMaxText && platform::cp1252::canEncode(path);
-}
+bool FolderPathStorable(const QString& path) { return path.size() <= kMaxText && platform::cp1252::canEncode(path); }
 
 QString FolderProblems()
 {
@@ -126,7 +124,7 @@ QString FolderProblems()
     const QString program = internal::UnstoredProgramFolder();
     if (!program.isEmpty())
         problems << whyNotStorable(platform::paths::withTrailingSeparator(program), QString())
-                        + QStringLiteral(" Det er programmets mappe, og nøklene bin_folder og doc_folder blir stående tomme.");
+                + QStringLiteral(" Det er programmets mappe, og nøklene bin_folder og doc_folder blir stående tomme.");
     if (problems.size() > (homeFound ? 0 : 1))
         problems << QStringLiteral("Programmet bruker mappene der de er, men lagrer ikke mappenøklene deres i "
                                    "innstillingsfilen.");
@@ -153,8 +151,9 @@ QString tovaldirpath(const QString& folderName)
     const QString defaultPath = maker + platform::paths::folderNameToPath(name) + platform::paths::kSep;
     // A stored path as long as the limit may have been cut there: it is never used.
     if (path.size() >= kMaxText && path != defaultPath) {
-        textfil::WriteLog(QStringLiteral("FEIL: mappenøkkelen %1 er %2 tegn lang og kan være kuttet; den blir ikke brukt: %3")
-                              .arg(keyOf(name), QString::number(path.size()), path));
+        textfil::WriteLog(
+            QStringLiteral("FEIL: mappenøkkelen %1 er %2 tegn lang og kan være kuttet; den blir ikke brukt: %3")
+                .arg(keyOf(name), QString::number(path.size()), path));
         path.clear();
     }
     // The default path with "?" for what the file could not hold, as older

@@ -10,13 +10,13 @@
 namespace hs_reg {
 
 // ---- Settings location and command-line values (set by start-up only) ----
-QString SettingsPath();     // full path of TOVALDIR.INI
-QString SettingsFolder();   // its folder, ending in a separator
-void SetSettingsPath(const QString& path);   // also sets the folder
+QString SettingsPath();                    // full path of TOVALDIR.INI
+QString SettingsFolder();                  // its folder, ending in a separator
+void SetSettingsPath(const QString& path); // also sets the folder
 void SetSettingsFolder(const QString& folder);
 
-QString IpOption();          // "-ip" value, at most 15 characters
-QString UserOption();        // "--user" value, at most 63 characters
+QString IpOption();   // "-ip" value, at most 15 characters
+QString UserOption(); // "--user" value, at most 63 characters
 void SetIpOption(const QString& value);
 void SetUserOption(const QString& value);
 
@@ -178,7 +178,7 @@ QString CurrentUserName();
 // key exists, else USERNAME, else the account the program runs under.
 QString ReadLogonUserName();
 QString ReadComputerName();
-QString ReadDomainName();     // "Domain", else "DhcpDomain"
+QString ReadDomainName(); // "Domain", else "DhcpDomain"
 // The -ip value; else empty without a domain; else the first interface's
 // address, "DhcpIPAddress" before "IPAddress"; else "0.0.0.0".
 QString ReadIPAddress();
@@ -190,7 +190,7 @@ QString HostsFolder();
 // stand-in folder (an empty path gives "/etc" back); nothing else changes it.
 QString SystemHostsFolder();
 void SetSystemHostsFolder(const QString& folder);
-QString TempFolder();         // TEMP as it is
+QString TempFolder(); // TEMP as it is
 // "LOGIN: <logon user>  node: <computer>.<domain> IP:<address>"
 void WriteLoginLine();
 

@@ -15,10 +15,30 @@ namespace {
 
 // The suite's folders under the maker folder; a parent comes before its children.
 const char* const kTree[] = {
-    "archive", "backup", "data", "data\\quorvent", "data\\ledrix", "data\\mb4",
-    "data\\docs", "data\\zeq", "etc", "export", "export\\xml", "export\\pdf",
-    "export\\csv", "export\\html", "export\\html\\varer", "import", "images", "spool",
-    "tmp", "xml", "log", "maler", "maler\\docs", "maler\\mb4",
+    "archive",
+    "backup",
+    "data",
+    "data\\quorvent",
+    "data\\ledrix",
+    "data\\mb4",
+    "data\\docs",
+    "data\\zeq",
+    "etc",
+    "export",
+    "export\\xml",
+    "export\\pdf",
+    "export\\csv",
+    "export\\html",
+    "export\\html\\varer",
+    "import",
+    "images",
+    "spool",
+    "tmp",
+    "xml",
+    "log",
+    "maler",
+    "maler\\docs",
+    "maler\\mb4",
 };
 
 } // namespace
@@ -65,7 +85,9 @@ QString ProgramFolder()
 void InstallFolderTree()
 {
     const QString bin = ProgramFolder();
-    WriteFolderKey(QStringLiteral("doc"), platform::paths::normalise(bin + QStringLiteral("..") + platform::paths::kSep + QStringLiteral("doc")));
+    WriteFolderKey(
+        QStringLiteral("doc"),
+        platform::paths::normalise(bin + QStringLiteral("..") + platform::paths::kSep + QStringLiteral("doc")));
     const QString maker = MakerFolder();
     if (!platform::paths::isFolder(maker))
         QDir().mkpath(maker);

@@ -23,12 +23,12 @@ struct State {
     QString userOption;
     QString section = kStandard;
     std::unique_ptr<platform::MemIniFile> store;
-    bool unreadable = false;   // the file could not be read: never write it
-    bool written = false;      // the store has written the file in this run
-    int collectors = 0;        // WriteCollectors open
-    bool collected = false;    // a write of SaveIniFileQuietly is waiting
-    int weakWrites = 0;        // WeakWrites open
-    int generation = 0;        // SettingsGeneration
+    bool unreadable = false; // the file could not be read: never write it
+    bool written = false;    // the store has written the file in this run
+    int collectors = 0;      // WriteCollectors open
+    bool collected = false;  // a write of SaveIniFileQuietly is waiting
+    int weakWrites = 0;      // WeakWrites open
+    int generation = 0;      // SettingsGeneration
 };
 
 State& state()
@@ -134,7 +134,10 @@ void Section::writeString(const QString& key, const QString& value) const
 
 void Section::writeInteger(const QString& key, int value) const { writeString(key, QString::number(value)); }
 
-void Section::writeBool(const QString& key, bool value) const { writeString(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+void Section::writeBool(const QString& key, bool value) const
+{
+    writeString(key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
 
 QString ReadIniString(const QString& key) { return Section(state().section).readString(key); }
 int ReadIniInteger(const QString& key) { return Section(state().section).readInteger(key); }

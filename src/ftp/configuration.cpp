@@ -108,7 +108,8 @@ QString TransferReportText(const TransferReport& report)
     QStringList done, failed, leftOut;
     for (const TransferReport::File& f : report.files) {
         if (f.done)
-            done << QStringLiteral("  ") + f.path + (f.reason.isEmpty() ? QString() : QStringLiteral(" (") + f.reason + u')');
+            done << QStringLiteral("  ") + f.path
+                    + (f.reason.isEmpty() ? QString() : QStringLiteral(" (") + f.reason + u')');
         else if (f.leftOut)
             leftOut << QStringLiteral("  ") + f.path + QStringLiteral(": ") + f.reason;
         else
@@ -116,7 +117,8 @@ QString TransferReportText(const TransferReport& report)
     }
     QStringList lines;
     if (!done.isEmpty()) {
-        lines << (report.upload ? QStringLiteral("Sendt til %1:") : QStringLiteral("Hentet fra %1:")).arg(report.server);
+        lines
+            << (report.upload ? QStringLiteral("Sendt til %1:") : QStringLiteral("Hentet fra %1:")).arg(report.server);
         lines << done;
     }
     if (!failed.isEmpty()) {
@@ -144,8 +146,8 @@ TransferReport SendConfiguration(bool withUserFile, bool withHosts)
 {
     TransferReport report;
     report.upload = true;
-    const std::optional<TransferReport::File> refused
-        = withUserFile ? userFileRefusal(QStringLiteral("sendt")) : std::nullopt;
+    const std::optional<TransferReport::File> refused = withUserFile ? userFileRefusal(QStringLiteral("sendt"))
+                                                                     : std::nullopt;
     for (const QString& file : ConfigurationFiles(withUserFile, withHosts)) {
         if (isUnreadLmhosts(file)) {
             report.files << TransferReport::File{file, false, true,
@@ -163,8 +165,8 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
 {
     TransferReport report;
     report.upload = false;
-    const std::optional<TransferReport::File> refused
-        = withUserFile ? userFileRefusal(QStringLiteral("hentet")) : std::nullopt;
+    const std::optional<TransferReport::File> refused = withUserFile ? userFileRefusal(QStringLiteral("hentet"))
+                                                                     : std::nullopt;
     PrepareFTPSettings();
     hs_reg::SaveIniFile();
     // The store stays loaded through the fetches: each one reads the FTP
@@ -182,8 +184,7 @@ TransferReport FetchConfiguration(bool withUserFile, bool withHosts)
         }
         report.files << resultOf(file, HentFilFTP(file));
         if (report.files.last().done && isSystemFile(file))
-            report.files.last().reason
-                = QStringLiteral("den forrige er nå ") + DownloadBackupPath(file);
+            report.files.last().reason = QStringLiteral("den forrige er nå ") + DownloadBackupPath(file);
     }
     addRefusal(report, refused);
     report.server = Connection().serverName;

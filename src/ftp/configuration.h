@@ -25,11 +25,11 @@ struct TransferReport {
     struct File {
         QString path;
         bool done = false;
-        bool leftOut = false;   // not transferred on purpose (the reason says why)
+        bool leftOut = false; // not transferred on purpose (the reason says why)
         QString reason;
     };
     bool upload = true;
-    QString server;             // the server the files went to or came from
+    QString server; // the server the files went to or came from
     QList<File> files;
     bool anyFailed() const;
 };

@@ -21,8 +21,7 @@ QWidget* FrontWindow()
             return front;
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && !isTransferWindow(w)
-            && (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)))
+        if (w->isVisible() && !isTransferWindow(w) && (qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)))
             return w;
     }
     return nullptr;

@@ -12,13 +12,13 @@ inline constexpr char kSection[] = "SERVER-SETTING-FTP";
 
 // The connection settings: one set for the whole run.
 struct ConnectionSettings {
-    QString serverName;     // host; also the transfer window's caption
-    QString remoteFolder;   // folder on the server; empty: the login folder
+    QString serverName;   // host; also the transfer window's caption
+    QString remoteFolder; // folder on the server; empty: the login folder
     QString userName;
-    QString password;       // plain
-    int port = 21;          // as read; 0 means 21
-    bool ssl = false;       // explicit TLS required, certificate verified
-    QString caFile;         // trusted certificates instead of the system's
+    QString password; // plain
+    int port = 21;    // as read; 0 means 21
+    bool ssl = false; // explicit TLS required, certificate verified
+    QString caFile;   // trusted certificates instead of the system's
 };
 ConnectionSettings& Connection();
 

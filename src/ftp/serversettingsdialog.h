@@ -14,7 +14,7 @@ class TServerOppsettForm : public QDialog, public Ui::TServerOppsettForm {
 public:
     explicit TServerOppsettForm(QWidget* parent = nullptr);
 
-    QString ServerType;   // "FTP" for the FTP module; at most 255 characters
+    QString ServerType; // "FTP" for the FTP module; at most 255 characters
 
     void FormShow();
     void FormClose();

@@ -138,11 +138,11 @@ TransferResult FetchFile(platform::FtpClient& client, const QString& path, Trans
     TransferResult result;
     // The download has opened (and emptied) its temporary file.
     bool downloadBegun = false;
-    const QMetaObject::Connection begins
-        = QObject::connect(&client, &platform::FtpClient::workBegin, [&downloadBegun](platform::FtpClient::WorkMode mode) {
-              if (mode == platform::FtpClient::WorkMode::Read)
-                  downloadBegun = true;
-          });
+    const QMetaObject::Connection begins = QObject::connect(&client, &platform::FtpClient::workBegin,
+                                                            [&downloadBegun](platform::FtpClient::WorkMode mode) {
+                                                                if (mode == platform::FtpClient::WorkMode::Read)
+                                                                    downloadBegun = true;
+                                                            });
     const auto stopWatching = qScopeGuard([&begins] { QObject::disconnect(begins); });
     view.transferBegins(Connection().serverName);
     view.showFileName(path);

@@ -16,8 +16,8 @@ namespace ftpunit {
 
 // How a transfer ended, for the message after a send or fetch.
 struct TransferResult {
-    bool done = false;   // sent; or fetched and put in place of the local file
-    QString reason;      // when not done: why, in a few Norwegian words
+    bool done = false; // sent; or fetched and put in place of the local file
+    QString reason;    // when not done: why, in a few Norwegian words
     // 0, or 502 (upload could not connect), 501 (download could not connect
     // or ask for the size), 500 (download failed).
     int error = 0;

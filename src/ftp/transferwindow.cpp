@@ -149,7 +149,7 @@ void TFTPform::IdFTP1Disconnected()
 void TFTPform::IdFTP1WorkBegin(platform::FtpClient::WorkMode mode)
 {
     Panels[1]->setText(mode == platform::FtpClient::WorkMode::Read ? QStringLiteral("Laster ned data")
-                                                                    : QStringLiteral("Laster opp data"));
+                                                                   : QStringLiteral("Laster opp data"));
     Panels[1]->repaint();
 }
 

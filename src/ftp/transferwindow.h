@@ -25,7 +25,7 @@ public:
     ~TFTPform() override;
 
     platform::FtpClient IdFTP1;
-    QLabel* Panels[2] = {};   // the status bar's panels: bytes moved, state
+    QLabel* Panels[2] = {}; // the status bar's panels: bytes moved, state
 
     ftpunit::TransferResult SendFil(const QString& path);
     ftpunit::TransferResult HentFil(const QString& path);

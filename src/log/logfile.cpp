@@ -26,9 +26,9 @@ struct State {
     int errorCount = 0;
     int warningCount = 0;
     int lastIOResult = 0;
-    bool logLineCut = false;   // the log's last line was written only in part
+    bool logLineCut = false; // the log's last line was written only in part
     qint64 logSizeLimit = kLogSizeLimit;
-    QSet<QString> shownFailures;   // the log's failures already shown in this run
+    QSet<QString> shownFailures; // the log's failures already shown in this run
 };
 
 State& state()
@@ -53,10 +53,7 @@ int openWith(TextFile& file, const QString& path, platform::RawFile::Mode mode)
 
 // A file refused because of what it is (a folder, a link, a file with a
 // second name, anything but a regular file): nothing was tried on it.
-bool refusal(int result)
-{
-    return result == EISDIR || result >= platform::kNotARegularFile;
-}
+bool refusal(int result) { return result == EISDIR || result >= platform::kNotARegularFile; }
 
 // A refusal's code tells nothing by its number: the box says why.
 QString withReason(const QString& text, int result)
@@ -309,7 +306,8 @@ void WriteExitLines(const QString& settingsPath, bool readOnly)
     if (!state().verboseSwitch)
         return;
     if (readOnly)
-        WriteLog(QStringLiteral("ADVARSEL: ") + settingsPath + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret."));
+        WriteLog(QStringLiteral("ADVARSEL: ") + settingsPath
+                 + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret."));
     else
         WriteLog(QStringLiteral("Oppdaterer ") + settingsPath);
     WriteLog(QStringLiteral("AVSLUTTER PROGRAM. %1 feilmeldinger og %2 advarsler")

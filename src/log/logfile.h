@@ -17,8 +17,8 @@ namespace textfil {
 struct TextFile {
     platform::RawFile raw;
     QString path;
-    bool lineCut = false;   // the last WriteTextLine failed after part of its line
-    bool wroteAny = false;  // the last WriteTextLine wrote at least one byte
+    bool lineCut = false;  // the last WriteTextLine failed after part of its line
+    bool wroteAny = false; // the last WriteTextLine wrote at least one byte
 };
 
 // Each text-file operation records its result (0, or the system's error number)
@@ -41,7 +41,7 @@ QString LogFile();
 // name, OlderLogFile (the one there before is dropped), and started anew.
 inline constexpr int kMaxLogLine = 8192;
 inline constexpr qint64 kLogSizeLimit = 10 * 1024 * 1024;
-QString OlderLogFile(const QString& logFile);   // the log's path + ".1"
+QString OlderLogFile(const QString& logFile); // the log's path + ".1"
 // Tests: another size limit (0 or less: the usual one).
 void SetLogSizeLimit(qint64 bytes);
 

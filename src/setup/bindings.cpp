@@ -59,15 +59,9 @@ QString wordSaved(bool on, const QString& onWord, const QString& offWord) { retu
 
 int listIndex(int stored, int count) { return stored >= 0 && stored < count ? stored : -1; }
 
-QString pageFolder(const QString& path)
-{
-    return path.left(path.lastIndexOf(platform::paths::kSep) + 1);
-}
+QString pageFolder(const QString& path) { return path.left(path.lastIndexOf(platform::paths::kSep) + 1); }
 
-QString pageFile(const QString& path)
-{
-    return path.mid(path.lastIndexOf(platform::paths::kSep) + 1);
-}
+QString pageFile(const QString& path) { return path.mid(path.lastIndexOf(platform::paths::kSep) + 1); }
 
 QString memoText(const QPlainTextEdit* memo)
 {
@@ -93,10 +87,7 @@ struct LoadedValues {
 
 namespace {
 
-void refuseUnencodable(QLineEdit* edit)
-{
-    edit->setValidator(new platform::Cp1252Validator(edit));
-}
+void refuseUnencodable(QLineEdit* edit) { edit->setValidator(new platform::Cp1252Validator(edit)); }
 
 std::shared_ptr<LoadedValues> loadedValuesOf(const QWidget* control)
 {
@@ -161,77 +152,83 @@ void SetLoadedValue(QWidget* control, int part, const QVariant& value)
 Binding text(QLineEdit* edit, const QString& key)
 {
     refuseUnencodable(edit);
-    return make(QStringLiteral("text"), edit, key,
-                [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
-                [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); },
-                [edit] { return QVariant(edit->text()); });
+    return make(
+        QStringLiteral("text"), edit, key, [edit, key] { edit->setText(convert::text(hs_reg::ReadIniString(key))); },
+        [edit, key] { hs_reg::WriteIniString(key, convert::text(edit->text())); },
+        [edit] { return QVariant(edit->text()); });
 }
 
 Binding text(QComboBox* combo, const QString& key)
 {
     Q_ASSERT(combo->isEditable());
     refuseUnencodable(combo->lineEdit());
-    return make(QStringLiteral("text"), combo, key,
-                [combo, key] {
-                    // The list highlights the item that is the loaded text, none when no item is.
-                    const QString text = convert::text(hs_reg::ReadIniString(key));
-                    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-                    combo->setEditText(text);
-                },
-                [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); },
-                [combo] { return QVariant(combo->currentText()); });
+    return make(
+        QStringLiteral("text"), combo, key,
+        [combo, key] {
+            // The list highlights the item that is the loaded text, none when no item is.
+            const QString text = convert::text(hs_reg::ReadIniString(key));
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            combo->setEditText(text);
+        },
+        [combo, key] { hs_reg::WriteIniString(key, convert::text(combo->currentText())); },
+        [combo] { return QVariant(combo->currentText()); });
 }
 
 Binding time(QLineEdit* field, const QString& key)
 {
     Q_ASSERT(!field->inputMask().isEmpty());
     platform::StartEmptyMaskAtBeginning(field);
-    return make(QStringLiteral("text"), field, key,
-                [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
-                [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); },
-                [field] { return QVariant(field->displayText()); });
+    return make(
+        QStringLiteral("text"), field, key,
+        [field, key] { field->setText(convert::timeToMask(convert::text(hs_reg::ReadIniString(key)))); },
+        [field, key] { hs_reg::WriteIniString(key, convert::timeFromMask(field->displayText())); },
+        [field] { return QVariant(field->displayText()); });
 }
 
 Binding integer(QSpinBox* spin, const QString& key)
 {
     // The text, so that a number still being typed counts as a change.
-    return make(QStringLiteral("integer"), spin, key,
-                [spin, key] { spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum())); },
-                [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); },
-                [spin] { return QVariant(spin->text()); });
+    return make(
+        QStringLiteral("integer"), spin, key,
+        [spin, key] {
+            spin->setValue(convert::integer(hs_reg::ReadIniInteger(key), spin->minimum(), spin->maximum()));
+        },
+        [spin, key] { hs_reg::WriteIniInteger(key, spin->value()); }, [spin] { return QVariant(spin->text()); });
 }
 
 Binding numberText(QLineEdit* edit, const QString& key, int fallback)
 {
     refuseUnencodable(edit);
-    return make(QStringLiteral("number-text"), edit, key,
-                [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
-                [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); },
-                [edit] { return QVariant(edit->text()); });
+    return make(
+        QStringLiteral("number-text"), edit, key,
+        [edit, key] { edit->setText(convert::numberTextShown(hs_reg::ReadIniInteger(key))); },
+        [edit, key, fallback] { hs_reg::WriteIniInteger(key, convert::numberTextSaved(edit->text(), fallback)); },
+        [edit] { return QVariant(edit->text()); });
 }
 
 Binding boolean(QCheckBox* box, const QString& key)
 {
-    return make(QStringLiteral("boolean"), box, key,
-                [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
-                [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); },
-                [box] { return QVariant(box->isChecked()); });
+    return make(
+        QStringLiteral("boolean"), box, key,
+        [box, key] { box->setChecked(convert::boolean(hs_reg::ReadIniInteger(key))); },
+        [box, key] { hs_reg::WriteIniBool(key, box->isChecked()); }, [box] { return QVariant(box->isChecked()); });
 }
 
 Binding flag(QCheckBox* box, const QString& key)
 {
-    return make(QStringLiteral("flag"), box, key,
-                [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
-                [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); },
-                [box] { return QVariant(box->isChecked()); });
+    return make(
+        QStringLiteral("flag"), box, key, [box, key] { box->setChecked(convert::flag(hs_reg::ReadIniInteger(key))); },
+        [box, key] { hs_reg::WriteIniInteger(key, convert::flagSaved(box->isChecked())); },
+        [box] { return QVariant(box->isChecked()); });
 }
 
 Binding word(QCheckBox* box, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
-    return make(QStringLiteral("word"), box, key,
-                [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
-                [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); },
-                [box] { return QVariant(box->isChecked()); });
+    return make(
+        QStringLiteral("word"), box, key,
+        [=] { box->setChecked(convert::word(hs_reg::ReadIniString(key), onWord, offWord, test)); },
+        [=] { hs_reg::WriteIniString(key, convert::wordSaved(box->isChecked(), onWord, offWord)); },
+        [box] { return QVariant(box->isChecked()); });
 }
 
 std::vector<QRadioButton*> radioItems(QGroupBox* group)
@@ -243,48 +240,52 @@ std::vector<QRadioButton*> radioItems(QGroupBox* group)
 Binding word(QGroupBox* group, const QString& key, const QString& onWord, const QString& offWord, WordTest test)
 {
     Q_ASSERT(radioItems(group).size() == 2);
-    return make(QStringLiteral("word"), group, key,
-                [=] {
-                    const auto items = radioItems(group);
-                    items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
-                },
-                [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); },
-                [group] { return QVariant(radioItems(group)[1]->isChecked()); });
+    return make(
+        QStringLiteral("word"), group, key,
+        [=] {
+            const auto items = radioItems(group);
+            items[convert::word(hs_reg::ReadIniString(key), onWord, offWord, test) ? 1 : 0]->setChecked(true);
+        },
+        [=] { hs_reg::WriteIniString(key, convert::wordSaved(radioItems(group)[1]->isChecked(), onWord, offWord)); },
+        [group] { return QVariant(radioItems(group)[1]->isChecked()); });
 }
 
 Binding listIndex(QComboBox* list, const QString& key, std::function<QStringList()> items)
 {
     Q_ASSERT(!list->isEditable());
-    return make(QStringLiteral("list-index"), list, key,
-                [list, key, items] {
-                    list->clear();
-                    list->addItems(items());
-                    list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
-                },
-                [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); },
-                [list] { return QVariant(list->currentIndex()); });
+    return make(
+        QStringLiteral("list-index"), list, key,
+        [list, key, items] {
+            list->clear();
+            list->addItems(items());
+            list->setCurrentIndex(convert::listIndex(hs_reg::ReadIniInteger(key), list->count()));
+        },
+        [list, key] { hs_reg::WriteIniInteger(key, list->currentIndex()); },
+        [list] { return QVariant(list->currentIndex()); });
 }
 
 Binding folder(QLineEdit* edit, const QString& name)
 {
     refuseUnencodable(edit);
-    return make(QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
-                [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
-                [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); },
-                [edit] { return QVariant(edit->text()); });
+    return make(
+        QStringLiteral("folder"), edit, name + QStringLiteral("_folder"),
+        [edit, name] { edit->setText(hs_reg::tovaldirpath(name)); },
+        [edit, name] { hs_reg::WriteFolderKey(name, convert::text(edit->text())); },
+        [edit] { return QVariant(edit->text()); });
 }
 
 Binding pageSplit(QLineEdit* edit, const QString& folderName, const QString& fileKey)
 {
     refuseUnencodable(edit);
-    return make(QStringLiteral("page-split"), edit, fileKey,
-                [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
-                [=] {
-                    const QString page = edit->text();
-                    hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
-                    hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
-                },
-                [edit] { return QVariant(edit->text()); });
+    return make(
+        QStringLiteral("page-split"), edit, fileKey,
+        [=] { edit->setText(hs_reg::tovaldirpath(folderName) + convert::text(hs_reg::ReadIniString(fileKey))); },
+        [=] {
+            const QString page = edit->text();
+            hs_reg::WriteFolderKey(folderName, convert::text(convert::pageFolder(page)));
+            hs_reg::WriteIniString(fileKey, convert::text(convert::pageFile(page)));
+        },
+        [edit] { return QVariant(edit->text()); });
 }
 
 Binding gridCell(QTableWidget* grid, int row, const QString& key)
@@ -297,35 +298,35 @@ Binding gridCell(QTableWidget* grid, int row, const QString& key)
         }
         return item;
     };
-    return make(QStringLiteral("grid-cell"), grid, key,
-                [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
-                [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); },
-                [grid, row, cell] {
-                    // A cell being edited shows what its editor holds.
-                    const QModelIndex index = grid->model()->index(row, 0);
-                    if (grid->currentIndex() == index) {
-                        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
-                        if (editor && editor->isVisible())
-                            return QVariant(editor->text());
-                    }
-                    return QVariant(cell()->text());
-                },
-                row);
+    return make(
+        QStringLiteral("grid-cell"), grid, key,
+        [cell, key] { cell()->setText(convert::text(hs_reg::ReadIniString(key))); },
+        [cell, key] { hs_reg::WriteIniString(key, convert::text(cell()->text())); },
+        [grid, row, cell] {
+            // A cell being edited shows what its editor holds.
+            const QModelIndex index = grid->model()->index(row, 0);
+            if (grid->currentIndex() == index) {
+                auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+                if (editor && editor->isVisible())
+                    return QVariant(editor->text());
+            }
+            return QVariant(cell()->text());
+        },
+        row);
 }
 
 Binding textFile(QPlainTextEdit* memo, std::function<QString()> path, std::function<void()> unreadable)
 {
     auto file = std::make_shared<MemoFile>();
-    Binding b = make(QStringLiteral("text-file"), memo, {},
-                     [memo, path, unreadable, file] { file->load(memo, path(), unreadable); },
-                     [memo, path, file] { file->save(memo, path()); },
-                     [memo] { return QVariant(convert::memoText(memo)); });
+    Binding b = make(
+        QStringLiteral("text-file"), memo, {}, [memo, path, unreadable, file] { file->load(memo, path(), unreadable); },
+        [memo, path, file] { file->save(memo, path()); }, [memo] { return QVariant(convert::memoText(memo)); });
     b.reloadFile = [memo, path, file](bool afterSave) { return file->reload(memo, path(), afterSave); };
     return b;
 }
 
-Binding custom(const QString& kind, QWidget* control, const QString& key,
-               std::function<void()> load, std::function<void()> save)
+Binding custom(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+               std::function<void()> save)
 {
     return make(kind, control, key, std::move(load), std::move(save), {});
 }
@@ -416,7 +417,7 @@ int Refresh(const Group& group, bool fromStore, Files files)
         if (b.shown() != before)
             ++changed;
         else if (edit)
-            edit->setCursorPosition(cursor);   // nothing new: the cursor stays where it was
+            edit->setCursorPosition(cursor); // nothing new: the cursor stays where it was
     }
     return changed;
 }

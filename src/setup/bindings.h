@@ -36,13 +36,13 @@ namespace binding {
 struct LoadedValues;
 
 struct Binding {
-    QString kind;      // "text", "integer", "number-text", "boolean", "flag", "word", "list-index",
-                       // "folder", "page-split", "grid-cell", "text-file", or a custom kind
-    QWidget* control;  // the control it shows in
-    QString key;       // the key in section STANDARD it reads and writes; for a folder binding
-                       // the folder's key in section FOLDERS; empty when it has none
-    std::function<void()> load;   // empty for a binding that is only saved
-    std::function<void()> save;   // empty for a binding that is only loaded
+    QString kind;               // "text", "integer", "number-text", "boolean", "flag", "word", "list-index",
+                                // "folder", "page-split", "grid-cell", "text-file", or a custom kind
+    QWidget* control;           // the control it shows in
+    QString key;                // the key in section STANDARD it reads and writes; for a folder binding
+                                // the folder's key in section FOLDERS; empty when it has none
+    std::function<void()> load; // empty for a binding that is only saved
+    std::function<void()> save; // empty for a binding that is only loaded
     // What the control shows, in the binding's own kind; empty for a binding
     // that shows nothing the user could change on its own (a derived box).
     std::function<QVariant()> shown = {};
@@ -151,8 +151,8 @@ Binding make(const QString& kind, QWidget* control, const QString& key, std::fun
              std::function<void()> save, std::function<QVariant()> shown, int part = -1);
 // Anything else: the kind's name, the control, the key it binds (for the
 // dialog's checks; may be empty) and its own actions, either of which may be empty.
-Binding custom(const QString& kind, QWidget* control, const QString& key,
-               std::function<void()> load, std::function<void()> save);
+Binding custom(const QString& kind, QWidget* control, const QString& key, std::function<void()> load,
+               std::function<void()> save);
 
 // The two radio buttons of a two-item radio group, first item first.
 std::vector<QRadioButton*> radioItems(QGroupBox* radioGroup);

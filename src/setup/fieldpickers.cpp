@@ -45,7 +45,8 @@ bool storable(const QString& name, const QString& what)
 void TOppsettDialog::pickFolderInto(QLineEdit* edit)
 {
     const QString folder = platform::SelectFolder(edit->text());
-    if (folder != edit->text() && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
+    if (folder != edit->text()
+        && storable(folder, QStringLiteral("Navnet på mappen kan ikke lagres i innstillingsfilen: %1")))
         edit->setText(folder);
 }
 

@@ -122,7 +122,7 @@ void MemoFile::save(QPlainTextEdit* memo, const QString& path)
     const Disk now = read(path);
     const bool changedOnDisk = !unchangedSinceLoad(now);
     if (!touched && changedOnDisk) {
-        leftToOther_ = true;   // the other program's text stays, and shows after the save
+        leftToOther_ = true; // the other program's text stays, and shows after the save
         return;
     }
     // Untouched: written only where that changes the file (a missing file,

@@ -42,7 +42,7 @@ public:
     struct Disk {
         platform::ReadStatus status = platform::ReadStatus::Missing;
         QByteArray bytes;
-        QString reason;   // why it could not be read
+        QString reason; // why it could not be read
         bool operator==(const Disk& other) const { return status == other.status && bytes == other.bytes; }
     };
 
@@ -51,11 +51,11 @@ private:
     static bool show(QPlainTextEdit* memo, const QByteArray& bytes);
     bool unchangedSinceLoad(const Disk& now) const;
 
-    Disk loaded_;                // the file as the last load or reload read it
-    bool wrote_ = false;         // the last save wrote the file since: it holds written_
+    Disk loaded_;        // the file as the last load or reload read it
+    bool wrote_ = false; // the last save wrote the file since: it holds written_
     QString written_;
-    QString unread_;             // why the file could not be read at the last load
-    bool leftToOther_ = false;   // the last save did not write over another program's text
+    QString unread_;           // why the file could not be read at the last load
+    bool leftToOther_ = false; // the last save did not write over another program's text
 };
 
 } // namespace binding

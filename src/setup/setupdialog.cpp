@@ -87,8 +87,9 @@ bool opensList(const QKeyEvent* key)
 } // namespace
 
 TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       // Value-initialised, so that the pages are null until the form is set up.
       Ui::TOppsettDialog()
 {
@@ -213,14 +214,17 @@ void TOppsettDialog::buildOtherPages()
     };
     for (const auto& b : buttons) {
         const auto handler = b.handler;
-        connect(b.button, &QPushButton::clicked, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
+        connect(b.button, &QPushButton::clicked, this,
+                [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
     }
     connect(system()->ui->BitBtn9, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn9Click(); }); });
-    connect(system()->ui->BitBtn10, &QPushButton::clicked, this, [this] { platform::Guarded([&] { BitBtn10Click(); }); });
+    connect(system()->ui->BitBtn10, &QPushButton::clicked, this,
+            [this] { platform::Guarded([&] { BitBtn10Click(); }); });
     // Once the server is set, the server settings dialog no longer opens by
     // itself: the System tab opens it on request.
     system()->ui->GroupBoxKonfigurasjon->installEventFilter(this);
-    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), system()->ui->GroupBoxKonfigurasjon->parentWidget());
+    auto* serverSettings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")),
+                                         system()->ui->GroupBoxKonfigurasjon->parentWidget());
     serverSettings->setContext(Qt::WidgetWithChildrenShortcut);
     connect(serverSettings, &QShortcut::activated, this,
             [this] { platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); }); });
@@ -332,7 +336,8 @@ void TOppsettDialog::bringUpToDate(binding::Files files)
 
 void TOppsettDialog::showUpdatedNotice()
 {
-    const QString text = QStringLiteral("Oppdatert fra filen kl. ") + QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    const QString text = QStringLiteral("Oppdatert fra filen kl. ")
+        + QTime::currentTime().toString(QStringLiteral("HH:mm"));
     LabelOppdatert->setText(text);
     LabelOppdatert->setAccessibleName(text);
     LabelOppdatert->show();
@@ -445,14 +450,16 @@ void TOppsettDialog::BitBtn9Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    ftpunit::ShowTransferReport(ftpunit::SendConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked()));
+    ftpunit::ShowTransferReport(
+        ftpunit::SendConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked()));
 }
 
 void TOppsettDialog::BitBtn10Click()
 {
     const Busy busy(busy_);
     useConfigServerFields();
-    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(system()->ui->eConfigBruker->isChecked(), system()->ui->cHosts->isChecked());
+    const ftpunit::TransferReport report = ftpunit::FetchConfiguration(system()->ui->eConfigBruker->isChecked(),
+                                                                       system()->ui->cHosts->isChecked());
     Les();
     ftpunit::ShowTransferReport(report);
 }
@@ -483,7 +490,7 @@ void TOppsettDialog::SpeedButton11Click() { pickFolderInto(mapper()->ui->PDFmapp
 
 void TOppsettDialog::SpeedButton9Click()
 {
-    OpenDialog.filterIndex = 2;   // "Programfiler"
+    OpenDialog.filterIndex = 2; // "Programfiler"
     pickFileInto(diverse()->ui->Tekstbehandler);
 }
 
@@ -522,11 +529,13 @@ bool TOppsettDialog::eventFilter(QObject* watched, QEvent* event)
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+    if (utskrift()->ui->FontHeader && watched == utskrift()->ui->FontHeader->lineEdit()
+        && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { FontHeaderDblClick(); });
         return true;
     }
-    if (system()->ui->GroupBoxKonfigurasjon && watched == system()->ui->GroupBoxKonfigurasjon && event->type() == QEvent::MouseButtonDblClick) {
+    if (system()->ui->GroupBoxKonfigurasjon && watched == system()->ui->GroupBoxKonfigurasjon
+        && event->type() == QEvent::MouseButtonDblClick) {
         platform::Guarded([&] { GroupBoxKonfigurasjonDblClick(); });
         return true;
     }

@@ -157,7 +157,7 @@ private:
     // Shown with only its first page loaded; the first paint completes the pages.
     bool firstPageOnly_ = false;
     bool completeAfterPaint_ = false;
-    QScrollArea* scroller_ = nullptr;   // only on a screen too small for the window
+    QScrollArea* scroller_ = nullptr; // only on a screen too small for the window
 
     binding::Schema schema_;
     binding::Group loadWalk_;

@@ -2,11 +2,7 @@
 
 #include "platform/gui/fonts.h"
 
-TabPage::TabPage(QWidget* parent)
-    : QWidget(parent)
-{
-    setFont(pageFont());
-}
+TabPage::TabPage(QWidget* parent) : QWidget(parent) { setFont(pageFont()); }
 
 QFont TabPage::pageFont()
 {

@@ -24,7 +24,7 @@ struct BareRun {
     int code = -1;
     QString out;
     QString err;
-    QStringList created;   // what it left in the folder
+    QStringList created; // what it left in the folder
 };
 
 BareRun runBare(const QStringList& arguments)
@@ -66,6 +66,7 @@ private slots:
     void applicationIdentity();
 };
 
+// clang-format off
 void TestDesktop::infoOptions_data()
 {
     const QString help = QStringLiteral("Bruk: oppsett [--debug] [-install] [-ip ADRESSE] [--user NAVN]\n");
@@ -85,6 +86,7 @@ void TestDesktop::infoOptions_data()
     QTest::newRow("version before help") << QStringList{"-v", "-h"} << version;
     QTest::newRow("beside ignored arguments") << QStringList{"--HELP", "x", "--version"} << version;
 }
+// clang-format on
 
 // Without any display, with the maker folder and the working directory in an
 // empty temporary folder: the answer on standard output, status 0, nothing
@@ -126,6 +128,7 @@ void TestDesktop::noDisplay()
 
 // The desktop entry's name without ".desktop", and the program's icon in
 // every size the icon theme gets, on every window made after.
+// clang-format off
 void TestDesktop::valuesAskForNothing_data()
 {
     // A "-v" or "--help" right after --user or -ip is that option's value.
@@ -136,6 +139,7 @@ void TestDesktop::valuesAskForNothing_data()
     QTest::newRow("-ip --version --debug") << QStringList{"-ip", "--version", "--debug"};
     QTest::newRow("--user -ip -h") << QStringList{"--user", "-ip", "-h"};
 }
+// clang-format on
 
 void TestDesktop::valuesAskForNothing()
 {

@@ -31,7 +31,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("APPDATA"), fx.appdata());
         env.insert(QStringLiteral("USERNAME"), QStringLiteral("kari"));
-        env.insert(QStringLiteral("CUPS_SERVER"), fx.path("cups.sock"));   // no printer of this machine
+        env.insert(QStringLiteral("CUPS_SERVER"), fx.path("cups.sock")); // no printer of this machine
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(DRIVER_PLUGINS));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("oppsettdriver"));
         process_.setProcessEnvironment(env);
@@ -66,11 +66,13 @@ public:
     // Types as the user does; "\n" is Enter.
     QString type(const QString& control, QString text)
     {
-        return ask(QStringLiteral("type ") + control + u' ' + text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")));
+        return ask(QStringLiteral("type ") + control + u' '
+                   + text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")));
     }
     bool endsWell()
     {
-        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit
+            && process_.exitCode() == 0;
     }
 
 private:
@@ -108,7 +110,7 @@ struct Office {
     explicit Office(const QByteArray& settings) : ini(fx.work() + QStringLiteral("/TOVALDIR.INI"))
     {
         fx.writeFile(ini, settings);
-        QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+        QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     }
     QString file(const QString& name) const { return fx.work() + u'/' + name; }
 };
@@ -127,6 +129,7 @@ private slots:
     void changeOnDiskShowsInTheRealProgram();
 };
 
+// clang-format off
 void TestSharing::anotherProgramBetweenBrukAndOk_data()
 {
     QTest::addColumn<QString>("how");
@@ -135,6 +138,7 @@ void TestSharing::anotherProgramBetweenBrukAndOk_data()
     QTest::newRow("in place, the same size") << "in place" << "22222222";
     QTest::newRow("in place, another size") << "in place" << "222";
 }
+// clang-format on
 
 // Another program changes keys and adds one while the dialog is open; the user
 // edits a field, presses "Bruk", the other program writes again, the user
@@ -170,12 +174,14 @@ void TestSharing::anotherProgramBetweenBrukAndOk()
     QCOMPARE(valueOnDisk(office.ini, "Firma_Telefon"), telefon);
 }
 
+// clang-format off
 void TestSharing::textFileChangedOnDisk_data()
 {
     QTest::addColumn<bool>("memoEdited");
     QTest::newRow("the Tekster tab never opened") << false;
     QTest::newRow("its memo edited too") << true;
 }
+// clang-format on
 
 // Another program writes FIRMA.TXV (by rename) and FIRMA.TXB (in place) while
 // the dialog is open. An untouched memo leaves the other's text; an edited one
@@ -212,8 +218,8 @@ void TestSharing::textFileChangedOnDisk()
     QCOMPARE(Fixture::readFile(txv), memoEdited ? QByteArray("min vare\r\nlinje 2") : QByteArray("annen vare"));
     QCOMPARE(Fixture::readFile(txb), QByteArray("annen bransje"));
     const QStringList copies = QDir(office.fx.work()).entryList({QStringLiteral("*.annet-*")}, QDir::Files);
-    const QStringList warnings =
-        Fixture::logMessages(office.fx.maker() + QStringLiteral("log/oppsett.log")).filter(QRegularExpression("^ADVARSEL: "));
+    const QStringList warnings = Fixture::logMessages(office.fx.maker() + QStringLiteral("log/oppsett.log"))
+                                     .filter(QRegularExpression("^ADVARSEL: "));
     if (memoEdited) {
         QCOMPARE(copies.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^FIRMA\\.TXV\\.annet-\\d{8}-\\d{6}$")).match(copies[0]).hasMatch(),
@@ -221,7 +227,8 @@ void TestSharing::textFileChangedOnDisk()
         const QString kept = office.file(copies[0]);
         QCOMPARE(Fixture::readFile(kept), QByteArray("annen vare"));
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].startsWith(QStringLiteral("ADVARSEL: ") + txv) && warnings[0].endsWith(kept), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("ADVARSEL: ") + txv) && warnings[0].endsWith(kept),
+                 qPrintable(warnings[0]));
         QVERIFY2(message.contains(kept), qPrintable(message));
     } else {
         QCOMPARE(copies, QStringList());
@@ -233,12 +240,14 @@ void TestSharing::textFileChangedOnDisk()
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// clang-format off
 void TestSharing::copiesTogether_data()
 {
     QTest::addColumn<int>("copies");
     QTest::newRow("two copies") << 2;
     QTest::newRow("five copies") << 5;
 }
+// clang-format on
 
 // Copies of the program edit keys of their own, which the file does not hold
 // yet, press "Bruk" together, each edits another key and they press "O&k"
@@ -273,7 +282,8 @@ void TestSharing::copiesTogether()
     for (int i = 0; i < copies; ++i) {
         if (valueOnDisk(office.ini, QStringLiteral("Avdeling%1").arg(i + 1)) != QStringLiteral("Avdeling %1").arg(i))
             lost << QStringLiteral("Avdeling%1").arg(i + 1);
-        if (valueOnDisk(office.ini, QStringLiteral("Arbeid_Timekonto%1").arg(i + 1)) != QStringLiteral("konto %1").arg(i))
+        if (valueOnDisk(office.ini, QStringLiteral("Arbeid_Timekonto%1").arg(i + 1))
+            != QStringLiteral("konto %1").arg(i))
             lost << QStringLiteral("Arbeid_Timekonto%1").arg(i + 1);
     }
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u' ') + u'\n' + QString::fromLatin1(Fixture::readFile(office.ini))));
@@ -286,12 +296,14 @@ void TestSharing::copiesTogether()
 // field the user edited keeps the user's text, and the notice says when.
 void TestSharing::changeOnDiskShowsInTheRealProgram()
 {
-    Office office("[STANDARD]\r\nArbeid_ArbeidstidStart=07:30\r\nFirma_Navn=Gammel\r\nFirma_PostAdresse=Postboks 1\r\n");
+    Office office(
+        "[STANDARD]\r\nArbeid_ArbeidstidStart=07:30\r\nFirma_Navn=Gammel\r\nFirma_PostAdresse=Postboks 1\r\n");
     Copy copy(office.fx);
     QCOMPARE(copy.ask("ready"), QStringLiteral("ready"));
     QCOMPARE(copy.ask("get LabelOppdatert"), QStringLiteral("value (hidden)"));
     QCOMPARE(copy.type("bNavn", "Mitt navn"), QStringLiteral("ok"));
-    otherWrites(office.ini, Fixture::readFile(office.ini).replace("Gammel", "Annet").replace("Postboks 1", "Storgata 1"), "rename");
+    otherWrites(office.ini,
+                Fixture::readFile(office.ini).replace("Gammel", "Annet").replace("Postboks 1", "Storgata 1"), "rename");
     QElapsedTimer clock;
     clock.start();
     QString shown;
@@ -300,8 +312,9 @@ void TestSharing::changeOnDiskShowsInTheRealProgram()
     QCOMPARE(shown, QStringLiteral("value Storgata 1"));
     QCOMPARE(copy.ask("get bNavn"), QStringLiteral("value Mitt navn"));
     const QString notice = copy.ask("get LabelOppdatert");
-    QVERIFY2(QRegularExpression(QStringLiteral("^value Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(notice).hasMatch(),
-             qPrintable(notice));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^value Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(notice).hasMatch(),
+        qPrintable(notice));
     QCOMPARE(copy.ask("click OKBtn"), QStringLiteral("ok"));
     QVERIFY(copy.endsWell());
     QCOMPARE(valueOnDisk(office.ini, "Firma_Navn"), QStringLiteral("Mitt navn"));

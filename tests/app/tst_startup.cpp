@@ -50,12 +50,14 @@ private slots:
     {
         platform::SetProgramFilePath(QStringLiteral("/opt/tovaldir/bin/oppsett"));
         registry_.emplace();
-        (*registry_)->SetString(QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
-                                QStringLiteral("ComputerName"), QStringLiteral("KONTOR-3"));
+        (*registry_)
+            ->SetString(QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
+                        QStringLiteral("ComputerName"), QStringLiteral("KONTOR-3"));
         const QString tcpip = QStringLiteral("System\\CurrentControlSet\\Services\\Tcpip\\Parameters");
         (*registry_)->SetString(tcpip, QStringLiteral("Domain"), QStringLiteral("firma.no"));
-        (*registry_)->SetString(tcpip + QStringLiteral("\\Interfaces\\{1}"), QStringLiteral("IPAddress"),
-                                QStringLiteral("10.0.0.7"));
+        (*registry_)
+            ->SetString(tcpip + QStringLiteral("\\Interfaces\\{1}"), QStringLiteral("IPAddress"),
+                        QStringLiteral("10.0.0.7"));
         username_.emplace("USERNAME", QStringLiteral("kari"));
     }
     void cleanup()
@@ -113,6 +115,7 @@ private:
     std::optional<ScopedEnv> username_;
 };
 
+// clang-format off
 void TestStartup::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -135,6 +138,7 @@ void TestStartup::commandLine_data()
     QTest::newRow("last occurrence wins") << QStringList{"--user", "a", "--user", "b"} << false << false << "" << "b";
     QTest::newRow("others ignored") << QStringList{"foo", "-debug", "debug"} << false << false << "" << "";
 }
+// clang-format on
 
 void TestStartup::commandLine()
 {
@@ -159,7 +163,7 @@ void TestStartup::settingsFileInTheWorkingDirectoryWins()
     Fixture fx;
     fx.writeFile(fx.work() + QStringLiteral("/TOVALDIR.INI"), "[STANDARD]\r\nhere=work\r\n");
     fx.writeFile(fx.maker() + QStringLiteral("etc/TOVALDIR.INI"), "[STANDARD]\r\nhere=maker\r\n");
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree, which would reset "etc"
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree, which would reset "etc"
     app::RunStartup({});
     QCOMPARE(hs_reg::SettingsPath(), fx.work() + QStringLiteral("/TOVALDIR.INI"));
     QCOMPARE(hs_reg::SettingsFolder(), fx.work() + u'/');
@@ -201,7 +205,8 @@ void TestStartup::oneWriteForTheStartAndEachLoad()
     Fixture fx;
     const QString etc = fx.maker() + QStringLiteral("etc");
     const QString ini = etc + QStringLiteral("/TOVALDIR.INI");
-    QByteArray content("; mine\r\n[STANDARD]\r\nLogToFile=1\r\nDeleteTemporaryFiles=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
+    QByteArray content(
+        "; mine\r\n[STANDARD]\r\nLogToFile=1\r\nDeleteTemporaryFiles=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
     for (int i = 0; i < 200; ++i)
         content += "Varer_databaseTekst_" + QByteArray::number(i) + "=tekst " + QByteArray::number(i) + "\r\n";
     fx.writeFile(ini, content);
@@ -226,7 +231,7 @@ void TestStartup::oneWriteForTheStartAndEachLoad()
             QCOMPARE(writes.take(), first ? 1 : 0);
             QVERIFY(Fixture::readFile(ini).contains("\r\nintranett_folder=" + QFile::encodeName(fx.maker())
                                                     + "intranett/\r\n"));
-            dialog.BitBtn3Click();   // "Hent": the load again
+            dialog.BitBtn3Click(); // "Hent": the load again
             QCOMPARE(writes.take(), 0);
             dialog.done(0);
         }
@@ -237,6 +242,7 @@ void TestStartup::oneWriteForTheStartAndEachLoad()
     QCOMPARE(fx.messages, QStringList());
 }
 
+// clang-format off
 void TestStartup::switches_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -254,6 +260,7 @@ void TestStartup::switches_data()
     QTest::newRow("debug keeps verbose on")
         << QStringList{"--debug"} << QByteArray("[STANDARD]\r\nLogToFile=1\r\n") << true << true;
 }
+// clang-format on
 
 void TestStartup::switches()
 {
@@ -281,12 +288,14 @@ void TestStartup::switches()
     QVERIFY(fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestStartup::clearLogOnStartup_data()
 {
     QTest::addColumn<bool>("logOn");
     QTest::newRow("log on") << true;
     QTest::newRow("log off") << false;
 }
+// clang-format on
 
 void TestStartup::clearLogOnStartup()
 {
@@ -305,6 +314,7 @@ void TestStartup::clearLogOnStartup()
     QCOMPARE(Fixture::logMessages(logFile), expected);
 }
 
+// clang-format off
 void TestStartup::installationTreeStage_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -316,6 +326,7 @@ void TestStartup::installationTreeStage_data()
     QTest::newRow("-install with a data folder") << QStringList{"-install"} << true << true << 1;
     QTest::newRow("-install without a data folder runs once") << QStringList{"-install"} << false << true << 0;
 }
+// clang-format on
 
 void TestStartup::installationTreeStage()
 {
@@ -339,6 +350,7 @@ void TestStartup::installationTreeStage()
     QCOMPARE(disk.contains("maler\\mb4_folder=" + QFile::encodeName(fx.maker()) + "maler/mb4/\r\n"), runs);
 }
 
+// clang-format off
 void TestStartup::temporaryFileCleanupStage_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -365,6 +377,7 @@ void TestStartup::temporaryFileCleanupStage_data()
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n")
         << QStringList{suite, "Sletter mappen @Mtmp/", "Sletter @Mtmp/f"} << true << false;
 }
+// clang-format on
 
 void TestStartup::temporaryFileCleanupStage()
 {
@@ -387,7 +400,7 @@ void TestStartup::temporaryFileCleanupStage()
     QCOMPARE(!QFileInfo::exists(temp + QStringLiteral("/f")), tempCleared);
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("tmp")).isDir());
     QVERIFY(QFileInfo(temp).isDir());
-    QVERIFY(!QApplication::overrideCursor());   // the hourglass is gone again
+    QVERIFY(!QApplication::overrideCursor()); // the hourglass is gone again
     for (QString& line : before)
         line.replace(QStringLiteral("@M"), fx.maker()).replace(QStringLiteral("@T"), temp + u'/');
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
@@ -395,6 +408,7 @@ void TestStartup::temporaryFileCleanupStage()
     QCOMPARE(lines.mid(0, start), before);
 }
 
+// clang-format off
 void TestStartup::userLines_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -407,6 +421,7 @@ void TestStartup::userLines_data()
     QTest::newRow("-ip") << QStringList{"--debug", "-ip", "192.168.77.1"} << QByteArray()
                          << QStringList{"BRUKER: KARI", "LOGIN: kari  node: KONTOR-3.firma.no IP:192.168.77.1"};
 }
+// clang-format on
 
 void TestStartup::userLines()
 {
@@ -430,18 +445,21 @@ void TestStartup::shutdownWritesAndLogs()
     app::Shutdown();
     QVERIFY(Fixture::readFile(ini).contains("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Dravelund\r\n"));
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
-    QCOMPARE(lines.mid(2), QStringList({QStringLiteral("BRUKER: KARI"), kLogin, QStringLiteral("Oppdaterer ") + ini,
-                                         QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+    QCOMPARE(lines.mid(2),
+             QStringList({QStringLiteral("BRUKER: KARI"), kLogin, QStringLiteral("Oppdaterer ") + ini,
+                          QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
 }
 
 // ---- Faults: each run goes from start-up to the end of shutdown ----
 
+// clang-format off
 void TestStartup::readOnlySettingsFile_data()
 {
     QTest::addColumn<bool>("verbose");
     QTest::newRow("verbose") << true;
     QTest::newRow("quiet") << false;
 }
+// clang-format on
 
 void TestStartup::readOnlySettingsFile()
 {
@@ -452,7 +470,7 @@ void TestStartup::readOnlySettingsFile()
     fx.writeFile(ini, before);
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(ini, readOnly);
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
 
     app::RunStartup(verbose ? QStringList{QStringLiteral("--debug")} : QStringList());
     // The start's folder resolution skipped the file; the run's changes stay in memory.
@@ -468,7 +486,8 @@ void TestStartup::readOnlySettingsFile()
     QStringList expected{QStringLiteral("START: /opt/tovaldir/bin/oppsett"), QStringLiteral("INIFIL: ") + ini,
                          QStringLiteral("BRUKER: KARI")};
     if (verbose)
-        expected << kLogin << QStringLiteral("ADVARSEL: ") + ini + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret.")
+        expected << kLogin
+                 << QStringLiteral("ADVARSEL: ") + ini + QStringLiteral(" er skrivebeskyttet og vil ikke bli lagret.")
                  << QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 1 advarsler");
     QCOMPARE(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")), expected);
     QCOMPARE(fx.messages, QStringList());
@@ -479,7 +498,7 @@ void TestStartup::readOnlyLogFolder()
     Fixture fx;
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nClearLogFileOnStartup=1\r\n");
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     const QString logFolder = fx.maker() + QStringLiteral("log");
     // Root writes into any folder whatever its mode: a read-only mount stops
     // root too; anyone else is stopped by the mode.
@@ -502,7 +521,8 @@ void TestStartup::readOnlyLogFolder()
     // BRUKER, LOGIN, Oppdaterer, AVSLUTTER) fail the same way and add none,
     // and the run goes on to the end.
     const QString logFile = logFolder + QStringLiteral("/oppsett.log");
-    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code)});
+    QCOMPARE(fx.messages,
+             QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (%2)").arg(logFile).arg(code)});
     QVERIFY(!QFile::exists(logFile));
     QVERIFY(!hs_reg::IniFileLoaded());
     // The settings file was written as usual.
@@ -511,12 +531,14 @@ void TestStartup::readOnlyLogFolder()
         QFile::setPermissions(logFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// clang-format off
 void TestStartup::settingsRemovedDuringTheRun_data()
 {
     QTest::addColumn<bool>("wholeFolder");
     QTest::newRow("settings folder removed") << true;
     QTest::newRow("settings file removed") << false;
 }
+// clang-format on
 
 void TestStartup::settingsRemovedDuringTheRun()
 {
@@ -525,7 +547,7 @@ void TestStartup::settingsRemovedDuringTheRun()
     const QString etc = fx.maker() + QStringLiteral("etc");
     const QString ini = etc + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\n");
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     app::RunStartup({QStringLiteral("--debug")});
     QCOMPARE(hs_reg::SettingsPath(), ini);
     hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Endret"));
@@ -547,17 +569,20 @@ void TestStartup::settingsRemovedDuringTheRun()
         QCOMPARE(lines.size(), 8);
         QVERIFY2(lines[4].startsWith(QStringLiteral("FEIL: Kan ikke lagre filen ") + ini + QStringLiteral(": ")),
                  qPrintable(lines[4]));
-        QCOMPARE(lines.mid(5), QStringList({QStringLiteral("INI-CRASH i HS_REG"), QStringLiteral("Oppdaterer ") + ini,
-                                            QStringLiteral("AVSLUTTER PROGRAM. 1 feilmeldinger og 0 advarsler")}));
+        QCOMPARE(lines.mid(5),
+                 QStringList({QStringLiteral("INI-CRASH i HS_REG"), QStringLiteral("Oppdaterer ") + ini,
+                              QStringLiteral("AVSLUTTER PROGRAM. 1 feilmeldinger og 0 advarsler")}));
     } else {
         // A file removed from its folder is written anew, with the run's changes.
         QVERIFY(Fixture::readFile(ini).startsWith("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Endret\r\n"));
-        QCOMPARE(lines.mid(4), QStringList({QStringLiteral("Oppdaterer ") + ini,
-                                            QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+        QCOMPARE(lines.mid(4),
+                 QStringList({QStringLiteral("Oppdaterer ") + ini,
+                              QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     }
     QCOMPARE(fx.messages, QStringList());
 }
 
+// clang-format off
 void TestStartup::textFileThatCannotBeWrittenDuringTheRun_data()
 {
     QTest::addColumn<QString>("file");
@@ -565,6 +590,7 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun_data()
     QTest::newRow("FIRMA.TXP made read-only") << "FIRMA.TXP" << false;
     QTest::newRow("a folder in place of FIRMA.TXL") << "FIRMA.TXL" << true;
 }
+// clang-format on
 
 // A standard text file that stops being writable while the program runs: the
 // save stops at it (the dialog's own tests show what it leaves in memory), and
@@ -577,9 +603,10 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     Fixture fx;
     const QString work = fx.work() + u'/';
     const QString ini = work + QStringLiteral("TOVALDIR.INI");
-    fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\nFirma_Navn=Gammel\r\n"
-                      "Net_Alias=gammel\r\nDatabase_SistBrukt=gammel\r\n");
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    fx.writeFile(ini,
+                 "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\nFirma_Navn=Gammel\r\n"
+                 "Net_Alias=gammel\r\nDatabase_SistBrukt=gammel\r\n");
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     // The text files in the order the save writes them.
     const QStringList order{QStringLiteral("oppsett.TXT"), QStringLiteral("FIRMA.TXP"), QStringLiteral("FIRMA.TXV"),
                             QStringLiteral("FIRMA.TXB"), QStringLiteral("FIRMA.TXL")};
@@ -599,8 +626,9 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
             QCOMPARE(dialog.tekster()->ui->SdtTekst->toPlainText(), QStringLiteral("gammel FIRMA.TXV\nlinje 2"));
             dialog.firma()->ui->bNavn->setText(QStringLiteral("Ny"));
             dialog.databaser()->ui->Standard->setText(QStringLiteral("ny"));
-            for (QPlainTextEdit* memo : {dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst, dialog.tekster()->ui->Bransjetekst,
-                                         dialog.tekster()->ui->Leveringstekst})
+            for (QPlainTextEdit* memo :
+                 {dialog.tekster()->ui->Memo, dialog.tekster()->ui->StdTekst2, dialog.tekster()->ui->SdtTekst,
+                  dialog.tekster()->ui->Bransjetekst, dialog.tekster()->ui->Leveringstekst})
                 memo->setPlainText(QStringLiteral("ny tekst"));
             if (folder) {
                 QVERIFY(QFile::remove(work + file));
@@ -609,17 +637,18 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
                 QVERIFY(QFile::setPermissions(work + file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
             }
             QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
-            QVERIFY(dialog.isVisible());   // the save stopped: "O&k" does not close
+            QVERIFY(dialog.isVisible()); // the save stopped: "O&k" does not close
             QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
         });
-        result = dialog.exec();   // as the main program runs it
+        result = dialog.exec(); // as the main program runs it
     }
     app::Shutdown();
 
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(fx.messages.size(), 1);
-    QVERIFY2(fx.messages[0].startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + work + file + QStringLiteral(": ")),
-             qPrintable(fx.messages[0]));
+    QVERIFY2(
+        fx.messages[0].startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + work + file + QStringLiteral(": ")),
+        qPrintable(fx.messages[0]));
     QVERIFY(!hs_reg::IniFileLoaded());
     // Shutdown wrote the settings file whole: the keys stored before the text
     // files, and not the database fields after them.
@@ -646,11 +675,13 @@ void TestStartup::textFileThatCannotBeWrittenDuringTheRun()
     expected.sort();
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
     const QStringList lines = Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Oppdaterer ") + ini,
-                                                       QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList({QStringLiteral("Oppdaterer ") + ini,
+                          QStringLiteral("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler")}));
     platform::SetPrinterListHook({});
 }
 
+// clang-format off
 void TestStartup::interruptedSaveAtStart_data()
 {
     QTest::addColumn<QString>("since");   // what happened to the file after the cut
@@ -667,6 +698,7 @@ void TestStartup::interruptedSaveAtStart_data()
     // The standard text files are saved in place too where need be.
     QTest::newRow("a standard text file, cut halfway") << "cut" << true << "FIRMA.TXV";
 }
+// clang-format on
 
 // A save in place that a kill cut short left its recovery copy and its note
 // (what the file was when the save began, and its old content), as the save
@@ -680,9 +712,9 @@ void TestStartup::interruptedSaveAtStart()
     QFETCH(bool, finished);
     QFETCH(QString, file);
     Fixture fx;
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     const QString settings = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
-    const QString ini = fx.maker() + QStringLiteral("etc/") + file;   // the file cut
+    const QString ini = fx.maker() + QStringLiteral("etc/") + file; // the file cut
     const QByteArray old("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Gammelt navn\r\nGammel=gammel gammel\r\n");
     const QByteArray fresh("[STANDARD]\r\nLogToFile=1\r\nFirma_Navn=Nytt navn\r\n");
     if (ini != settings)
@@ -695,12 +727,13 @@ void TestStartup::interruptedSaveAtStart()
     fx.writeFile(copy, fresh);
     fx.writeFile(copy + QStringLiteral(".sti"),
                  QFile::encodeName(ini) + '\n' + QByteArray::number(qulonglong(st.st_dev)) + '\n'
-                     + QByteArray::number(qulonglong(st.st_ino)) + '\n' + QByteArray::number(qlonglong(st.st_size)) + '\n'
-                     + QByteArray::number(qlonglong(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) + '\n' + old);
+                     + QByteArray::number(qulonglong(st.st_ino)) + '\n' + QByteArray::number(qlonglong(st.st_size))
+                     + '\n' + QByteArray::number(qlonglong(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) + '\n'
+                     + old);
     // Pieces of a copy and of a note that kills cut short while they were written.
     fx.writeFile(copy + QStringLiteral(".a1B2c3"), fresh.left(10));
     fx.writeFile(copy + QStringLiteral(".sti.x9Y8z7"), "halv");
-    QByteArray other;   // what another program left in the file
+    QByteArray other; // what another program left in the file
     QThread::msleep(10);
     if (since == u"cut") {
         QFile f(ini);
@@ -773,6 +806,7 @@ void TestStartup::interruptedSaveAtStart()
                                  : QStringList{QStringLiteral("ADVARSEL: ") + fx.messages[0].section(u'|', 1)});
 }
 
+// clang-format off
 void TestStartup::specialFiles_data()
 {
     QTest::addColumn<QString>("file");   // below the maker folder
@@ -786,6 +820,7 @@ void TestStartup::specialFiles_data()
         }
     }
 }
+// clang-format on
 
 // Something other than a regular file in place of the settings file, a text
 // file or the log: start-up, the dialog's load and "Bruk", and shutdown all
@@ -797,7 +832,7 @@ void TestStartup::specialFiles()
     platform::SetPrinterListHook([] { return QStringList{QStringLiteral("Lister")}; });
     const auto noPrinters = qScopeGuard([] { platform::SetPrinterListHook({}); });
     Fixture fx;
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
     const QString special = fx.maker() + file;
     if (special != ini)
@@ -811,7 +846,7 @@ void TestStartup::specialFiles()
     {
         TOppsettDialog dialog;
         dialog.Les();
-        dialog.BitBtn1Click();   // "Bruk"
+        dialog.BitBtn1Click(); // "Bruk"
     }
     app::Shutdown();
 
@@ -846,7 +881,7 @@ void TestStartup::specialFiles()
 void TestStartup::danglingLinkInTheWorkingDirectory()
 {
     Fixture fx;
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     const QString link = fx.work() + QStringLiteral("/TOVALDIR.INI");
     const QString to = fx.path("server/delt/TOVALDIR.INI");
     QVERIFY(QFile::link(to, link));
@@ -860,12 +895,14 @@ void TestStartup::danglingLinkInTheWorkingDirectory()
         + QStringLiteral(", som ikke kan åpnes (filen eller mappen finnes ikke). Innstillingsfilen ") + used
         + QStringLiteral(" brukes i stedet.");
     QCOMPARE(fx.messages, QStringList{QStringLiteral("ADVARSEL|") + text});
-    QVERIFY(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log")).contains(QStringLiteral("ADVARSEL: ") + text));
+    QVERIFY(Fixture::logMessages(fx.maker() + QStringLiteral("log/oppsett.log"))
+                .contains(QStringLiteral("ADVARSEL: ") + text));
     // The link stays as it was, and nothing is made where it points.
     QCOMPARE(QFileInfo(link).symLinkTarget(), to);
     QVERIFY(!QFileInfo::exists(fx.path("server")));
 }
 
+// clang-format off
 void TestStartup::cancelDoesNotWaitForALockHeldElsewhere_data()
 {
     QTest::addColumn<bool>("change");   // a change of this run's left to write
@@ -873,6 +910,7 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere_data()
     QTest::newRow("nothing left to write, the lock held long") << false << 60000;
     QTest::newRow("a change left to write, another copy's save of a moment") << true << 300;
 }
+// clang-format on
 
 // Another program holds the settings file's lock as the user leaves with
 // "Avbryt": the shutdown's write does not wait for it (the busy cursor never
@@ -883,7 +921,7 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     QFETCH(bool, change);
     QFETCH(int, holdMs);
     Fixture fx;
-    QDir().mkpath(fx.maker() + QStringLiteral("data"));   // no installation tree
+    QDir().mkpath(fx.maker() + QStringLiteral("data")); // no installation tree
     const QString ini = fx.work() + QStringLiteral("/TOVALDIR.INI");
     fx.writeFile(ini, "[STANDARD]\r\nLogToFile=1\r\nArbeid_ArbeidstidStart=07:30\r\n");
     app::RunStartup({QStringLiteral("--debug")});
@@ -895,8 +933,8 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     const QByteArray started = Fixture::readFile(ini);
     // Whether anything waits for the lock (and shows the busy cursor).
     QList<bool> waits;
-    platform::SetSharedFileHooks({[](const QString& line) { textfil::WriteLog(line); },
-                                  [&](bool waiting) { waits.append(waiting); }});
+    platform::SetSharedFileHooks(
+        {[](const QString& line) { textfil::WriteLog(line); }, [&](bool waiting) { waits.append(waiting); }});
     const auto unhook = qScopeGuard([] { platform::SetSharedFileHooks({}); });
     {
         TOppsettDialog dialog;
@@ -913,7 +951,7 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     app::Shutdown();
     QCOMPARE(waits, QList<bool>());
     if (!change)
-        QCOMPARE(holder.state(), QProcess::Running);   // still holding the lock
+        QCOMPARE(holder.state(), QProcess::Running); // still holding the lock
     holder.kill();
     holder.waitForFinished();
     if (change)
@@ -927,6 +965,7 @@ void TestStartup::cancelDoesNotWaitForALockHeldElsewhere()
     QCOMPARE(fx.messages, QStringList());
 }
 
+// clang-format off
 void TestStartup::realProgramAsAnotherUser_data()
 {
     QTest::addColumn<uint>("folderMode");   // root's folder of the settings file
@@ -935,6 +974,7 @@ void TestStartup::realProgramAsAnotherUser_data()
     QTest::newRow("root's file in a sticky folder open to all") << uint(01777) << uint(0666) << true;
     QTest::newRow("root's 0644 file in a folder the user may write") << uint(0777) << uint(0644) << false;
 }
+// clang-format on
 
 // The real program, run by another user of the office in the shared folder:
 // the start's write of the settings file goes in place where the file is open
@@ -1018,23 +1058,26 @@ void TestStartup::realProgramStarts()
     program.kill();
     program.waitForFinished();
 
-    registry_.reset();   // this machine's own answers
+    registry_.reset(); // this machine's own answers
     qputenv("USERNAME", "ola");
     const QString exe = QFileInfo(QStringLiteral(OPPSETT_EXE)).canonicalFilePath();
-    QCOMPARE(Fixture::logMessages(logFile).mid(0, 4),
-             QStringList({QStringLiteral("START: ") + exe, QStringLiteral("INIFIL: ") + ini, QStringLiteral("BRUKER: OLA"),
-                          QStringLiteral("LOGIN: ola  node: ") + hs_reg::ReadComputerName() + u'.'
-                              + hs_reg::ReadDomainName() + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));
+    QCOMPARE(
+        Fixture::logMessages(logFile).mid(0, 4),
+        QStringList({QStringLiteral("START: ") + exe, QStringLiteral("INIFIL: ") + ini, QStringLiteral("BRUKER: OLA"),
+                     QStringLiteral("LOGIN: ola  node: ") + hs_reg::ReadComputerName() + u'.' + hs_reg::ReadDomainName()
+                         + QStringLiteral(" IP:") + hs_reg::ReadIPAddress()}));
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("export/html/varer")).isDir());
     QVERIFY(Fixture::readFile(ini).contains("bin_folder=" + QFile::encodeName(QFileInfo(exe).path()) + "/\r\n"));
 }
 
+// clang-format off
 void TestStartup::realProgramWithASpecialTextFile_data()
 {
     QTest::addColumn<QString>("kind");   // as testsupport::MakeSpecialFile makes it
     for (const char* kind : {"fifo", "device", "socket", "folder", "loop"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
+// clang-format on
 
 // The real program's start, which loads the pages after its first paint, with
 // something other than a regular file in place of a standard text: the load
@@ -1095,7 +1138,8 @@ void TestStartup::codePageFoldersFromStartToShutdown()
     QVERIFY(ini.contains("\r\ntmp_folder=\r\n"));
     QVERIFY(ini.contains("\r\nlog_folder=\r\n"));
     QVERIFY(QFileInfo(maker + QStringLiteral("export/html/varer")).isDir());
-    QCOMPARE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("?")), QStringList());
+    QCOMPARE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("?")),
+             QStringList());
     QVERIFY(QFileInfo::exists(maker + QStringLiteral("tmp/keep")));
     const QStringList lines = Fixture::logMessages(maker + QStringLiteral("log/oppsett.log"));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^FEIL: Stien "))).size(), 1);
@@ -1109,12 +1153,14 @@ void TestStartup::codePageFoldersFromStartToShutdown()
 // folder at all, and the working directory removed), start-up stops before it
 // reads or writes anything: it never makes the tree at the root instead. Tried
 // in a child whose root is the test's folder.
+// clang-format off
 void TestStartup::noFolderAtAllStopsTheStart_data()
 {
     QTest::addColumn<QString>("appdata");
     QTest::newRow("APPDATA relative") << "rel";
     QTest::newRow("no home folder anywhere") << "";
 }
+// clang-format on
 
 void TestStartup::noFolderAtAllStopsTheStart()
 {
@@ -1131,7 +1177,8 @@ void TestStartup::noFolderAtAllStopsTheStart()
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("HOME");
         const auto listRoot = [] {
-            return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            return QDir(QStringLiteral("/"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         };
         const QStringList before = listRoot();
         if (::chdir("/w") != 0 || ::rmdir("/w") != 0)
@@ -1161,6 +1208,7 @@ void TestStartup::noFolderAtAllStopsTheStart()
     QVERIFY(!QFileInfo::exists(fx.path("Tovaldir")));
 }
 
+// clang-format off
 void TestStartup::realProgramKeepsItsLinesAndFolders_data()
 {
     // "@R" stands for the test's folder. A line of "lines" is expected in the
@@ -1200,6 +1248,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders_data()
         << QStringList{"--debug"} << QByteArray("DeleteTemporaryFiles=1\r\n") << ""
         << QStringList{"Sletter @R/appdata/Tovaldir/tmp/a FEIL: b"} << QStringList();
 }
+// clang-format on
 
 void TestStartup::realProgramKeepsItsLinesAndFolders()
 {
@@ -1209,7 +1258,7 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, kept);
     Fixture fx;
-    registry_.reset();   // this machine's own answers
+    registry_.reset(); // this machine's own answers
     auto expand = [&](QString text) {
         return text.replace(QStringLiteral("@R"), fx.root())
             .replace(QStringLiteral("@N"), hs_reg::ReadComputerName() + u'.' + hs_reg::ReadDomainName());
@@ -1232,16 +1281,15 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
     if (!mountedAt.isEmpty()) {
         // In a mount namespace of its own, the system's folder is the test's.
         program.start(QStringLiteral(PRIVATE_MOUNTS_EXE),
-                      QStringList{"sh", "-c",
-                                  "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", fx.path("mounted"), mountedAt,
-                                  OPPSETT_EXE}
+                      QStringList{"sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", fx.path("mounted"),
+                                  mountedAt, OPPSETT_EXE}
                           + args);
     } else {
         program.start(QStringLiteral(OPPSETT_EXE), args);
     }
     QVERIFY(program.waitForStarted());
     const QString logFile = settings.contains("log_folder=") ? fx.maker() + QStringLiteral("tmp/log/oppsett.log")
-                                                            : fx.maker() + QStringLiteral("log/oppsett.log");
+                                                             : fx.maker() + QStringLiteral("log/oppsett.log");
     const bool started = QTest::qWaitFor(
         [&] {
             return !Fixture::logMessages(logFile).filter(QRegularExpression(QStringLiteral("^LOGIN: "))).isEmpty()
@@ -1261,7 +1309,8 @@ void TestStartup::realProgramKeepsItsLinesAndFolders()
         QVERIFY2(logged.contains(expand(line)), qPrintable(expand(line) + "\nin\n" + logged.join(u'\n')));
     // No value made a line of its own.
     for (const QString& line : logged)
-        QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("^(FEIL: (forged|x|b)|01\\.01\\.2027)"))), qPrintable(line));
+        QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("^(FEIL: (forged|x|b)|01\\.01\\.2027)"))),
+                 qPrintable(line));
     for (const QString& file : kept)
         QVERIFY2(QFileInfo::exists(expand(file)), qPrintable(expand(file)));
 }

@@ -24,7 +24,7 @@ struct Seen {
     QWidget* focus = nullptr;
     QWidget* focusOfJa = nullptr;
     QWidget* focusOfNei = nullptr;
-    QRect window;      // client geometry
+    QRect window; // client geometry
     int outerWidth = 0;
     QRect label;
     QRect panel;
@@ -58,7 +58,7 @@ bool ask(const QString& question, bool preselected, const std::function<void(TJa
         seen->ja = form->JaKnapp->geometry();
         seen->nei = form->NeiKnapp->geometry();
         answer(form);
-        if (form->isVisible())   // the answer did not close it: end the question
+        if (form->isVisible()) // the answer did not close it: end the question
             form->done(QDialog::Rejected);
     });
     return JaNei::SporJaNei(question, preselected);
@@ -84,7 +84,7 @@ void TestJaNei::windowLayout()
     QCOMPARE(form.objectName(), QStringLiteral("JaNeiForm"));
     QCOMPARE(form.windowTitle(), QStringLiteral("?"));
     QCOMPARE(form.size(), QSize(592, 116));
-    QCOMPARE(form.minimumSize(), form.maximumSize());   // a fixed dialog border
+    QCOMPARE(form.minimumSize(), form.maximumSize()); // a fixed dialog border
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
@@ -114,6 +114,7 @@ void TestJaNei::windowLayout()
     QCOMPARE(form.NeiKnapp->nextInFocusChain(), static_cast<QWidget*>(form.JaKnapp));
 }
 
+// clang-format off
 void TestJaNei::answers_data()
 {
     QTest::addColumn<bool>("preselected");
@@ -130,6 +131,7 @@ void TestJaNei::answers_data()
         QTest::addRow("%s, Alt+N", p) << pre << "altN" << false;
     }
 }
+// clang-format on
 
 void TestJaNei::answers()
 {
@@ -137,7 +139,8 @@ void TestJaNei::answers()
     QFETCH(QString, action);
     QFETCH(bool, expected);
     Seen seen;
-    const bool answer = ask(QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?"), preselected,
+    const bool answer = ask(
+        QStringLiteral("Arbeidstid er ikke innlagt, legge det inn nå ?"), preselected,
         [&](TJaNeiForm* form) {
             if (action == u"enter")
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -151,7 +154,8 @@ void TestJaNei::answers()
                 QTest::mouseClick(form->NeiKnapp, Qt::LeftButton);
             else if (action == u"altJ" || action == u"altN") {
                 // Accelerators press their button through an animated click.
-                QTest::keyClick(QApplication::focusWidget(), action == u"altJ" ? Qt::Key_J : Qt::Key_N, Qt::AltModifier);
+                QTest::keyClick(QApplication::focusWidget(), action == u"altJ" ? Qt::Key_J : Qt::Key_N,
+                                Qt::AltModifier);
                 QTRY_VERIFY(!form->isVisible());
             }
         },
@@ -164,6 +168,7 @@ void TestJaNei::answers()
     QTRY_VERIFY(seen.form.isNull());
 }
 
+// clang-format off
 void TestJaNei::widening_data()
 {
     QTest::addColumn<QString>("question");
@@ -173,6 +178,7 @@ void TestJaNei::widening_data()
                                             "skal den legges inn nå før oppsettet lukkes ?");
     QTest::addRow("just too long") << QString();   // filled in below: just over the window's width
 }
+// clang-format on
 
 void TestJaNei::widening()
 {
@@ -188,7 +194,8 @@ void TestJaNei::widening()
     }
     const int needed = metrics.horizontalAdvance(question) + 50;
     Seen seen;
-    ask(question, true, [](TJaNeiForm* form) { form->close(); }, &seen);
+    ask(
+        question, true, [](TJaNeiForm* form) { form->close(); }, &seen);
     QVERIFY(seen.opened);
     if (needed <= designedOuter) {
         QCOMPARE(seen.window.size(), QSize(592, 116));
@@ -211,7 +218,8 @@ void TestJaNei::centredOverTheWindowInFront()
     main.activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
     Seen seen;
-    ask(QStringLiteral("Ferdig ?"), true, [](TJaNeiForm* form) { form->close(); }, &seen);
+    ask(
+        QStringLiteral("Ferdig ?"), true, [](TJaNeiForm* form) { form->close(); }, &seen);
     QVERIFY(seen.opened);
     QVERIFY((seen.window.center() - main.geometry().center()).manhattanLength() <= 2);
 }

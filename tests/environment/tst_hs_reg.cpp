@@ -231,6 +231,7 @@ private slots:
     void walkEntersNoFolderMountedOnTheWay();
 };
 
+// clang-format off
 void TestHsReg::booleans_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -244,6 +245,7 @@ void TestHsReg::booleans_data()
     QTest::newRow("empty") << QByteArray("k=") << false;
     QTest::newRow("missing") << QByteArray("other=1") << false;
 }
+// clang-format on
 
 void TestHsReg::booleans()
 {
@@ -253,6 +255,7 @@ void TestHsReg::booleans()
     QCOMPARE(hs_reg::ReadIniBool(QStringLiteral("k")), value);
 }
 
+// clang-format off
 void TestHsReg::integers_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -271,6 +274,7 @@ void TestHsReg::integers_data()
     QTest::newRow("leading zero, 8") << QByteArray("k=08") << 8;
     QTest::newRow("hexadecimal") << QByteArray("k=0x10") << 0;
 }
+// clang-format on
 
 void TestHsReg::integers()
 {
@@ -378,7 +382,7 @@ void TestHsReg::unreadableFileIsNeverWritten()
 {
     Fixture fx;
     const QString ini = fx.path("etc/TOVALDIR.INI");
-    QDir().mkpath(ini);   // a folder where the file should be: it cannot be read
+    QDir().mkpath(ini); // a folder where the file should be: it cannot be read
     hs_reg::SetSettingsPath(ini);
     hs_reg::LoadIniFile();
     QCOMPARE(fx.messages.size(), 1);
@@ -396,6 +400,7 @@ void TestHsReg::unreadableFileIsNeverWritten()
     QCOMPARE(Fixture::logMessages(textfil::LogFile()).filter(QStringLiteral("FEIL")), QStringList());
 }
 
+// clang-format off
 void TestHsReg::shutdown_data()
 {
     QTest::addColumn<QString>("situation");
@@ -409,6 +414,7 @@ void TestHsReg::shutdown_data()
     // is not written, and the log says so.
     QTest::newRow("locked elsewhere") << "locked" << QByteArray("[STANDARD]\r\nk=old\r\n") << QStringList{"INI-CRASH i HS_REG"};
 }
+// clang-format on
 
 void TestHsReg::shutdown()
 {
@@ -429,12 +435,12 @@ void TestHsReg::shutdown()
     if (situation == QLatin1String("full")) {
         full = std::make_unique<testsupport::MountedTmpfs>(s.path("etc"), QStringLiteral("size=16k"));
         if (!full->mounted())
-            QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1): the full disk is not tried").arg(full->error())));
+            QSKIP(
+                qPrintable(QStringLiteral("no small tmpfs here (%1): the full disk is not tried").arg(full->error())));
         s.writeFile(s.ini, "[STANDARD]\r\nk=old\r\n");
         QFile filler(s.path("etc/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-        }
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {}
     }
     std::optional<platform::SharedFileLock> held;
     if (situation == QLatin1String("locked"))
@@ -453,6 +459,7 @@ void TestHsReg::emptyFolderNameTouchesNothing()
     QVERIFY(!QFile::exists(s.ini));
 }
 
+// clang-format off
 void TestHsReg::resolveCreatesInsideTheMakerFolderOnly_data()
 {
     QTest::addColumn<QString>("name");
@@ -468,6 +475,7 @@ void TestHsReg::resolveCreatesInsideTheMakerFolderOnly_data()
                                                    << false;
     QTest::newRow("stored without separator") << "sync" << "@/appdata/Tovaldir/mysync" << "@/appdata/Tovaldir/mysync/" << true;
 }
+// clang-format on
 
 void TestHsReg::resolveCreatesInsideTheMakerFolderOnly()
 {
@@ -513,7 +521,8 @@ void TestHsReg::resolveWritesTheFileAndKeepsTheSection()
     hs_reg::WriteIniString(QStringLiteral("data_folder"), s.path("andre/"));
     hs_reg::SetIniSection(QStringLiteral("MINE"));
     hs_reg::tovaldirpath(QStringLiteral("data"));
-    QCOMPARE(Fixture::readFile(s.ini), "[ANNET]\r\n[FOLDERS]\r\ndata_folder=" + QFile::encodeName(s.path("andre/")) + "\r\n");
+    QCOMPARE(Fixture::readFile(s.ini),
+             "[ANNET]\r\n[FOLDERS]\r\ndata_folder=" + QFile::encodeName(s.path("andre/")) + "\r\n");
 }
 
 void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
@@ -565,6 +574,7 @@ void TestHsReg::resolveLeavesOutAWriteThatChangesNothing()
 // The resolutions of one piece of work in a collector: the file is written
 // once, when the outermost collector ends, with the bytes the resolutions one
 // by one would have left.
+// clang-format off
 void TestHsReg::collectedResolutionsWriteOnce_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -573,6 +583,7 @@ void TestHsReg::collectedResolutionsWriteOnce_data()
     QTest::newRow("a file of the suite")
         << QByteArray("; fra Tovaldir\n[STANDARD]\nFirma_Navn=Dravelund\n[FOLDERS]\ndata_folder=/ute/data\n") << true;
 }
+// clang-format on
 
 void TestHsReg::collectedResolutionsWriteOnce()
 {
@@ -627,6 +638,7 @@ void TestHsReg::collectedResolutionsWriteOnce()
 
 // What reads the file from disk or lets the store go writes what is collected
 // first, so no resolution's key is lost; the collector then has nothing left.
+// clang-format off
 void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain_data()
 {
     QTest::addColumn<int>("step");
@@ -636,6 +648,7 @@ void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain_data()
     QTest::newRow("WriteCollectedNow") << 3;
     QTest::newRow("ShutdownIniFile") << 4;
 }
+// clang-format on
 
 void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain()
 {
@@ -648,11 +661,21 @@ void TestHsReg::collectedWritesComeBeforeTheFileIsReadAgain()
         hs_reg::tovaldirpath(QStringLiteral("data"));
         QCOMPARE(writes.take(), 0);
         switch (step) {
-        case 0: hs_reg::LoadIniFile(); break;
-        case 1: hs_reg::FreeIniFile(); break;
-        case 2: hs_reg::FlushIniFile(); break;
-        case 3: hs_reg::WriteCollectedNow(); break;
-        case 4: hs_reg::ShutdownIniFile(); break;
+        case 0:
+            hs_reg::LoadIniFile();
+            break;
+        case 1:
+            hs_reg::FreeIniFile();
+            break;
+        case 2:
+            hs_reg::FlushIniFile();
+            break;
+        case 3:
+            hs_reg::WriteCollectedNow();
+            break;
+        case 4:
+            hs_reg::ShutdownIniFile();
+            break;
         }
         QCOMPARE(writes.take(), 1);
         QVERIFY(Fixture::readFile(s.ini).endsWith(key));
@@ -741,6 +764,7 @@ void TestHsReg::makerFolderWithoutAppdata()
         qunsetenv("XDG_DATA_HOME");
 }
 
+// clang-format off
 void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot_data()
 {
     // In a child whose root is the test's folder: no password database, so
@@ -765,6 +789,7 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot_data()
                                 "brukerdatabasen har ingen): mappene legges i /w/.local/share/Tovaldir/.";
     QTest::newRow("no home, working directory gone") << kUnset << kUnset << kUnset << true << "" << "";
 }
+// clang-format on
 
 void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
 {
@@ -779,8 +804,8 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
     Fixture fx;
     QDir().mkpath(fx.path("w"));
     const int rc = testsupport::RunInChangedRoot(fx.root(), [&] {
-        for (const auto& [name, value] : {std::pair{"APPDATA", appdata}, std::pair{"XDG_DATA_HOME", xdg},
-                                          std::pair{"HOME", home}}) {
+        for (const auto& [name, value] :
+             {std::pair{"APPDATA", appdata}, std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}}) {
             if (value == kUnset)
                 qunsetenv(name);
             else
@@ -809,12 +834,14 @@ void TestHsReg::makerFolderIsCleanAndNeverAtTheRoot()
         QCOMPARE(result.mid(2).join(u'\n'), problems);
 }
 
+// clang-format off
 void TestHsReg::programFolderTheFileCannotHold_data()
 {
     QTest::addColumn<QString>("folder");   // below the test's folder
     QTest::newRow("a letter outside code page 1252") << "Łukasz/bin";
     QTest::newRow("longer than 255 characters") << QString(250, u'p') + QStringLiteral("/bin");
 }
+// clang-format on
 
 void TestHsReg::programFolderTheFileCannotHold()
 {
@@ -837,6 +864,7 @@ void TestHsReg::programFolderTheFileCannotHold()
     QVERIFY2(problems.contains(QStringLiteral("bin_folder og doc_folder")), qPrintable(problems));
 }
 
+// clang-format off
 void TestHsReg::folderKeysTheFileCannotHold_data()
 {
     QTest::addColumn<QString>("path");
@@ -847,6 +875,7 @@ void TestHsReg::folderKeysTheFileCannotHold_data()
     QTest::newRow("255 characters") << u'/' + QString(253, u'a') << true;   // with the separator
     QTest::newRow("256 characters") << u'/' + QString(254, u'a') << false;
 }
+// clang-format on
 
 void TestHsReg::folderKeysTheFileCannotHold()
 {
@@ -893,6 +922,7 @@ void TestHsReg::makerFolderTheFileCannotHold()
     QCOMPARE(lines.filter(QStringLiteral("FEIL: tømmer ikke mappen ")).size(), 1);
 }
 
+// clang-format off
 void TestHsReg::makerFolderAtTheLengthLimit_data()
 {
     // The longest path under the maker folder is its "export/html/varer/".
@@ -901,6 +931,7 @@ void TestHsReg::makerFolderAtTheLengthLimit_data()
     QTest::newRow("255 characters") << 255 << true;
     QTest::newRow("256 characters") << 256 << false;
 }
+// clang-format on
 
 void TestHsReg::makerFolderAtTheLengthLimit()
 {
@@ -932,11 +963,14 @@ void TestHsReg::keyCutAtTheLimitIsNotUsed()
     const QString logFile = textfil::LogFileName(s.root() + u'/');
 
     QCOMPARE(hs_reg::tovaldirpath(QStringLiteral("backup")), s.maker() + QStringLiteral("backup/"));
-    QCOMPARE(Fixture::logMessages(logFile).filter(QStringLiteral("FEIL: mappenøkkelen backup_folder er 255 tegn")).size(), 1);
+    QCOMPARE(
+        Fixture::logMessages(logFile).filter(QStringLiteral("FEIL: mappenøkkelen backup_folder er 255 tegn")).size(),
+        1);
 }
 
 // ---- Machine and user identification ----
 
+// clang-format off
 void TestHsReg::userName_data()
 {
     QTest::addColumn<QString>("user");       // the --user value
@@ -955,6 +989,7 @@ void TestHsReg::userName_data()
     QTest::newRow("USERNAME of 70 characters") << "" << "-" << QString(70, u'x') << QString(63, u'X');
     QTest::newRow("no USERNAME: the account") << "" << "-" << kUnset << "@";
 }
+// clang-format on
 
 void TestHsReg::userName()
 {
@@ -1029,6 +1064,7 @@ void TestHsReg::noNameAtAllIsBruker()
     QCOMPARE(got, QByteArray("|BRUKER"));
 }
 
+// clang-format off
 void TestHsReg::ipAddress_data()
 {
     QTest::addColumn<QString>("ip");             // the -ip value
@@ -1053,6 +1089,7 @@ void TestHsReg::ipAddress_data()
     QTest::newRow("no interfaces") << "" << d << "-" << QStringList() << "0.0.0.0";
     QTest::newRow("no Interfaces key") << "" << d << "-" << QStringList{"!"} << "0.0.0.0";
 }
+// clang-format on
 
 void TestHsReg::ipAddress()
 {
@@ -1079,6 +1116,7 @@ void TestHsReg::ipAddress()
     QCOMPARE(hs_reg::ReadIPAddress(), expected);
 }
 
+// clang-format off
 void TestHsReg::loginLine_data()
 {
     QTest::addColumn<QString>("ip");
@@ -1090,6 +1128,7 @@ void TestHsReg::loginLine_data()
     QTest::newRow("empty domain ends the line") << "" << "-" << "" << "LOGIN: kari  node: KONTOR-3. IP:";
     QTest::newRow("logon user as stored") << "" << "Per Ås" << "firma.no" << "LOGIN: Per Ås  node: KONTOR-3.firma.no IP:10.0.0.7";
 }
+// clang-format on
 
 void TestHsReg::loginLine()
 {
@@ -1126,9 +1165,10 @@ void TestHsReg::registryTextsAreCut()
     QCOMPARE(hs_reg::ReadDomainName(), longText.left(255));
     QCOMPARE(hs_reg::ReadIPAddress(), longText.left(255));
     QCOMPARE(hs_reg::ReadLogonUserName(), longText.left(255));
-    QCOMPARE(hs_reg::ReadSpoolFolder(), longText);   // as stored
+    QCOMPARE(hs_reg::ReadSpoolFolder(), longText); // as stored
 }
 
+// clang-format off
 void TestHsReg::hostsFolder_data()
 {
     QTest::addColumn<QString>("windir");   // "@" stands for the test's root
@@ -1140,6 +1180,7 @@ void TestHsReg::hostsFolder_data()
     QTest::newRow("with drivers/etc") << "@/win" << true << "@/win/system32/drivers/etc";
     QTest::newRow("without drivers/etc") << "@/win" << false << "@/win";
 }
+// clang-format on
 
 void TestHsReg::hostsFolder()
 {
@@ -1163,6 +1204,7 @@ void TestHsReg::hostsFolder()
 
 // ---- Installation tree ----
 
+// clang-format off
 void TestHsReg::mkdirsafe_data()
 {
     QTest::addColumn<QString>("folder");
@@ -1171,6 +1213,7 @@ void TestHsReg::mkdirsafe_data()
     QTest::newRow("exists") << "old" << "FEIL: [mkdirsafe:17] kan ikke opprette mappen @";
     QTest::newRow("parent missing") << "no/such" << "FEIL: [mkdirsafe:2] kan ikke opprette mappen @";
 }
+// clang-format on
 
 void TestHsReg::mkdirsafe()
 {
@@ -1187,20 +1230,42 @@ void TestHsReg::mkdirsafe()
     QCOMPARE(textfil::ErrorCount(), line.startsWith(QLatin1String("FEIL")) ? 1 : 0);
 }
 
+// clang-format off
 void TestHsReg::installFolderTree_data()
 {
     QTest::addColumn<bool>("existing");
     QTest::newRow("empty maker folder") << false;
     QTest::newRow("over an existing tree") << true;
 }
+// clang-format on
 
 void TestHsReg::installFolderTree()
 {
     QFETCH(bool, existing);
-    const QStringList tree{
-        "archive", "backup", "data", "data\\quorvent", "data\\ledrix", "data\\mb4", "data\\docs", "data\\zeq",
-        "etc", "export", "export\\xml", "export\\pdf", "export\\csv", "export\\html", "export\\html\\varer",
-        "import", "images", "spool", "tmp", "xml", "log", "maler", "maler\\docs", "maler\\mb4"};
+    const QStringList tree{"archive",
+                           "backup",
+                           "data",
+                           "data\\quorvent",
+                           "data\\ledrix",
+                           "data\\mb4",
+                           "data\\docs",
+                           "data\\zeq",
+                           "etc",
+                           "export",
+                           "export\\xml",
+                           "export\\pdf",
+                           "export\\csv",
+                           "export\\html",
+                           "export\\html\\varer",
+                           "import",
+                           "images",
+                           "spool",
+                           "tmp",
+                           "xml",
+                           "log",
+                           "maler",
+                           "maler\\docs",
+                           "maler\\mb4"};
     Store s({}, false);
     QDir().mkpath(s.path("prog/bin"));
     platform::SetProgramFilePath(s.path("prog/bin/oppsett"));
@@ -1248,12 +1313,14 @@ void TestHsReg::installFolderTree()
 
 // ---- Temporary-file cleanup ----
 
+// clang-format off
 void TestHsReg::clearFolderTree_data()
 {
     QTest::addColumn<bool>("verbose");
     QTest::newRow("quiet") << false;
     QTest::newRow("verbose") << true;
 }
+// clang-format on
 
 void TestHsReg::clearFolderTree()
 {
@@ -1269,7 +1336,7 @@ void TestHsReg::clearFolderTree()
     textfil::SetVerboseSwitch(verbose);
     const QString logFile = textfil::LogFileName(s.root() + u'/');
 
-    hs_reg::ClearFolder(s.path("suite tmp"));   // the separator is added
+    hs_reg::ClearFolder(s.path("suite tmp")); // the separator is added
 
     QVERIFY(QFileInfo(top).isDir());
     QCOMPARE(everythingIn(top), QStringList());
@@ -1279,9 +1346,16 @@ void TestHsReg::clearFolderTree()
         QCOMPARE(lines, QStringList());
         return;
     }
-    QStringList expected{"Sletter mappen @", "Sletter @a.txt", "Sletter @.hidden", "Sletter @ro.txt",
-                         "Sletter mappen @sub/", "Sletter @sub/b.txt", "Sletter mappen @sub/deeper/",
-                         "Sletter @sub/deeper/.c", "Sletter @sub/deeper/ro", "Sletter mappen @empty/"};
+    QStringList expected{"Sletter mappen @",
+                         "Sletter @a.txt",
+                         "Sletter @.hidden",
+                         "Sletter @ro.txt",
+                         "Sletter mappen @sub/",
+                         "Sletter @sub/b.txt",
+                         "Sletter mappen @sub/deeper/",
+                         "Sletter @sub/deeper/.c",
+                         "Sletter @sub/deeper/ro",
+                         "Sletter mappen @empty/"};
     for (QString& e : expected)
         e.replace(u'@', top);
     QCOMPARE(lines.first(), expected.first());
@@ -1318,7 +1392,8 @@ void TestHsReg::symbolicLinksAreRemovedNotFollowed()
     QCOMPARE(Fixture::readFile(outside + QStringLiteral("keep.txt")), QByteArray("keep"));
     QCOMPARE(Fixture::readFile(outside + QStringLiteral("inner/deep.txt")), QByteArray("deep"));
     // Not even the read-only bit of what a link points to changes.
-    QCOMPARE(QFile::permissions(outside + QStringLiteral("keep.txt")) & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(outside + QStringLiteral("keep.txt")) & QFileDevice::WriteOwner,
+             QFileDevice::Permissions());
     const QStringList lines = Fixture::logMessages(logFile);
     QVERIFY(lines.contains("Sletter " + top + "to-folder"));
     QVERIFY(lines.contains("Sletter " + top + "sub/up"));
@@ -1349,6 +1424,7 @@ void TestHsReg::undeletableFileIsReported()
     QCOMPARE(everythingIn(top + QStringLiteral("locked")), QStringList{QStringLiteral("stuck.txt")});
 }
 
+// clang-format off
 void TestHsReg::temporaryFiles_data()
 {
     // Runs in a child process whose root is the test's folder, so "/" below is
@@ -1394,6 +1470,7 @@ void TestHsReg::temporaryFiles_data()
                                              << QStringList{suite};
     QTest::newRow("tmp key of 6 characters") << false << "/xtmp" << kUnset << kUnset << "" << QStringList() << QStringList{suite};
 }
+// clang-format on
 
 void TestHsReg::temporaryFiles()
 {
@@ -1407,9 +1484,20 @@ void TestHsReg::temporaryFiles()
     QFETCH(QStringList, cleared);
     QFETCH(QStringList, log);
     Fixture fx;
-    const QStringList folders{"/appdata/Tovaldir/tmp", "/appdata/Tovaldir/data", "/x/tmp", "/xtmp", "/data",
-                              "/Users/kari/AppData/Local/Temp", "/Users/kari/tmp", "/win/temp", "/temp",
-                              "/print/spool", "/print/SPOOL", "/printers", "/var/spool/cups", "/var/spool/cron"};
+    const QStringList folders{"/appdata/Tovaldir/tmp",
+                              "/appdata/Tovaldir/data",
+                              "/x/tmp",
+                              "/xtmp",
+                              "/data",
+                              "/Users/kari/AppData/Local/Temp",
+                              "/Users/kari/tmp",
+                              "/win/temp",
+                              "/temp",
+                              "/print/spool",
+                              "/print/SPOOL",
+                              "/printers",
+                              "/var/spool/cups",
+                              "/var/spool/cron"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.path("keep"), "x");
@@ -1450,6 +1538,7 @@ void TestHsReg::temporaryFiles()
     QCOMPARE(Fixture::logMessages(fx.path("oppsett.log")), log);
 }
 
+// clang-format off
 void TestHsReg::cleanupNeverLeavesItsFolder_data()
 {
     // Runs in a child process whose root is the test's folder, in a mount
@@ -1521,6 +1610,7 @@ void TestHsReg::cleanupNeverLeavesItsFolder_data()
     QTest::newRow("a bind mount inside") << app << "" << "bind" << "/" << tmp << QStringList{suite, mounted};
     QTest::newRow("a tmpfs inside") << app << "" << "tmpfs" << "/" << tmp << QStringList{suite, mounted};
 }
+// clang-format on
 
 void TestHsReg::cleanupNeverLeavesItsFolder()
 {
@@ -1546,10 +1636,24 @@ void TestHsReg::cleanupNeverLeavesItsFolder()
         l = expand(l);
     Fixture fx;
     // Every folder holds a file "f"; all but the cleared ones keep it.
-    const QStringList folders{maker + "tmp", maker + "tmp/sub", maker, maker + "etc", "/tmp", "/var/tmp",
-                              "/home/tmpuser", "/home/tmpuser/TMP", "/apptmp", "/settingstmp", "/photos",
-                              "/usr/lib/tmpfiles.d", "/lib64/tmp", "/var/lib/tmpq", "/var/tmp/kari-tmp", "/opt/tmpprog",
-                              "/tmpacct", "/tmplogs/kari"};
+    const QStringList folders{maker + "tmp",
+                              maker + "tmp/sub",
+                              maker,
+                              maker + "etc",
+                              "/tmp",
+                              "/var/tmp",
+                              "/home/tmpuser",
+                              "/home/tmpuser/TMP",
+                              "/apptmp",
+                              "/settingstmp",
+                              "/photos",
+                              "/usr/lib/tmpfiles.d",
+                              "/lib64/tmp",
+                              "/var/lib/tmpq",
+                              "/var/tmp/kari-tmp",
+                              "/opt/tmpprog",
+                              "/tmpacct",
+                              "/tmplogs/kari"};
     for (const QString& f : folders)
         fx.writeFile(fx.root() + f + QStringLiteral("/f"), "x");
     fx.writeFile(fx.root() + QStringLiteral("/settingstmp/TOVALDIR.INI"), "[STANDARD]\r\n");
@@ -1641,8 +1745,7 @@ void TestHsReg::deepTreeWithFewResources()
         ::_exit(everythingIn(top).isEmpty() ? 0 : 1);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     QVERIFY2(WIFEXITED(status), "the cleanup ended abnormally");
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(QFileInfo(top).isDir());
@@ -1650,6 +1753,7 @@ void TestHsReg::deepTreeWithFewResources()
     QCOMPARE(Fixture::logMessages(logFile), QStringList());
 }
 
+// clang-format off
 void TestHsReg::cleanupEmptiesTheFolderItChecked_data()
 {
     // What stands at the tmp folder's path changes between its resolution
@@ -1667,6 +1771,7 @@ void TestHsReg::cleanupEmptiesTheFolderItChecked_data()
         << QStringList{suite, QStringLiteral("FEIL: tømmer ikke mappen @R/box/?/tmp/: stien har tegn som ikke kan "
                                              "leses riktig (ikke gyldig UTF-8), og kan peke på en annen mappe")};
 }
+// clang-format on
 
 void TestHsReg::cleanupEmptiesTheFolderItChecked()
 {
@@ -1801,6 +1906,7 @@ void TestHsReg::walkEntersNoFolderMountedOnTheWay()
     QCOMPARE(Fixture::readFile(fx.path("box/d/f")), QByteArray("x"));
 }
 
+// clang-format off
 void TestHsReg::programTextPath_data()
 {
     QTest::addColumn<QString>("program");
@@ -1810,6 +1916,7 @@ void TestHsReg::programTextPath_data()
     QTest::newRow("only the last extension") << "/opt/tovaldir/bin/bruker.oppsett.bin" << "bruker.oppsett.TXT";
     QTest::newRow("a dot in a folder only") << "/opt/tovaldir.4/bin/oppsett" << "oppsett.TXT";
 }
+// clang-format on
 
 void TestHsReg::programTextPath()
 {

@@ -84,8 +84,8 @@ struct World : Fixture {
     QByteArray serverKeys(int port = -1) const
     {
         return "name=Test\r\nserver=127.0.0.1\r\nusername=tester\r\npassword="
-            + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
-            + QByteArray::number(port < 0 ? server.port() : port) + "\r\n";
+            + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword))
+            + "\r\nport=" + QByteArray::number(port < 0 ? server.port() : port) + "\r\n";
     }
     void useServer(const QByteArray& more = {}) { settings(serverKeys() + more); }
 

@@ -66,6 +66,7 @@ void TestConfiguration::initTestCase()
     previousHandler = qInstallMessageHandler(quietOffscreen);
 }
 
+// clang-format off
 void TestConfiguration::sendConfiguration_data()
 {
     QTest::addColumn<bool>("withUser");
@@ -78,6 +79,7 @@ void TestConfiguration::sendConfiguration_data()
     QTest::newRow("everything") << true << true
                                 << QStringList{"STOR TOVALDIR.INI", "STOR KARI.INI", "STOR hosts", "STOR lmhosts"};
 }
+// clang-format on
 
 void TestConfiguration::sendConfiguration()
 {
@@ -100,6 +102,7 @@ void TestConfiguration::sendConfiguration()
         QCOMPARE(Fixture::readFile(w.onServer(QStringLiteral("lmhosts"))), QByteArray("10.0.0.1 SERVER\n"));
 }
 
+// clang-format off
 void TestConfiguration::userNameThatIsNoFileName_data()
 {
     QTest::addColumn<QString>("user");
@@ -111,6 +114,7 @@ void TestConfiguration::userNameThatIsNoFileName_data()
     QTest::newRow("CR LF") << "evil\r\nx" << "det har kontrolltegn";
     QTest::newRow("NUL") << QStringLiteral("nul") + QChar(0) + QStringLiteral("x") << "det har kontrolltegn";
 }
+// clang-format on
 
 void TestConfiguration::userNameThatIsNoFileName()
 {
@@ -138,10 +142,11 @@ void TestConfiguration::userNameThatIsNoFileName()
         if (c.category() == QChar::Other_Control)
             c = u'?';
     // One message per operation, the refused file among those that did not go.
-    const QString refused = QStringLiteral("  %1.INI: brukernavnet kan ikke brukes som filnavn, fordi %2").arg(shown, why);
+    const QString refused = QStringLiteral("  %1.INI: brukernavnet kan ikke brukes som filnavn, fordi %2")
+                                .arg(shown, why);
     QCOMPARE(w.messages.size(), 2);
     for (const auto& [message, heading] : {std::pair{w.messages[0], QStringLiteral("Ikke sendt:")},
-                                          std::pair{w.messages[1], QStringLiteral("Ikke hentet:")}}) {
+                                           std::pair{w.messages[1], QStringLiteral("Ikke hentet:")}}) {
         QVERIFY2(message.startsWith(QStringLiteral("FEIL|")), qPrintable(message));
         const QStringList lines = message.mid(5).split(u'\n');
         const qsizetype at = lines.indexOf(heading);
@@ -154,12 +159,14 @@ void TestConfiguration::userNameThatIsNoFileName()
     QCOMPARE(w.log().filter(QStringLiteral("FEIL: Brukeroppsettet blir ikke hentet: ") + text).size(), 1);
 }
 
+// clang-format off
 void TestConfiguration::fetchConfiguration_data()
 {
     QTest::addColumn<bool>("onServer");
     QTest::newRow("the server has the settings file") << true;
     QTest::newRow("the server lacks it") << false;
 }
+// clang-format on
 
 void TestConfiguration::fetchConfiguration()
 {
@@ -225,6 +232,7 @@ void TestConfiguration::fetchOnFirstUseWritesTheDefaultsFirst()
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
 }
 
+// clang-format off
 void TestConfiguration::fetchIntoTheSystemsFolder_data()
 {
     QTest::addColumn<bool>("yes");
@@ -235,6 +243,7 @@ void TestConfiguration::fetchIntoTheSystemsFolder_data()
     // and backed up beside itself, and the link stays.
     QTest::newRow("answered Ja, hosts a link") << true << true;
 }
+// clang-format on
 
 // Without WINDIR the hosts file is the system's own, in /etc: here the
 // fixture's stand-in for it. Replacing it takes a yes; lmhosts never comes.
@@ -351,7 +360,8 @@ void TestConfiguration::sendWithoutWindirLeavesLmhostsOut()
     QCOMPARE(w.server.commands().filter(QStringLiteral("STOR ")), QStringList({"STOR TOVALDIR.INI", "STOR hosts"}));
     QVERIFY(!report.anyFailed());
     const QString text = ftpunit::TransferReportText(report);
-    QVERIFY2(text.contains(QStringLiteral("Ikke tatt med:\n  %1/lmhosts: brukes ikke på denne maskinen, sendes ikke\n").arg(etc)),
+    QVERIFY2(text.contains(
+                 QStringLiteral("Ikke tatt med:\n  %1/lmhosts: brukes ikke på denne maskinen, sendes ikke\n").arg(etc)),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Ikke sendt")), qPrintable(text));
 }

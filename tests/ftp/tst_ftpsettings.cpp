@@ -38,6 +38,7 @@ void TestFtpSettings::initTestCase()
     previousHandler = qInstallMessageHandler(quietOffscreen);
 }
 
+// clang-format off
 void TestFtpSettings::scramble_data()
 {
     QTest::addColumn<QString>("plain");     // null: only the stored text is given
@@ -65,6 +66,7 @@ void TestFtpSettings::scramble_data()
     QTest::newRow("stored: two characters") << QString() << QByteArray("ab") << "";
     QTest::newRow("stored: any first and last") << QString() << QByteArray("Qb?") << "a";
 }
+// clang-format on
 
 void TestFtpSettings::scramble()
 {
@@ -79,7 +81,8 @@ void TestFtpSettings::scramble()
 void TestFtpSettings::loadingReplacesEveryValue()
 {
     World w;
-    w.settings("server=h\r\nfolder=f\r\nusername=u\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword("p"))
+    w.settings("server=h\r\nfolder=f\r\nusername=u\r\npassword="
+               + platform::cp1252::encode(ftpunit::ScramblePassword("p"))
                + "\r\nport=2121\r\nssl=1\r\ncafile=/c.pem\r\n");
     ftpunit::LoadFTPSettings();
     QCOMPARE(ftpunit::Connection().port, 2121);
@@ -102,6 +105,7 @@ void TestFtpSettings::loadingReplacesEveryValue()
     hs_reg::ResetIniSection();
 }
 
+// clang-format off
 void TestFtpSettings::firstUseWritesDefaultsAndAsksOnce_data()
 {
     QTest::addColumn<QByteArray>("settings");
@@ -110,6 +114,7 @@ void TestFtpSettings::firstUseWritesDefaultsAndAsksOnce_data()
         << QByteArray("[STANDARD]\r\nLogToFile=1\r\n[SERVER-SETTING-FTP]\r\nname=Gammel\r\nserver=\r\nfolder=x\r\n"
                       "username=ola\r\npassword=zigpqjrpo2\r\nport=99\r\n");
 }
+// clang-format on
 
 void TestFtpSettings::firstUseWritesDefaultsAndAsksOnce()
 {
@@ -184,6 +189,7 @@ void TestFtpSettings::missingLoginUsesTheDefaults()
 // The suite's programs find STANDARD the current section after the FTP
 // settings or their dialog have used the store, whichever section was current
 // before, and also when a read fails because no store is loaded.
+// clang-format off
 void TestFtpSettings::standardIsCurrentAfterwards_data()
 {
     QTest::addColumn<QString>("use");
@@ -193,6 +199,7 @@ void TestFtpSettings::standardIsCurrentAfterwards_data()
     QTest::newRow("dialog shown") << "dialog shown";
     QTest::newRow("dialog closed") << "dialog closed";
 }
+// clang-format on
 
 void TestFtpSettings::standardIsCurrentAfterwards()
 {

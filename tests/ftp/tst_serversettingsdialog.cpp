@@ -38,8 +38,9 @@ struct Store : Fixture {
 };
 
 const QByteArray kSection = "name=Konfig\r\nserver=ftp.example.no\r\nfolder=kunder/42\r\nusername=ola\r\npassword="
-    + platform::cp1252::encode(ftpunit::ScramblePassword(QStringLiteral("Hemmelig ø"))) + "\r\nport=2121\r\nssl=1\r\n"
-    "cafile=/etc/ca.pem\r\n";
+    + platform::cp1252::encode(ftpunit::ScramblePassword(QStringLiteral("Hemmelig ø")))
+    + "\r\nport=2121\r\nssl=1\r\n"
+      "cafile=/etc/ca.pem\r\n";
 
 // Types the text as a user would, one key press per character.
 void type(QWidget* w, const QString& text)
@@ -89,9 +90,9 @@ void TestServerSettingsDialog::layout()
         int left, top, width;
         const char* label;
     };
-    const Row rows[] = {{d.navn, 56, 48, 329, "Navn:"},          {d.server, 56, 104, 329, "Server:"},
-                        {d.mappe, 56, 160, 329, "Mappe:"},        {d.brukernavn, 56, 216, 97, "Brukernavn:"},
-                        {d.passord, 160, 216, 97, "Passord:"},    {d.port, 264, 216, 57, "Port:"},
+    const Row rows[] = {{d.navn, 56, 48, 329, "Navn:"},        {d.server, 56, 104, 329, "Server:"},
+                        {d.mappe, 56, 160, 329, "Mappe:"},     {d.brukernavn, 56, 216, 97, "Brukernavn:"},
+                        {d.passord, 160, 216, 97, "Passord:"}, {d.port, 264, 216, 57, "Port:"},
                         {d.SSLL, 336, 218, 49, nullptr}};
     const QList<QLabel*> labels = d.findChildren<QLabel*>();
     for (int i = 0; i < int(std::size(rows)); ++i) {
@@ -140,12 +141,14 @@ void TestServerSettingsDialog::showFillsTheFields()
     QCOMPARE(d.passord->echoMode(), QLineEdit::Password);
 }
 
+// clang-format off
 void TestServerSettingsDialog::closingStores_data()
 {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Esc") << true;
     QTest::newRow("close box") << false;
 }
+// clang-format on
 
 void TestServerSettingsDialog::closingStores()
 {
@@ -189,6 +192,7 @@ void TestServerSettingsDialog::closingStores()
     QVERIFY(again.SSLL->isChecked());
 }
 
+// clang-format off
 void TestServerSettingsDialog::fieldsRefuseWhatTheFileCannotHold_data()
 {
     QTest::addColumn<QString>("field");
@@ -203,6 +207,7 @@ void TestServerSettingsDialog::fieldsRefuseWhatTheFileCannotHold_data()
     QTest::newRow("port: digits only") << "port" << "21a2" << "212";
     QTest::newRow("port: at most 65535") << "port" << "65536" << "6553";
 }
+// clang-format on
 
 void TestServerSettingsDialog::fieldsRefuseWhatTheFileCannotHold()
 {

@@ -95,6 +95,7 @@ void TestTransfer::initTestCase()
     QVERIFY2(FtpServer::makeCertificate(certDir_.path(), &cert_, &key_, &error), qPrintable(error));
 }
 
+// clang-format off
 void TestTransfer::replaceExtension_data()
 {
     QTest::addColumn<QString>("path");
@@ -105,6 +106,7 @@ void TestTransfer::replaceExtension_data()
     QTest::newRow("first dot of the name") << "/a/x.tar.gz" << "/a/x.tmp";
     QTest::newRow("bare name") << "BRUKER.INI" << "BRUKER.tmp";
 }
+// clang-format on
 
 void TestTransfer::replaceExtension()
 {
@@ -115,6 +117,7 @@ void TestTransfer::replaceExtension()
 
 // ---- Transfers ----
 
+// clang-format off
 void TestTransfer::roundTrip_data()
 {
     QTest::addColumn<QString>("folder");
@@ -124,6 +127,7 @@ void TestTransfer::roundTrip_data()
     QTest::newRow("folder ending in /") << "conf/" << "conf/Big.dat";
     QTest::newRow("folder from the server's root") << "/conf" << "/conf/Big.dat";
 }
+// clang-format on
 
 void TestTransfer::roundTrip()
 {
@@ -135,7 +139,7 @@ void TestTransfer::roundTrip()
     w.useServer("folder=" + folder.toLatin1() + "\r\n");
 
     const QString file = w.local(QStringLiteral("Big.dat"));
-    const QByteArray sent = randomBytes(1536 * 1024 + 7);   // several buffers
+    const QByteArray sent = randomBytes(1536 * 1024 + 7); // several buffers
     w.writeFile(file, sent);
     const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
 
@@ -165,8 +169,7 @@ void TestTransfer::roundTrip()
     QCOMPARE(ftpunit::FTPform->windowTitle(), kHost);
 
     QStringList expected = uploadLines(file) + downloadLines(file, remote, fetched.size());
-    expected << renamed(file, w.local(QStringLiteral("Big.old")))
-             << renamed(w.local(QStringLiteral("Big.tmp")), file);
+    expected << renamed(file, w.local(QStringLiteral("Big.old"))) << renamed(w.local(QStringLiteral("Big.tmp")), file);
     QCOMPARE(w.log(), expected);
     for (const QString& line : w.log()) {
         QVERIFY2(!line.contains(FtpServer::kPassword), qPrintable(line));
@@ -181,6 +184,7 @@ void TestTransfer::roundTrip()
     QCOMPARE(w.server.count(QStringLiteral("TYPE I")), 2);
 }
 
+// clang-format off
 void TestTransfer::download_data()
 {
     QTest::addColumn<QString>("name");
@@ -193,6 +197,7 @@ void TestTransfer::download_data()
     QTest::newRow("no local file yet") << "BRUKER.INI" << "BRUKER.tmp" << "BRUKER.old" << false << false;
     QTest::newRow("hosts, a name without a dot") << "hosts" << "hosts.tmp" << "hosts.old" << true << true;
 }
+// clang-format on
 
 void TestTransfer::download()
 {
@@ -236,6 +241,7 @@ void TestTransfer::download()
 // temporary file lies beside the file the link points to and takes its place
 // by a change of names; where it does not fit, the file stays whole. Runs in a
 // mount namespace of its own, where a small tmpfs is mounted in the test's folder.
+// clang-format off
 void TestTransfer::fetchThroughALinkOntoAnotherFileSystem_data()
 {
     QTest::addColumn<QString>("name");
@@ -244,6 +250,7 @@ void TestTransfer::fetchThroughALinkOntoAnotherFileSystem_data()
     QTest::newRow("settings file, nearly full") << "TOVALDIR.INI" << false;
     QTest::newRow("hosts, nearly full") << "hosts" << false;
 }
+// clang-format on
 
 void TestTransfer::fetchThroughALinkOntoAnotherFileSystem()
 {
@@ -257,9 +264,10 @@ void TestTransfer::fetchThroughALinkOntoAnotherFileSystem()
         env.insert(QStringLiteral("OPPSETT_TEST_OWN_MOUNTS"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral(PRIVATE_MOUNTS_EXE),
-                    {QCoreApplication::applicationFilePath(),
-                     QStringLiteral("fetchThroughALinkOntoAnotherFileSystem:") + QString::fromLatin1(QTest::currentDataTag())});
+        child.start(
+            QStringLiteral(PRIVATE_MOUNTS_EXE),
+            {QCoreApplication::applicationFilePath(),
+             QStringLiteral("fetchThroughALinkOntoAnotherFileSystem:") + QString::fromLatin1(QTest::currentDataTag())});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray out = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
@@ -279,7 +287,8 @@ void TestTransfer::fetchThroughALinkOntoAnotherFileSystem()
     const QString old = ftpunit::ReplaceExtension(real, QStringLiteral("old"));
     // The settings file (with the server's settings) or the hosts file lies
     // on the small file system; the local name is a link to it.
-    const QByteArray before = (name == QLatin1String("hosts") ? QByteArray("127.0.0.1 localhost\n") : Fixture::readFile(w.ini))
+    const QByteArray before = (name == QLatin1String("hosts") ? QByteArray("127.0.0.1 localhost\n")
+                                                              : Fixture::readFile(w.ini))
         + "; " + QByteArray(20 * 1024, 'b') + "\r\n";
     if (name != QLatin1String("hosts"))
         QVERIFY(QFile::remove(w.ini));
@@ -291,8 +300,7 @@ void TestTransfer::fetchThroughALinkOntoAnotherFileSystem()
         QFile filler(disk + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) {}
         filler.close();
         QVERIFY(filler.resize(filler.size() - 32 * 1024));
     }
@@ -330,8 +338,9 @@ void TestTransfer::emptyRemoteFileChangesNothing()
     const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
-    QCOMPARE(w.log(), downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
-                          << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
+    QCOMPARE(w.log(),
+             downloadLines(file, QStringLiteral("TOVALDIR.INI"), 0)
+                 << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp);
     QCOMPARE(result.error, 0);
     QCOMPARE(Fixture::readFile(file), before);
     QVERIFY(!QFile::exists(w.local(QStringLiteral("TOVALDIR.old"))));
@@ -344,6 +353,7 @@ void TestTransfer::emptyRemoteFileChangesNothing()
 // The local file a download replaces is a regular file; through a link the
 // file it points to is replaced and the link stays. Anything else is left as
 // it was, and the download goes nowhere.
+// clang-format off
 void TestTransfer::onlyARegularFileIsReplaced_data()
 {
     QTest::addColumn<QString>("standing");
@@ -353,6 +363,7 @@ void TestTransfer::onlyARegularFileIsReplaced_data()
     QTest::newRow("FIFO") << "fifo" << false;
     QTest::newRow("folder") << "folder" << false;
 }
+// clang-format on
 
 void TestTransfer::onlyARegularFileIsReplaced()
 {
@@ -393,8 +404,7 @@ void TestTransfer::onlyARegularFileIsReplaced()
         QCOMPARE(Fixture::readFile(w.path("shared/KARI.old")), before);
         return;
     }
-    QCOMPARE(result.reason,
-             QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
+    QCOMPARE(result.reason, QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(!QFileInfo::exists(real));
     if (standing == QLatin1String("fifo")) {
         struct stat st {};
@@ -403,19 +413,22 @@ void TestTransfer::onlyARegularFileIsReplaced()
     } else if (standing == QLatin1String("folder")) {
         QVERIFY(left.isDir() && !left.isSymLink());
     }
-    QVERIFY(w.log().contains(QStringLiteral("FTP: ") + file + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet")));
+    QVERIFY(w.log().contains(QStringLiteral("FTP: ") + file
+                             + QStringLiteral(" er ikke en vanlig fil og blir ikke erstattet")));
 }
 
 // The settings file is put in place under the lock its saves take: while
 // another copy of the program holds it (longer than a save takes), the fetched
 // file is not put in place, and the file stays whole as it was. Also where
 // the settings file is a link to one kept elsewhere: its saves lock that one.
+// clang-format off
 void TestTransfer::fetchedSettingsFileTakesTheSaveLock_data()
 {
     QTest::addColumn<bool>("linked");
     QTest::newRow("the settings file") << false;
     QTest::newRow("a link to the settings file") << true;
 }
+// clang-format on
 
 void TestTransfer::fetchedSettingsFileTakesTheSaveLock()
 {
@@ -478,8 +491,7 @@ void TestTransfer::fileReplacedDuringTheDownloadIsLeftAlone()
     QVERIFY(swapped);
     QCOMPARE(result.error, 0);
     QVERIFY(!result.done);
-    QCOMPARE(result.reason,
-             QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
+    QCOMPARE(result.reason, QStringLiteral("den lokale filen er ikke en vanlig fil og blir ikke erstattet"));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(Fixture::readFile(decoy), QByteArray("decoy"));
     QVERIFY(!QFileInfo::exists(tmp));
@@ -493,6 +505,7 @@ void TestTransfer::fileReplacedDuringTheDownloadIsLeftAlone()
 // name, or should that fail, the current file gets its name back. A backup's
 // name taken by a folder: the previous file stays under the temporary name,
 // and the log says so. "@F", "@T", "@O": the file, the temporary file, the backup.
+// clang-format off
 void TestTransfer::fileStaysWholeWhenANameCannotBeTaken_data()
 {
     QTest::addColumn<QString>("setup");         // "", "no temporary", "immutable", "fetched goes", "backup a folder"
@@ -519,6 +532,7 @@ void TestTransfer::fileStaysWholeWhenANameCannotBeTaken_data()
         << QStringList{QStringLiteral("FTP: endret navn på @T til @F"),
                        QStringLiteral("ADVARSEL: den forrige @F ligger som @T, fordi den ikke kunne få navnet @O: er en mappe")};
 }
+// clang-format on
 
 void TestTransfer::fileStaysWholeWhenANameCannotBeTaken()
 {
@@ -579,6 +593,7 @@ void TestTransfer::fileStaysWholeWhenANameCannotBeTaken()
 // file could be) is refused and left alone, and so is what it points to; a
 // stale file is replaced by a new one, so a second name of another file
 // never gets that file written.
+// clang-format off
 void TestTransfer::temporaryFileIsAlwaysNew_data()
 {
     QTest::addColumn<QString>("planted");
@@ -589,6 +604,7 @@ void TestTransfer::temporaryFileIsAlwaysNew_data()
     QTest::newRow("second name of a file") << "hardlink" << true;
     QTest::newRow("stale file of an earlier run") << "stale" << true;
 }
+// clang-format on
 
 void TestTransfer::temporaryFileIsAlwaysNew()
 {
@@ -640,11 +656,13 @@ void TestTransfer::temporaryFileIsAlwaysNew()
     if (left.isSymLink())
         QCOMPARE(left.symLinkTarget(), decoy);
     QStringList expected = downloadLines(file, QStringLiteral("hosts"), remote.size());
-    expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
-                           + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    expected.insert(4,
+                    QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
+                        + QStringLiteral(". Sjekk at filen ikke er i bruk."));
     QCOMPARE(w.log(), expected);
 }
 
+// clang-format off
 void TestTransfer::missingRemoteFile_data()
 {
     QTest::addColumn<QString>("fault");
@@ -652,6 +670,7 @@ void TestTransfer::missingRemoteFile_data()
     QTest::newRow("no such file") << "" << false;
     QTest::newRow("SIZE answered 550") << "size550" << true;
 }
+// clang-format on
 
 void TestTransfer::missingRemoteFile()
 {
@@ -681,12 +700,14 @@ void TestTransfer::missingRemoteFile()
     QVERIFY(!ftpunit::FTPform->isVisible());
 }
 
+// clang-format off
 void TestTransfer::refusedConnection_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::newRow("upload") << true;
     QTest::newRow("download") << false;
 }
+// clang-format on
 
 void TestTransfer::refusedConnection()
 {
@@ -697,9 +718,10 @@ void TestTransfer::refusedConnection()
     const QByteArray before = Fixture::readFile(file);
     if (upload) {
         const ftpunit::TransferResult result = ftpunit::SendFilFTP(file);
-        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
-                                       QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
-                                       QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
+        QCOMPARE(w.log(),
+                 QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
+                              QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                              QStringLiteral("FTP: Feil nr. 502, kunne ikke koble til")}));
         QCOMPARE(result.error, 502);
     } else {
         // A file of that name from before: no download began, so it is not this run's to remove.
@@ -707,11 +729,12 @@ void TestTransfer::refusedConnection()
         w.writeFile(tmp, "mine");
         const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
         QCOMPARE(Fixture::readFile(tmp), QByteArray("mine"));
-        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
-                                           + w.local() + u'/',
-                                       QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
-                                       QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med "
-                                                      "brukernavn tester")}));
+        QCOMPARE(w.log(),
+                 QStringList(
+                     {QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ") + w.local() + u'/',
+                      QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                      QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med "
+                                     "brukernavn tester")}));
         QCOMPARE(result.error, 501);
         QCOMPARE(Fixture::readFile(file), before);
     }
@@ -730,11 +753,12 @@ void TestTransfer::sizeRequestFailsAfterLogin()
 
     const ftpunit::TransferResult result = ftpunit::HentFilFTP(file);
 
-    QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ")
-                                       + w.local() + u'/',
-                                   QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
-                                   QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn "
-                                                  "tester")}));
+    QCOMPARE(
+        w.log(),
+        QStringList({QStringLiteral("FTP: Starter ny sesjon for nedlasting av TOVALDIR.INI til ") + w.local() + u'/',
+                     QStringLiteral("FTP: Kobler til 127.0.0.1 som bruker tester"),
+                     QStringLiteral("FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn "
+                                    "tester")}));
     QCOMPARE(result.error, 501);
     QCOMPARE(w.server.count(QStringLiteral("USER")), 1);
     QCOMPARE(w.server.count(QStringLiteral("SIZE")), 1);
@@ -743,6 +767,7 @@ void TestTransfer::sizeRequestFailsAfterLogin()
     QCOMPARE(ftpunit::FTPform->Panels[1]->text(), QStringLiteral("Frakoblet"));
 }
 
+// clang-format off
 void TestTransfer::downloadBrokenOff_data()
 {
     QTest::addColumn<QString>("fault");
@@ -751,6 +776,7 @@ void TestTransfer::downloadBrokenOff_data()
     QTest::newRow("server stops sending") << "retrstall" << "feil nr. 500, tidsavbrudd: serveren svarer ikke";
     QTest::newRow("server ends early, as if whole") << "retrshort" << "feil nr. 500, filen kom ikke hel fram (mottok 65536 av 204800 byte)";
 }
+// clang-format on
 
 void TestTransfer::downloadBrokenOff()
 {
@@ -769,8 +795,9 @@ void TestTransfer::downloadBrokenOff()
 
     const QString tmp = w.local(QStringLiteral("TOVALDIR.tmp"));
     QStringList expected = downloadLines(file, QStringLiteral("TOVALDIR.INI"), 200 * 1024);
-    expected.insert(4, QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
-                           + QStringLiteral(". Sjekk at filen ikke er i bruk."));
+    expected.insert(4,
+                    QStringLiteral("FTP: Feil nr. 500, kan ikke laste ned filen ") + file
+                        + QStringLiteral(". Sjekk at filen ikke er i bruk."));
     expected << QStringLiteral("FTP: slettet midlertidig fil: ") + tmp;
     QCOMPARE(w.log(), expected);
     QCOMPARE(result.error, 500);
@@ -784,6 +811,7 @@ void TestTransfer::downloadBrokenOff()
 // Only a regular file is sent: anything else in its place (a FIFO would
 // hold the program for ever, a device would be read without end) counts as a
 // file that cannot be opened, and no session begins.
+// clang-format off
 void TestTransfer::emptyOrMissingLocalFile_data()
 {
     QTest::addColumn<QString>("standing");
@@ -796,6 +824,7 @@ void TestTransfer::emptyOrMissingLocalFile_data()
     QTest::newRow("socket") << "socket" << "det er ikke en vanlig fil";
     QTest::newRow("folder") << "folder" << "er en mappe";
 }
+// clang-format on
 
 void TestTransfer::emptyOrMissingLocalFile()
 {
@@ -820,8 +849,9 @@ void TestTransfer::emptyOrMissingLocalFile()
         QCOMPARE(QFileInfo(w.onServer(QStringLiteral("BRUKER.INI"))).size(), 0);
         QCOMPARE(ftpunit::FTPform->ProgressBar1->maximum(), 0);
     } else {
-        QCOMPARE(w.log(), QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
-                                       QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
+        QCOMPARE(w.log(),
+                 QStringList({QStringLiteral("FTP: Starter ny sesjon for opplasting av ") + file,
+                              QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")}));
         QCOMPARE(w.server.count(QStringLiteral("CONNECT")), 0);
         QVERIFY(!QFileInfo::exists(w.onServer(QStringLiteral("BRUKER.INI"))));
         QVERIFY(!result.done);
@@ -859,12 +889,14 @@ void TestTransfer::failedUploadClosesAndRaises()
 
 // A server that takes only active data connections: each transfer is tried
 // in passive mode, then made again in active mode, and the log says so once.
+// clang-format off
 void TestTransfer::activeModeWhenPassiveIsRefused_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("passive refused (502)") << "nopassive";
     QTest::newRow("passive unknown to the server (500)") << "nopassive500";
 }
+// clang-format on
 
 void TestTransfer::activeModeWhenPassiveIsRefused()
 {
@@ -936,6 +968,7 @@ void TestTransfer::serverThatNeverGreets()
     QVERIFY(!form.isVisible());
 }
 
+// clang-format off
 void TestTransfer::tls_data()
 {
     QTest::addColumn<bool>("tlsServer");
@@ -945,6 +978,7 @@ void TestTransfer::tls_data()
     QTest::newRow("TLS server, certificate not trusted") << true << false << false;
     QTest::newRow("server without TLS") << false << true << false;
 }
+// clang-format on
 
 void TestTransfer::tls()
 {
@@ -984,6 +1018,7 @@ void TestTransfer::tls()
     QCOMPARE(w.server.count(QStringLiteral("PROT C")), 0);
 }
 
+// clang-format off
 void TestTransfer::realNamesReachTheServer_data()
 {
     QTest::addColumn<QString>("name");
@@ -993,6 +1028,7 @@ void TestTransfer::realNamesReachTheServer_data()
     QTest::newRow("question mark and semicolon") << "a?b;type=a.ini";
     QTest::newRow("code page 1252") << "Bjørn Ærø €.INI";
 }
+// clang-format on
 
 void TestTransfer::realNamesReachTheServer()
 {
@@ -1016,9 +1052,10 @@ void TestTransfer::realNamesReachTheServer()
     ftpunit::HentFilFTP(file);
     QCOMPARE(Fixture::readFile(file), QByteArray("innhold"));
     QVERIFY(w.log().contains(QStringLiteral("FTP: Tilkoblet, henter filen mappe med blank/") + name));
-    ::unlink(onDisk.constData());   // a name that is no UTF-8 would outlive the temporary folder
+    ::unlink(onDisk.constData()); // a name that is no UTF-8 would outlive the temporary folder
 }
 
+// clang-format off
 void TestTransfer::controlCharactersAreRefused_data()
 {
     QTest::addColumn<QByteArray>("keys");   // besides server and port
@@ -1032,6 +1069,7 @@ void TestTransfer::controlCharactersAreRefused_data()
     QTest::newRow("file name with LF") << login << "a\nDELE TOVALDIR.INI";
     QTest::newRow("file name with CR") << login << "a\rb.ini";
 }
+// clang-format on
 
 void TestTransfer::controlCharactersAreRefused()
 {

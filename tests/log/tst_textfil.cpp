@@ -59,6 +59,7 @@ void TestTextfil::switchOffWritesAndCountsNothing()
     QCOMPARE(textfil::WarningCount(), 0);
 }
 
+// clang-format off
 void TestTextfil::severityWords_data()
 {
     QTest::addColumn<QString>("message");
@@ -74,6 +75,7 @@ void TestTextfil::severityWords_data()
     QTest::newRow("leading blank") << " FEIL: x" << 0 << 0;
     QTest::newRow("plain") << "Oppretter mappen /x" << 0 << 0;
 }
+// clang-format on
 
 void TestTextfil::severityWords()
 {
@@ -101,7 +103,8 @@ void TestTextfil::lineFormat()
     QCOMPARE(bytes.count('\n'), 1);
     const QString stamp = QString::fromLatin1(bytes.left(bytes.indexOf(" Sykel")));
     // Short date, one blank, the time of day with seconds: hh:mm:ss somewhere in it.
-    QVERIFY2(stamp.contains(QRegularExpression(QStringLiteral("^\\S+ .*\\d{1,2}[:.]\\d{2}[:.]\\d{2}"))), qPrintable(stamp));
+    QVERIFY2(stamp.contains(QRegularExpression(QStringLiteral("^\\S+ .*\\d{1,2}[:.]\\d{2}[:.]\\d{2}"))),
+             qPrintable(stamp));
     QCOMPARE(stamp.count(u' '), textfil::LogTimeStamp().count(u' '));
 }
 
@@ -118,6 +121,7 @@ void TestTextfil::appendsNeverTruncates()
     QVERIFY(fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestTextfil::controlCharactersBecomeBlanks_data()
 {
     QTest::addColumn<QString>("message");
@@ -134,6 +138,7 @@ void TestTextfil::controlCharactersBecomeBlanks_data()
         << QStringLiteral("a b c ");
     QTest::newRow("letters of the code page stay") << QStringLiteral("Sykelønn € – «ja»") << QStringLiteral("Sykelønn € – «ja»");
 }
+// clang-format on
 
 void TestTextfil::controlCharactersBecomeBlanks()
 {
@@ -148,15 +153,17 @@ void TestTextfil::controlCharactersBecomeBlanks()
     QCOMPARE(bytes.count('\n'), 2);
     QCOMPARE(bytes.count('\r'), 2);
     QCOMPARE(Fixture::logMessages(log), QStringList({logged, QStringLiteral("next")}));
-    QCOMPARE(textfil::ErrorCount(), 0);   // the forged "FEIL:" counts nothing
+    QCOMPARE(textfil::ErrorCount(), 0); // the forged "FEIL:" counts nothing
 }
 
+// clang-format off
 void TestTextfil::lineAfterAPartialWriteStartsItsOwn_data()
 {
     QTest::addColumn<bool>("movedAside");   // the log reaches its limit with the next line
     QTest::newRow("in the same log") << false;
     QTest::newRow("the log moved aside first") << true;
 }
+// clang-format on
 
 void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
 {
@@ -175,10 +182,8 @@ void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
         QFile f(filler);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(512, 'x');
-        while (f.write(block) == block.size()) {
-        }
-        while (f.write("x", 1) == 1) {
-        }
+        while (f.write(block) == block.size()) {}
+        while (f.write("x", 1) == 1) {}
     }
     const QByteArray before = Fixture::readFile(log);
     textfil::WriteLog(QStringLiteral("long ") + QString(8192, u'x'));
@@ -194,7 +199,8 @@ void TestTextfil::lineAfterAPartialWriteStartsItsOwn()
         // The new log starts with the line itself, not with an empty one.
         QCOMPARE(Fixture::readFile(textfil::OlderLogFile(log)), cut);
         const QByteArray fresh = Fixture::readFile(log);
-        QVERIFY2(!fresh.startsWith("\r\n") && fresh.endsWith(" after\r\n") && fresh.count('\n') == 1, fresh.toHex().constData());
+        QVERIFY2(!fresh.startsWith("\r\n") && fresh.endsWith(" after\r\n") && fresh.count('\n') == 1,
+                 fresh.toHex().constData());
         return;
     }
     textfil::WriteLog(QStringLiteral("after"));
@@ -215,7 +221,8 @@ void TestTextfil::percentSignsInPathsStay()
     QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under åpning av ") + path + QStringLiteral("  (2)")});
     fx.messages.clear();
     QCOMPARE(textfil::OpenForRewrite(file, path), ENOENT);
-    QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: ") + path + QStringLiteral("  (2)")});
+    QCOMPARE(fx.messages,
+             QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: ") + path + QStringLiteral("  (2)")});
 }
 
 void TestTextfil::linesBeforeALogFileReachNothing()
@@ -228,6 +235,7 @@ void TestTextfil::linesBeforeALogFileReachNothing()
     QVERIFY(QDir(fx.work()).isEmpty());
 }
 
+// clang-format off
 void TestTextfil::logFileName_data()
 {
     QTest::addColumn<QString>("program");
@@ -236,6 +244,7 @@ void TestTextfil::logFileName_data()
     QTest::newRow("exe") << "/opt/x/OPPSETT.exe" << "OPPSETT.log";
     QTest::newRow("several dots") << "/opt/x.y/opp.sett.v2" << "opp.sett.log";
 }
+// clang-format on
 
 void TestTextfil::logFileName()
 {
@@ -270,6 +279,7 @@ void TestTextfil::clearLogThatCannotCreateShowsOneMessage()
     QCOMPARE(fx.messages, QStringList{QStringLiteral("FEIL|Feil under oppretting av ny fil: %1  (2)").arg(log)});
 }
 
+// clang-format off
 void TestTextfil::logIsWrittenOnlyAsItself_data()
 {
     // What stands at the log's path: a link to a file of someone else's (the
@@ -292,6 +302,7 @@ void TestTextfil::logIsWrittenOnlyAsItself_data()
     QTest::newRow("a FIFO") << "fifo" << false << opening.arg(1000).arg(other);
     QTest::newRow("a FIFO, emptied at start") << "fifo" << true << creating.arg(1000).arg(other);
 }
+// clang-format on
 
 void TestTextfil::logIsWrittenOnlyAsItself()
 {
@@ -358,6 +369,7 @@ void TestTextfil::unwritableLogShowsEachFailureOnce()
     QCOMPARE(textfil::LastIOResult(), 0);
 }
 
+// clang-format off
 void TestTextfil::longLinesAreCut_data()
 {
     QTest::addColumn<int>("length");   // of the message; 0: as long as fits, -1: one more
@@ -367,6 +379,7 @@ void TestTextfil::longLinesAreCut_data()
     QTest::newRow("one character too long") << -1 << true;
     QTest::newRow("a path 20,000 folders deep") << 40063 << true;
 }
+// clang-format on
 
 void TestTextfil::longLinesAreCut()
 {
@@ -387,7 +400,7 @@ void TestTextfil::longLinesAreCut()
     QCOMPARE(lines.size(), 3);
     const QString first = Fixture::logMessages(log).first();
     if (cut) {
-        QCOMPARE(lines[0].size(), textfil::kMaxLogLine + 1);   // and its CR
+        QCOMPARE(lines[0].size(), textfil::kMaxLogLine + 1); // and its CR
         QVERIFY(first.endsWith(QStringLiteral("/d/d...")) || first.endsWith(QStringLiteral("d/d...")));
         QVERIFY(message.startsWith(first.chopped(3)));
     } else {
@@ -428,6 +441,7 @@ void TestTextfil::logMovesAsideAtItsLimit()
 // The log moves aside before the line that would take it past its limit,
 // CR LF counted; where the older name cannot be taken, the log keeps its
 // lines and grows on.
+// clang-format off
 void TestTextfil::logMovesAsideJustPastItsLimit_data()
 {
     QTest::addColumn<int>("spare");          // the limit less two lines' bytes
@@ -437,6 +451,7 @@ void TestTextfil::logMovesAsideJustPastItsLimit_data()
     QTest::newRow("one byte short of two lines") << -1 << false << true;
     QTest::newRow("one byte short, the older name a folder") << -1 << true << false;
 }
+// clang-format on
 
 void TestTextfil::logMovesAsideJustPastItsLimit()
 {
@@ -472,9 +487,11 @@ void TestTextfil::appendToSomethingThatIsNoFile()
     const int result = textfil::AppendTextLine(fx.path("dir.txt"), QStringLiteral("x"));
     QVERIFY(result != 0);
     QCOMPARE(fx.messages.size(), 2);
-    QCOMPARE(fx.messages[0], QStringLiteral("FEIL|Feil under åpning av %1  (21)\nÅrsak: er en mappe").arg(fx.path("dir.txt")));
+    QCOMPARE(fx.messages[0],
+             QStringLiteral("FEIL|Feil under åpning av %1  (21)\nÅrsak: er en mappe").arg(fx.path("dir.txt")));
 }
 
+// clang-format off
 void TestTextfil::exitLines_data()
 {
     QTest::addColumn<bool>("verbose");
@@ -489,6 +506,7 @@ void TestTextfil::exitLines_data()
         << QStringList{"FEIL: x", "ADVARSEL: /e/TOVALDIR.INI er skrivebeskyttet og vil ikke bli lagret.",
                        "AVSLUTTER PROGRAM. 1 feilmeldinger og 1 advarsler"};
 }
+// clang-format on
 
 void TestTextfil::exitLines()
 {

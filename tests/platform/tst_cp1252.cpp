@@ -28,6 +28,7 @@ void TestCp1252::everyByteSurvivesDecodeAndEncode()
     QCOMPARE(platform::cp1252::encode(text), all);
 }
 
+// clang-format off
 void TestCp1252::codePageCharacters_data()
 {
     QTest::addColumn<int>("byte");
@@ -49,6 +50,7 @@ void TestCp1252::codePageCharacters_data()
     QTest::newRow("A ring") << 0xC5 << 0x00C5;
     QTest::newRow("y diaeresis") << 0xFF << 0x00FF;
 }
+// clang-format on
 
 void TestCp1252::codePageCharacters()
 {

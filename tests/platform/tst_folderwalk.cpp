@@ -23,6 +23,7 @@ private slots:
     void walkHoldsFewFoldersOpen();
 };
 
+// clang-format off
 void TestFolderWalk::openedFolderIsTheOneResolved_data()
 {
     // What the test's hook does between the folder's resolution and its
@@ -36,6 +37,7 @@ void TestFolderWalk::openedFolderIsTheOneResolved_data()
     QTest::newRow("a folder on the way swapped for a file") << "file at a" << int(O::Changed);
     QTest::newRow("the folder removed") << "removed" << int(O::Missing);
 }
+// clang-format on
 
 // The folder opened is the one resolved: a link or anything else put on the
 // way in between is refused, never followed.
@@ -69,8 +71,8 @@ void TestFolderWalk::openedFolderIsTheOneResolved()
     QByteArray realPath;
     platform::OpenedFolder::Outcome got;
     int error = -1;
-    platform::OpenedFolder folder =
-        platform::OpenedFolder::openReal(fx.path("boxlink/a/./tmp/"), &realPath, &got, &error);
+    platform::OpenedFolder folder = platform::OpenedFolder::openReal(fx.path("boxlink/a/./tmp/"), &realPath, &got,
+                                                                     &error);
     QCOMPARE(calls, 1);
     QCOMPARE(int(got), outcome);
     QCOMPARE(folder.isOpen(), got == platform::OpenedFolder::Outcome::Opened);
@@ -90,7 +92,8 @@ namespace {
 // How many descriptors this process has open.
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 // What the walk told, step by step; `entering` runs as each folder is about
@@ -99,7 +102,7 @@ class RecordedWalk : public platform::FolderWalkReport {
 public:
     QStringList steps;
     std::function<void(const QString&)> entering;
-    int mostOpen = 0;   // descriptors open at once, at the folders' opening
+    int mostOpen = 0; // descriptors open at once, at the folders' opening
 
     void enteringFolder(const QString& folder) override
     {
@@ -125,6 +128,7 @@ bool makeChain(const QString& top, int depth)
 
 } // namespace
 
+// clang-format off
 void TestFolderWalk::walkStaysInATreeThatChanges_data()
 {
     // What another program does while the walk is in the tree "@/tmp/",
@@ -138,6 +142,7 @@ void TestFolderWalk::walkStaysInATreeThatChanges_data()
     QTest::newRow("a folder far above moved to another tree while the walk is deep below")
         << "move above" << QStringList{QStringLiteral("moved @/tmp/sub/")};
 }
+// clang-format on
 
 // The walk empties the tree it was given and nothing outside it, however the
 // tree changes under it, and says where it could not go on.
@@ -163,7 +168,8 @@ void TestFolderWalk::walkStaysInATreeThatChanges()
     platform::EmptyFolderTree(top, false, report);
     for (QString& t : told)
         t.replace(u'@', fx.root());
-    QStringList notes = report.steps.filter(QRegularExpression(QStringLiteral("^(moved|folder not removed|file not removed|other)")));
+    QStringList notes = report.steps.filter(
+        QRegularExpression(QStringLiteral("^(moved|folder not removed|file not removed|other)")));
     QCOMPARE(notes, told);
     QCOMPARE(report.steps.filter(QStringLiteral("enter ")).size(), report.steps.filter(QStringLiteral("left")).size());
     QCOMPARE(fx.readFile(fx.path("outside/keep")), QByteArray("keep"));

@@ -41,6 +41,7 @@ private slots:
     void byteOrderMark();
 };
 
+// clang-format off
 void TestIniFile::reads_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -77,6 +78,7 @@ void TestIniFile::reads_data()
     QTest::newRow("300 characters kept whole here")
         << (QByteArray("[S]\nk=") + QByteArray(300, 'x') + "\n") << "S" << "k" << true << QString(300, u'x');
 }
+// clang-format on
 
 void TestIniFile::reads()
 {
@@ -94,6 +96,7 @@ void TestIniFile::reads()
     QCOMPARE(ini.content(), file);
 }
 
+// clang-format off
 void TestIniFile::writeChangesOnlyItsLine_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -143,6 +146,7 @@ void TestIniFile::writeChangesOnlyItsLine_data()
     QTest::newRow("one line without a line end: CR LF") << QByteArray("[A]") << "A" << "j" << "2"
                                                          << QByteArray("[A]\r\nj=2\r\n");
 }
+// clang-format on
 
 void TestIniFile::writeChangesOnlyItsLine()
 {
@@ -195,14 +199,14 @@ void TestIniFile::bigFileEditKeepsTheRest()
     const qsizetype lineEnd = expected.indexOf("\r\n", lineAt);
     expected.replace(lineAt, lineEnd - lineAt, "key7 = ny");
     QCOMPARE(ini.content(), expected);
-    QCOMPARE(ini.readString(QStringLiteral("Sect199"), QStringLiteral("Key199")),
-             QString::fromUtf8("verdi æøå 39601"));
+    QCOMPARE(ini.readString(QStringLiteral("Sect199"), QStringLiteral("Key199")), QString::fromUtf8("verdi æøå 39601"));
 }
 
 void TestIniFile::namesMatchWithoutCaseForAllLetters()
 {
     MemIniFile ini;
-    ini.setContent(QByteArray("[Bl\xE5" "b\xE6r]\nSykel\xF8nnskonto=9\n[standard]\nlogtofile=1\n"));
+    ini.setContent(QByteArray("[Bl\xE5"
+                              "b\xE6r]\nSykel\xF8nnskonto=9\n[standard]\nlogtofile=1\n"));
     QCOMPARE(ini.readString(QString::fromUtf8("BLÅBÆR"), QString::fromUtf8("SYKELØNNSKONTO")), QStringLiteral("9"));
     QCOMPARE(ini.readString(QStringLiteral("STANDARD"), QStringLiteral("LogToFile")), QStringLiteral("1"));
     ini.write(QStringLiteral("Standard"), QStringLiteral("LOGTOFILE"), QStringLiteral("0"));
@@ -210,6 +214,7 @@ void TestIniFile::namesMatchWithoutCaseForAllLetters()
     QCOMPARE(ini.sectionNames(), QStringList({QString::fromUtf8("Blåbær"), QStringLiteral("standard")}));
 }
 
+// clang-format off
 void TestIniFile::namesMatchAcrossTheCodePage_data()
 {
     QTest::addColumn<QByteArray>("inFile");
@@ -227,6 +232,7 @@ void TestIniFile::namesMatchAcrossTheCodePage_data()
     QTest::newRow("undefined 0x81 is U+0081 only") << QByteArray("\x81") << QString::fromUtf16(u"\u0081") << true;
     QTest::newRow("different length") << QByteArray("ab") << QStringLiteral("abc") << false;
 }
+// clang-format on
 
 void TestIniFile::namesMatchAcrossTheCodePage()
 {
@@ -259,6 +265,7 @@ void TestIniFile::lineBreaksInValuesStayOnOneLine()
 // Found by fuzzing: a new key or section whose name would read back as another
 // name was written all the same. A key named "[x" opened a section of its own
 // and took the keys added after it; "a=b" came back as key "a".
+// clang-format off
 void TestIniFile::namesTheFileCannotHoldAreRefused_data()
 {
     QTest::addColumn<QString>("section");
@@ -283,6 +290,7 @@ void TestIniFile::namesTheFileCannotHoldAreRefused_data()
     // An existing key is found as a read finds it, whatever the name's characters.
     QTest::newRow("existing key by the Kelvin sign") << "S" << QString::fromUtf16(u"\u212A") << false;
 }
+// clang-format on
 
 void TestIniFile::namesTheFileCannotHoldAreRefused()
 {
@@ -342,6 +350,7 @@ void TestIniFile::loadMissingAndUnreadable()
 
 // ---- The file shared with other writers ----
 
+// clang-format off
 void TestIniFile::anotherWriterBetweenLoadAndSave_data()
 {
     QTest::addColumn<QByteArray>("other");      // what the other program writes
@@ -376,6 +385,7 @@ void TestIniFile::anotherWriterBetweenLoadAndSave_data()
     QTest::newRow("emptied") << QByteArray() << true << QByteArray("[STANDARD]\r\nFirma_Navn=Ny\r\n[NY]\r\nk=1\r\n")
                              << qint64(0);
 }
+// clang-format on
 
 void TestIniFile::anotherWriterBetweenLoadAndSave()
 {
@@ -418,7 +428,8 @@ void TestIniFile::anotherWriterBetweenLoadAndSave()
     } else {
         fx.writeFile(path + QStringLiteral(".annen"), other);
         QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".annen")).constData(),
-                         QFile::encodeName(path).constData()) == 0);
+                         QFile::encodeName(path).constData())
+                == 0);
     }
     QVERIFY(ini.changedOnDisk(path));
     ini.save(path);
@@ -435,6 +446,7 @@ void TestIniFile::anotherWriterBetweenLoadAndSave()
     QCOMPARE(fx.readFile(path), expected + (expected.contains("\r\n") ? "k2=2\r\n" : "k2=2\n"));
 }
 
+// clang-format off
 void TestIniFile::weakWritesGiveWay_data()
 {
     QTest::addColumn<QByteArray>("loaded");     // the file when this program loads it
@@ -473,6 +485,7 @@ void TestIniFile::weakWritesGiveWay_data()
                                                           << QByteArray("[STANDARD]\r\nA=1\r\nC=1\r\n")
                                                           << QByteArray("[STANDARD]\r\nA=6\r\nC=1\r\n");
 }
+// clang-format on
 
 void TestIniFile::weakWritesGiveWay()
 {
@@ -488,12 +501,14 @@ void TestIniFile::weakWritesGiveWay()
     for (const QString& w : writes) {
         const QString key = w.mid(2).section(u'=', 0, 0);
         const QString value = w.section(u'=', 1);
-        ini.write(u"STANDARD", key, value, w.startsWith(u'W') ? MemIniFile::Strength::Weak : MemIniFile::Strength::Strong);
+        ini.write(u"STANDARD", key, value,
+                  w.startsWith(u'W') ? MemIniFile::Strength::Weak : MemIniFile::Strength::Strong);
     }
     if (!other.isNull()) {
         fx.writeFile(path + QStringLiteral(".annen"), other);
         QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".annen")).constData(),
-                         QFile::encodeName(path).constData()) == 0);
+                         QFile::encodeName(path).constData())
+                == 0);
     }
     ini.save(path);
     QCOMPARE(fx.readFile(path), expected);

@@ -29,6 +29,7 @@ void TestPaths::pathHelpers()
     QCOMPARE(normalise(QStringLiteral("/x/./y/../z/")), QStringLiteral("/x/z/"));
 }
 
+// clang-format off
 void TestPaths::systemTrees_data()
 {
     QTest::addColumn<QString>("path");
@@ -45,6 +46,7 @@ void TestPaths::systemTrees_data()
     QTest::newRow("a name that starts as /usr does") << "/usrlocal/tmp" << "";
     QTest::newRow("a home folder") << "/home/kari/tmp" << "";
 }
+// clang-format on
 
 void TestPaths::systemTrees()
 {
@@ -53,6 +55,7 @@ void TestPaths::systemTrees()
     QCOMPARE(platform::paths::SystemTreeOf(path), tree);
 }
 
+// clang-format off
 void TestPaths::userDataFolder_data()
 {
     QTest::addColumn<QString>("xdg");    // XDG_DATA_HOME; "-" unset
@@ -64,6 +67,7 @@ void TestPaths::userDataFolder_data()
     QTest::newRow("no HOME: the account's") << "-" << "-" << "@A/.local/share";
     QTest::newRow("a relative HOME counts as none") << "-" << "hjem/kari" << "@A/.local/share";
 }
+// clang-format on
 
 // The data folder never depends on the working directory while a home folder is known.
 void TestPaths::userDataFolder()
@@ -86,7 +90,8 @@ void TestPaths::userDataFolder()
     }
     QVERIFY(!platform::AccountHomeFolder().isEmpty());
     bool found = false;
-    QCOMPARE(platform::paths::UserDataFolder(&found), QString(folder).replace(QStringLiteral("@A"), platform::AccountHomeFolder()));
+    QCOMPARE(platform::paths::UserDataFolder(&found),
+             QString(folder).replace(QStringLiteral("@A"), platform::AccountHomeFolder()));
     QVERIFY(found);
 }
 

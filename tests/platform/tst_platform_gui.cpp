@@ -23,6 +23,7 @@ private slots:
     void guardShowsTheErrorText();
 };
 
+// clang-format off
 void TestPlatformGui::selectFolder_data()
 {
     QTest::addColumn<bool>("confirmed");
@@ -35,6 +36,7 @@ void TestPlatformGui::selectFolder_data()
     QTest::newRow("cancelled: the given path") << false << "/srv/annen" << given;
     QTest::newRow("confirmed without a folder: the given path") << true << "" << given;
 }
+// clang-format on
 
 void TestPlatformGui::selectFolder()
 {

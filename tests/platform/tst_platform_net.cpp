@@ -15,6 +15,7 @@ private slots:
     void transferReasonsAreNorwegian();
 };
 
+// clang-format off
 void TestPlatformNet::transferReasonsAreNorwegian_data()
 {
     QTest::addColumn<QString>("reason");
@@ -26,6 +27,7 @@ void TestPlatformNet::transferReasonsAreNorwegian_data()
     QTest::newRow("no remote file") << TransferReason(CURLE_REMOTE_FILE_NOT_FOUND) << "filen finnes ikke på serveren";
     QTest::newRow("unknown curl") << TransferReason(9999) << "overføringsfeil nr. 9999";
 }
+// clang-format on
 
 void TestPlatformNet::transferReasonsAreNorwegian()
 {

@@ -15,6 +15,7 @@ private slots:
     void reasonsAreNorwegian();
 };
 
+// clang-format off
 void TestReasons::reasonsAreNorwegian_data()
 {
     QTest::addColumn<QString>("reason");
@@ -31,6 +32,7 @@ void TestReasons::reasonsAreNorwegian_data()
     QTest::newRow("qt error kind") << platform::FileReason(folder) << "kan ikke åpne filen";
     QTest::newRow("saved errno wins") << platform::FileReason(folder, EISDIR) << "er en mappe";
 }
+// clang-format on
 
 void TestReasons::reasonsAreNorwegian()
 {

@@ -66,6 +66,7 @@ void TestRegistry::closedKeyReadsNothing()
     platform::SetLocalMachine(nullptr);
 }
 
+// clang-format off
 void TestRegistry::resolverDomain_data()
 {
     QTest::addColumn<QByteArray>("conf");
@@ -83,6 +84,7 @@ void TestRegistry::resolverDomain_data()
     QTest::newRow("host name after its first dot") << QByteArray() << "pc1.avd.firma.no" << "avd.firma.no";
     QTest::newRow("nothing known") << QByteArray("nameserver 1.1.1.1\n") << "pc1" << "";
 }
+// clang-format on
 
 void TestRegistry::resolverDomain()
 {

@@ -26,8 +26,8 @@ void TestSharedFileLock::twoCopiesSaveAtOnce()
     QProcess a;
     QProcess b;
     for (auto [child, prefix] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
-        child->start(QStringLiteral(SAVE_LOOP_EXE), {QStringLiteral("own"), path, QLatin1String(prefix),
-                                                     QString::number(rounds)});
+        child->start(QStringLiteral(SAVE_LOOP_EXE),
+                     {QStringLiteral("own"), path, QLatin1String(prefix), QString::number(rounds)});
         QVERIFY2(child->waitForStarted(-1), qPrintable(child->errorString()));
     }
     for (QProcess* child : {&a, &b}) {

@@ -35,12 +35,14 @@ void TestSharedFileStamp::fileWatchSignalsOnceABurst()
     QSignalSpy spy(&watch, &platform::FileWatch::changed);
     QElapsedTimer clock;
     clock.start();
-    QList<qint64> at;   // when each signal came
+    QList<qint64> at; // when each signal came
     QObject::connect(&watch, &platform::FileWatch::changed, [&] { at.append(clock.elapsed()); });
     // As a save by rename does it: a new file, renamed over the old one; then a text file comes.
     for (int i = 0; i < 5; ++i) {
         fx.writeFile(path + QStringLiteral(".tmp"), "[STANDARD]\r\nk=" + QByteArray::number(i) + "\r\n");
-        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(
+            ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData())
+            == 0);
     }
     fx.writeFile(fx.path("etc/FIRMA.TXV"), "tekst");
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
@@ -59,6 +61,7 @@ void TestSharedFileStamp::fileWatchSignalsOnceABurst()
 // A stamp is racy (the next check reads the file) only while a later write of
 // the same size could still carry the same time: on a file system with fine
 // time stamps a few ticks, on one with whole seconds two seconds.
+// clang-format off
 void TestSharedFileStamp::racyStampsFollowTheTimeStamps_data()
 {
     QTest::addColumn<qint64>("ageMs");          // how long before the read the file's time lies
@@ -70,6 +73,7 @@ void TestSharedFileStamp::racyStampsFollowTheTimeStamps_data()
     QTest::newRow("a second ago, a whole second") << qint64(1000) << true << true;
     QTest::newRow("three seconds ago, a whole second") << qint64(3000) << true << false;
 }
+// clang-format on
 
 void TestSharedFileStamp::racyStampsFollowTheTimeStamps()
 {

@@ -28,10 +28,10 @@
 
 using platform::MemIniFile;
 using testsupport::Fixture;
-using testsupport::TestUser;
 using testsupport::kOfficeGroup;
 using testsupport::kUserA;
 using testsupport::kUserB;
+using testsupport::TestUser;
 
 namespace {
 
@@ -47,7 +47,7 @@ const TestUser* userNamed(const QString& who)
 
 struct Outcome {
     int exitCode = -1;
-    QStringList lines;   // what the helper said
+    QStringList lines; // what the helper said
 };
 
 // Runs the save helper as the user, to its end.
@@ -97,10 +97,10 @@ QStringList leftIn(const QString& folder, const QStringList& except)
 
 // The save helper run (as root) under strace.
 struct Traced {
-    bool killed = false;    // ended by a signal
+    bool killed = false; // ended by a signal
     int exitCode = -1;
-    QString said;           // what the helper said
-    QStringList trace;      // strace's lines
+    QString said;      // what the helper said
+    QStringList trace; // strace's lines
 };
 
 // Runs the save helper in the environment given under strace with the
@@ -118,8 +118,9 @@ Traced traced(const Fixture& fx, const QProcessEnvironment& env, const QStringLi
     QFile::remove(trace);
     QProcess child;
     child.setProcessEnvironment(env);
-    child.start(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace} + options
-                            + QStringList{QStringLiteral(SAVE_LOOP_EXE)} + args);
+    child.start(strace,
+                QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace} + options
+                    + QStringList{QStringLiteral(SAVE_LOOP_EXE)} + args);
     if (!child.waitForStarted(-1) || !child.waitForFinished(60000)) {
         out.trace = QStringList{QStringLiteral("strace did not run: ") + child.errorString()};
         return out;
@@ -150,8 +151,10 @@ QStringList diskSteps(const QStringList& trace, const QString& root, const QStri
         name.replace(stateFolder, QStringLiteral("@S/"));
         name.replace(root + u'/', QStringLiteral("@/"));
         name.replace(QRegularExpression(QStringLiteral("\\.oppsett-\\w{6}\\.tmp$")), QStringLiteral(".oppsett-X.tmp"));
-        name.replace(QRegularExpression(QStringLiteral("-[0-9a-f]{16}\\.gjenoppretting")), QStringLiteral("-K.gjenoppretting"));
-        name.replace(QRegularExpression(QStringLiteral("\\.gjenoppretting(\\.sti)?\\.\\w{6}$")), QStringLiteral(".gjenoppretting\\1.X"));
+        name.replace(QRegularExpression(QStringLiteral("-[0-9a-f]{16}\\.gjenoppretting")),
+                     QStringLiteral("-K.gjenoppretting"));
+        name.replace(QRegularExpression(QStringLiteral("\\.gjenoppretting(\\.sti)?\\.\\w{6}$")),
+                     QStringLiteral(".gjenoppretting\\1.X"));
         return name;
     };
     QStringList steps;
@@ -207,6 +210,7 @@ private slots:
     void aSaveKilledBeforeEachStep();
 };
 
+// clang-format off
 void TestSharedFiles::twoUsersSaveAtOnce_data()
 {
     QTest::addColumn<QString>("owner");   // of the settings file: "root" or "A"
@@ -218,6 +222,7 @@ void TestSharedFiles::twoUsersSaveAtOnce_data()
     QTest::newRow("the owner by rename, another user in place") << "A" << "A" << "B";
     QTest::newRow("root by rename, a user in place") << "A" << "root" << "B";
 }
+// clang-format on
 
 // Two users save the group's settings file over and over at the same time,
 // each loading it once and adding a key of its own in every round: through
@@ -276,6 +281,7 @@ void TestSharedFiles::twoUsersSaveAtOnce()
     QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI")}), QStringList());
 }
 
+// clang-format off
 void TestSharedFiles::whatASaveKeeps_data()
 {
     QTest::addColumn<QString>("setup");   // what the file and its folder are
@@ -291,6 +297,7 @@ void TestSharedFiles::whatASaveKeeps_data()
     QTest::newRow("A: root's 0644 file in a folder A may write") << "not writable" << "A" << "refused";
     QTest::newRow("B, not in the ACL: A's file") << "no acl" << "B" << "refused";
 }
+// clang-format on
 
 // A save makes the new content the file's for everyone else too: owner,
 // group, permissions, ACL, extended attributes and other names stay what they
@@ -313,21 +320,26 @@ void TestSharedFiles::whatASaveKeeps()
         QVERIFY(testsupport::MakeFileAs(path, old, kUserA.uid, kOfficeGroup, 0640));
         QString output;
         if (setup == u"shared"
-            && !run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw,g:%2:r").arg(kUserB.uid).arg(kOfficeGroup), path},
+            && !run(QStringLiteral("setfacl"),
+                    {QStringLiteral("-m"), QStringLiteral("u:%1:rw,g:%2:r").arg(kUserB.uid).arg(kOfficeGroup), path},
                     &output))
             QSKIP(qPrintable(QStringLiteral("no ACL on this file system (%1)").arg(output)));
-        if (!run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.tovaldir"), QStringLiteral("-v"),
-                                               QStringLiteral("kontor"), path},
+        if (!run(QStringLiteral("setfattr"),
+                 {QStringLiteral("-n"), QStringLiteral("user.tovaldir"), QStringLiteral("-v"), QStringLiteral("kontor"),
+                  path},
                  &output))
             QSKIP(qPrintable(QStringLiteral("no user attributes on this file system (%1)").arg(output)));
     } else if (setup == u"hard link") {
         QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
         QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0644));
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + QStringLiteral("/andre")).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(folder + QStringLiteral("/andre")).constData())
+                == 0);
     } else if (setup == u"default acl") {
         QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
         QString output;
-        if (!run(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), folder},
+        if (!run(QStringLiteral("setfacl"),
+                 {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), folder},
                  &output))
             QSKIP(qPrintable(QStringLiteral("no ACL on this file system (%1)").arg(output)));
         QVERIFY(testsupport::MakeFileAs(path, old, 0, 0, 0644));
@@ -342,7 +354,8 @@ void TestSharedFiles::whatASaveKeeps()
     const struct stat before = statOf(path);
     const auto attributes = testsupport::AttributesOf(path);
 
-    const Outcome out = runHelper(fx, userNamed(who), {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")});
+    const Outcome out = runHelper(fx, userNamed(who),
+                                  {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")});
     const QString said = out.lines.join(u'\n');
     const struct stat after = statOf(path);
     if (how == u"refused") {
@@ -367,10 +380,12 @@ void TestSharedFiles::whatASaveKeeps()
         QCOMPARE(Fixture::readFile(folder + QStringLiteral("/andre")), Fixture::readFile(path));
     QCOMPARE(leftIn(folder, {QStringLiteral("TOVALDIR.INI"), QStringLiteral("andre")}), QStringList());
     // No recovery copy is left in the user's state folder.
-    const QString state = fx.root() + QStringLiteral("/home-%1/state/Tovaldir").arg(userNamed(who) ? userNamed(who)->uid : 0);
+    const QString state = fx.root()
+        + QStringLiteral("/home-%1/state/Tovaldir").arg(userNamed(who) ? userNamed(who)->uid : 0);
     QCOMPARE(QDir(state).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// clang-format off
 void TestSharedFiles::privateLockFolder_data()
 {
     QTest::addColumn<QString>("who");       // "A", or "root" (for whom a full file system takes no new file)
@@ -400,6 +415,7 @@ void TestSharedFiles::privateLockFolder_data()
         << "A" << "own" << "none" << "not writable" << ""
         << "kan ikke lage mappen for sikkerhetskopien @H/rostate/Tovaldir: ingen tilgang";
 }
+// clang-format on
 
 // A folder that takes no file of this user's (root's folder, the file open to
 // everyone; for root a file system without a free inode): no lock file beside
@@ -427,7 +443,7 @@ void TestSharedFiles::privateLockFolder()
     if (user) {
         QVERIFY(testsupport::MakeFolderAs(folder, 0, 0, 0755));
     } else {
-        full.emplace(folder, QStringLiteral("size=1m,nr_inodes=2"));   // its folder and the settings file
+        full.emplace(folder, QStringLiteral("size=1m,nr_inodes=2")); // its folder and the settings file
         if (!full->mounted())
             QSKIP(qPrintable(QStringLiteral("no small tmpfs here (%1)").arg(full->error())));
         besideReason = QStringLiteral("det er ikke mer plass på disken");
@@ -442,8 +458,9 @@ void TestSharedFiles::privateLockFolder()
     } else if (runtime == u"open to others") {
         QVERIFY(::chmod(QFile::encodeName(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).constData(), 0777) == 0);
     } else if (runtime == u"another user's") {
-        const QString others = user ? fx.path("xdg_runtime_dir")   // root's
-                                    : testsupport::EnvironmentOf(fx.root(), &kUserA).value(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString others = user
+            ? fx.path("xdg_runtime_dir") // root's
+            : testsupport::EnvironmentOf(fx.root(), &kUserA).value(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), others);
     }
     if (temporary == u"another user's")
@@ -455,7 +472,8 @@ void TestSharedFiles::privateLockFolder()
         env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/rostate"));
     }
 
-    const Outcome out = runHelper(fx, user, {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")}, &env);
+    const Outcome out = runHelper(fx, user,
+                                  {QStringLiteral("once"), path, QStringLiteral("Ny"), QStringLiteral("verdi")}, &env);
     const QString said = out.lines.join(u'\n');
     if (!error.isEmpty()) {
         QCOMPARE(out.exitCode, 4);
@@ -504,7 +522,7 @@ void TestSharedFiles::aLockFileOpenOnlyForReading()
     QVERIFY(S_ISREG(statOf(path + QStringLiteral(".oppsett.lock")).st_mode));
     QCOMPARE(statOf(path + QStringLiteral(".oppsett.lock")).st_uid, uid_t(0));
     {
-        const platform::SharedFileLock held(path);   // root's, exclusive
+        const platform::SharedFileLock held(path); // root's, exclusive
         QCOMPARE(runHelper(fx, &kUserA, tryIt).lines, QStringList{QStringLiteral("busy")});
     }
     // Free again (root removed the file as it let go): A makes a lock file of
@@ -527,7 +545,8 @@ void TestSharedFiles::theLockFileIsOpenToEveryWriter()
     const QString path = folder + QStringLiteral("/TOVALDIR.INI");
     QVERIFY(testsupport::MakeFileAs(path, "[STANDARD]\r\n", 0, kOfficeGroup, 0640));
     QString output;
-    if (!run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), path}, &output))
+    if (!run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kUserB.uid), path},
+             &output))
         QSKIP(qPrintable(QStringLiteral("no ACL on this file system (%1)").arg(output)));
     const QString lock = path + QStringLiteral(".oppsett.lock");
     QProcess holder;
@@ -548,7 +567,8 @@ void TestSharedFiles::theLockFileIsOpenToEveryWriter()
     QCOMPARE(st.st_mode & 07777, statOf(path).st_mode & 07777);
     const auto fileAttributes = testsupport::AttributesOf(path);
     QVERIFY(fileAttributes.count("system.posix_acl_access"));
-    QCOMPARE(testsupport::AttributesOf(lock).at("system.posix_acl_access"), fileAttributes.at("system.posix_acl_access"));
+    QCOMPARE(testsupport::AttributesOf(lock).at("system.posix_acl_access"),
+             fileAttributes.at("system.posix_acl_access"));
 }
 
 // Another program rewrites the file in place while this one saves: it empties
@@ -574,15 +594,17 @@ void TestSharedFiles::aSlowWriterIsWaitedFor()
         other += "Nokkel" + QByteArray::number(i) + "=verdi nummer " + QByteArray::number(i) + "\r\n";
     fx.writeFile(fx.path("annen.ini"), other);
     QProcess writer;
-    writer.start(python, {QStringLiteral("-c"), QStringLiteral("import sys, time\n"
-                                                               "data = open(sys.argv[2], 'rb').read()\n"
-                                                               "half = len(data) // 2 + 3\n"
-                                                               "f = open(sys.argv[1], 'r+b')\n"
-                                                               "f.truncate(0); f.write(data[:half]); f.flush()\n"
-                                                               "print('half', flush=True)\n"
-                                                               "time.sleep(0.6)\n"
-                                                               "f.write(data[half:]); f.close()\n"),
-                          path, fx.path("annen.ini")});
+    writer.start(python,
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, time\n"
+                                 "data = open(sys.argv[2], 'rb').read()\n"
+                                 "half = len(data) // 2 + 3\n"
+                                 "f = open(sys.argv[1], 'r+b')\n"
+                                 "f.truncate(0); f.write(data[:half]); f.flush()\n"
+                                 "print('half', flush=True)\n"
+                                 "time.sleep(0.6)\n"
+                                 "f.write(data[half:]); f.close()\n"),
+                  path, fx.path("annen.ini")});
     QVERIFY(writer.waitForStarted(-1));
     QVERIFY(writer.waitForReadyRead(20000));
     QCOMPARE(writer.readLine().trimmed(), QByteArray("half"));
@@ -591,11 +613,13 @@ void TestSharedFiles::aSlowWriterIsWaitedFor()
     QVERIFY(writer.waitForFinished(20000));
     QCOMPARE(Fixture::readFile(path), QByteArray(other).replace("Firma_Navn=Gammel", "Firma_Navn=Ny"));
     QCOMPARE(notes.size(), 1);
-    QVERIFY2(notes[0].startsWith(QStringLiteral("Filen ") + path
-                                 + QStringLiteral(" ble skrevet av et annet program mens den ble lest; lagringen ventet ")),
-             qPrintable(notes[0]));
+    QVERIFY2(
+        notes[0].startsWith(QStringLiteral("Filen ") + path
+                            + QStringLiteral(" ble skrevet av et annet program mens den ble lest; lagringen ventet ")),
+        qPrintable(notes[0]));
 }
 
+// clang-format off
 void TestSharedFiles::aLockHeldElsewhere_data()
 {
     QTest::addColumn<QString>("file");
@@ -605,6 +629,7 @@ void TestSharedFiles::aLockHeldElsewhere_data()
     // takes the lock itself: two writes in place would write over each other.
     QTest::newRow("a standard text file written in place") << "FIRMA.TXV" << true;
 }
+// clang-format on
 
 // A lock another process holds: a save waits for it, and says that it waits
 // (for the busy cursor) and when it has done; a save that may not wait is
@@ -663,6 +688,7 @@ void TestSharedFiles::theLockKeepsOutEveryOtherHolder()
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".oppsett.lock")));
 }
 
+// clang-format off
 void TestSharedFiles::aLockFileChangedBetweenTwoSteps_data()
 {
     QTest::addColumn<QString>("step");    // the lock's step after which the lock file changes
@@ -673,6 +699,7 @@ void TestSharedFiles::aLockFileChangedBetweenTwoSteps_data()
     // one, between the lock and its check.
     QTest::newRow("removed and made anew once it is locked") << "locked" << true;
 }
+// clang-format on
 
 // Another process changes the lock file between two steps of a taker (done
 // right there, through the lock's hook): the taker still ends up holding the
@@ -686,7 +713,7 @@ void TestSharedFiles::aLockFileChangedBetweenTwoSteps()
     fx.writeFile(path, "[STANDARD]\r\n");
     const QString lockFile = path + QStringLiteral(".oppsett.lock");
     if (step == u"found")
-        fx.writeFile(lockFile, {});   // its holder has let go, and not yet removed it
+        fx.writeFile(lockFile, {}); // its holder has let go, and not yet removed it
     int changes = 0;
     platform::SetLockStepHook([&](const char* at, const QByteArray& name) {
         if (changes > 0 || step != QLatin1String(at))
@@ -711,6 +738,7 @@ void TestSharedFiles::aLockFileChangedBetweenTwoSteps()
     QVERIFY(!QFileInfo::exists(lockFile));
 }
 
+// clang-format off
 void TestSharedFiles::oneLockWhateverTheFileIsCalled_data()
 {
     QTest::addColumn<QString>("name");   // another name of delt/TOVALDIR.INI
@@ -718,6 +746,7 @@ void TestSharedFiles::oneLockWhateverTheFileIsCalled_data()
     QTest::newRow("a link to that link") << "work/lenke.ini";
     QTest::newRow("a linked folder on the way") << "deltlenke/TOVALDIR.INI";
 }
+// clang-format on
 
 // The file's lock is one, by whichever name the file is reached: through a
 // link or by its real path, one taker keeps out the other, and the lock file
@@ -741,6 +770,7 @@ void TestSharedFiles::oneLockWhateverTheFileIsCalled()
     QCOMPARE(leftIn(fx.path("work"), {QStringLiteral("TOVALDIR.INI"), QStringLiteral("lenke.ini")}), QStringList());
 }
 
+// clang-format off
 void TestSharedFiles::writesReachTheDiskInOrder_data()
 {
     QTest::addColumn<QString>("file");            // in the test's folder
@@ -786,6 +816,7 @@ void TestSharedFiles::writesReachTheDiskInOrder_data()
         << QStringList{QStringLiteral("keep"), QStringLiteral("@F"), QStringLiteral(".annet"), QStringLiteral("annen\ntekst")}
         << QStringList{"write @/FIRMA.TXV.annet", "fdatasync @/FIRMA.TXV.annet"};
 }
+// clang-format on
 
 // What a save puts on the disk, in order, as the system sees it (an strace
 // of the real save): every new file is flushed before it is renamed into
@@ -816,6 +847,7 @@ void TestSharedFiles::writesReachTheDiskInOrder()
     QCOMPARE(diskSteps(run.trace, fx.root(), state), expected);
 }
 
+// clang-format off
 void TestSharedFiles::aSaveKilledBeforeEachStep_data()
 {
     QTest::addColumn<QString>("step");       // the system call the save is killed at, and which one of them
@@ -831,6 +863,7 @@ void TestSharedFiles::aSaveKilledBeforeEachStep_data()
     QTest::newRow("before the copy is removed") << "unlink:when=1" << false << int(O::Nothing) << true;
     QTest::newRow("through a link, before the tail is cut") << "ftruncate:when=1" << true << int(O::Finished) << true;
 }
+// clang-format on
 
 // A save in place killed right before one of its steps (strace stops it
 // there, so each moment is tried exactly): the next start's recovery leaves

@@ -36,6 +36,7 @@ private slots:
     void saveSurvivesSigkill();
 };
 
+// clang-format off
 void TestSharedFileWriter::specialFilesAreNeitherReadNorReplaced_data()
 {
     QTest::addColumn<QString>("kind");
@@ -49,6 +50,7 @@ void TestSharedFileWriter::specialFilesAreNeitherReadNorReplaced_data()
     QTest::newRow("link to nothing") << "dangling" << "ikke finnes";
     QTest::newRow("sparse file of 300 MiB") << "sparse" << "større enn 256 MiB";
 }
+// clang-format on
 
 // Nothing but a regular file is read or replaced: not the settings file, not
 // a text file. (tst_startup runs the whole program against the same table.)
@@ -78,8 +80,8 @@ void TestSharedFileWriter::specialFilesAreNeitherReadNorReplaced()
         ini.save(path);
         QFAIL("the save replaced it");
     } catch (const platform::Error& e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")) &&
-                     e.message().contains(reason),
+        QVERIFY2(e.message().startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": "))
+                     && e.message().contains(reason),
                  qPrintable(e.message()));
     }
     QVERIFY_THROWS_EXCEPTION(platform::Error, platform::WriteTextFile(path, QStringLiteral("tekst")));
@@ -139,6 +141,7 @@ void TestSharedFileWriter::saveKeepsPermissions()
     QCOMPARE(QFile::permissions(path) & unixBits, perms);
 }
 
+// clang-format off
 void TestSharedFileWriter::saveIntoFullFileSystem_data()
 {
     QTest::addColumn<QString>("options");
@@ -158,6 +161,7 @@ void TestSharedFileWriter::saveIntoFullFileSystem_data()
     // written: this one once came back empty.
     QTest::newRow("a small file on a full file system") << "size=64k" << 1 << 2 << true << false;
 }
+// clang-format on
 
 void TestSharedFileWriter::saveIntoFullFileSystem()
 {
@@ -183,8 +187,7 @@ void TestSharedFileWriter::saveIntoFullFileSystem()
     if (fillUp) {
         QFile filler(folder + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        while (filler.write(QByteArray(4096, 'x')) == 4096) {
-        }
+        while (filler.write(QByteArray(4096, 'x')) == 4096) {}
         files.append(QStringLiteral("filler"));
     }
 
@@ -211,7 +214,8 @@ void TestSharedFileWriter::saveIntoFullFileSystem()
     }
     // The error names the file and the system's reason; the old file is whole,
     // and no temporary file is left beside it.
-    QVERIFY2(message.startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Kan ikke lagre filen ") + path + QStringLiteral(": ")),
+             qPrintable(message));
     QCOMPARE(message.mid(QStringLiteral("Kan ikke lagre filen ").size() + path.size() + 2),
              QStringLiteral("det er ikke mer plass på disken"));
     QCOMPARE(fx.readFile(path), old);
@@ -234,12 +238,14 @@ QByteArray saveLoopFile(int keys, char value, int length = 40)
 
 } // namespace
 
+// clang-format off
 void TestSharedFileWriter::saveSurvivesSigkill_data()
 {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("atomic") << false;
     QTest::newRow("in place, the folder takes no new file") << true;
 }
+// clang-format on
 
 // The save loop is killed in the middle of a save, again and again: each kill
 // follows the child's word that a save has begun, after a random part of the
@@ -277,7 +283,7 @@ void TestSharedFileWriter::saveSurvivesSigkill()
     const unsigned seed = unsigned(QDateTime::currentMSecsSinceEpoch());
     std::mt19937 rng(seed);
     int insideASave = 0;
-    int recovered = 0;   // in place: saves the recovery copy finished
+    int recovered = 0; // in place: saves the recovery copy finished
     // In place, few kills fall where a recovery copy is whole and the file is
     // not yet: more rounds, so that some do.
     const int rounds = inPlace ? 600 : 300;
@@ -304,7 +310,7 @@ void TestSharedFileWriter::saveSurvivesSigkill()
             begun = line.startsWith("saving ") && lastMicros > 0;
         }
         QThread::usleep(unsigned(rng() % std::uint64_t(lastMicros)));
-        child.kill();   // SIGKILL
+        child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
@@ -337,9 +343,11 @@ void TestSharedFileWriter::saveSurvivesSigkill()
             now = fx.readFile(path);
             QVERIFY2(!QFile::exists(platform::RecoveryCopyPath(path)), qPrintable(context));
         }
-        QVERIFY2(allowed.contains(now), qPrintable(context + QStringLiteral(": the file is not wholly the old or the "
-                                                                            "new content (%1 bytes)")
-                                                                 .arg(now.size())));
+        QVERIFY2(allowed.contains(now),
+                 qPrintable(context
+                            + QStringLiteral(": the file is not wholly the old or the "
+                                             "new content (%1 bytes)")
+                                  .arg(now.size())));
         expected = now;
         // A kill between naming and renaming the temporary file may leave it
         // behind (and a kill in a save leaves its lock); the next save clears
@@ -361,8 +369,9 @@ void TestSharedFileWriter::saveSurvivesSigkill()
                                                .entryList({copy.fileName() + QStringLiteral(".??????"),
                                                            copy.fileName() + QStringLiteral(".sti.??????")},
                                                           QDir::Files);
-            QVERIFY2(unfinished.isEmpty(),
-                     qPrintable(context + QStringLiteral(": unfinished recovery copies %1").arg(unfinished.join(u' '))));
+            QVERIFY2(
+                unfinished.isEmpty(),
+                qPrintable(context + QStringLiteral(": unfinished recovery copies %1").arg(unfinished.join(u' '))));
         }
     }
     // Enough of the kills fell inside a save, not only between saves.

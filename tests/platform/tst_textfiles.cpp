@@ -27,6 +27,7 @@ private slots:
     void textFileIntoFullFileSystem();
 };
 
+// clang-format off
 void TestTextFiles::copyKeptBeside_data()
 {
     QTest::addColumn<QString>("inTheWay");   // what lies at the first name: "", "file", "link", "folder"; or "full"
@@ -36,6 +37,7 @@ void TestTextFiles::copyKeptBeside_data()
     QTest::newRow("a folder of that name") << "folder";
     QTest::newRow("no room on the disk for the copy") << "full";
 }
+// clang-format on
 
 // The copy is a new file: nothing at its name is written over or followed.
 void TestTextFiles::copyKeptBeside()
@@ -55,8 +57,9 @@ void TestTextFiles::copyKeptBeside()
             platform::KeepCopyBeside(path, QStringLiteral(".annet-1"), QByteArray(200 * 1024, 'x'));
             QFAIL("a copy larger than the disk");
         } catch (const platform::Error& e) {
-            QCOMPARE(e.message(), QStringLiteral("Kan ikke lagre filen ") + path
-                                      + QStringLiteral(".annet-1: det er ikke mer plass på disken"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Kan ikke lagre filen ") + path
+                         + QStringLiteral(".annet-1: det er ikke mer plass på disken"));
         }
         QCOMPARE(QDir(fx.path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FIRMA.TXV")});
         return;
@@ -96,6 +99,7 @@ void TestTextFiles::copyKeptBeside()
     }
 }
 
+// clang-format off
 void TestTextFiles::textFileBytes_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -120,6 +124,7 @@ void TestTextFiles::textFileBytes_data()
     QTest::newRow("code page 1252") << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81") << QStringLiteral("æøå € \u00a0|\u0081")
                                     << QByteArray("\xe6\xf8\xe5 \x80 \xa0|\x81");
 }
+// clang-format on
 
 void TestTextFiles::textFileBytes()
 {
@@ -150,6 +155,7 @@ void TestTextFiles::textFileReadFailures()
     QCOMPARE(text, QStringLiteral("urørt"));
 }
 
+// clang-format off
 void TestTextFiles::textFileWriteFailuresLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("fault");
@@ -158,6 +164,7 @@ void TestTextFiles::textFileWriteFailuresLeaveTheOldFile_data()
     QTest::newRow("a folder in the file's place") << "folder in place" << "er en mappe";
     QTest::newRow("read-only file") << "read-only" << "filen er skrivebeskyttet";
 }
+// clang-format on
 
 void TestTextFiles::textFileWriteFailuresLeaveTheOldFile()
 {
@@ -191,6 +198,7 @@ void TestTextFiles::textFileWriteFailuresLeaveTheOldFile()
     QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("FIRMA.TXP")}, qPrintable(left.join(u' ')));
 }
 
+// clang-format off
 void TestTextFiles::textFileIntoFullFileSystem_data()
 {
     QTest::addColumn<int>("newSize");
@@ -199,6 +207,7 @@ void TestTextFiles::textFileIntoFullFileSystem_data()
     // A small text reaches the disk only when the write ends: it once came back empty.
     QTest::newRow("a small text on a full file system") << 20 << true;
 }
+// clang-format on
 
 void TestTextFiles::textFileIntoFullFileSystem()
 {
@@ -218,8 +227,7 @@ void TestTextFiles::textFileIntoFullFileSystem()
     if (fillUp) {
         QFile filler(mount + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        while (filler.write(QByteArray(4096, 'x')) == 4096) {
-        }
+        while (filler.write(QByteArray(4096, 'x')) == 4096) {}
         files.append(QStringLiteral("filler"));
     }
     bool failed = false;

@@ -42,7 +42,8 @@ struct World {
     Fixture fx;
     QString ini;
 
-    explicit World(const QByteArray& content = "[STANDARD]\r\n", const QString& relative = QStringLiteral("work/TOVALDIR.INI"))
+    explicit World(const QByteArray& content = "[STANDARD]\r\n",
+                   const QString& relative = QStringLiteral("work/TOVALDIR.INI"))
         : ini(fx.path(relative))
     {
         fx.writeFile(ini, content);

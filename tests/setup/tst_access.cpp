@@ -93,7 +93,7 @@ QWidget* pageOf(QWidget* w)
 // Every input of the window has a name of its own on its page.
 void checkNames(QWidget* window)
 {
-    QMap<QWidget*, QMap<QString, QString>> pages;   // page -> name -> the control that has it
+    QMap<QWidget*, QMap<QString, QString>> pages; // page -> name -> the control that has it
     int inputs = 0;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!isInput(w))
@@ -102,8 +102,9 @@ void checkNames(QWidget* window)
         const QString name = accessibleName(w).trimmed();
         QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("%1 has no name").arg(w->objectName())));
         auto& names = pages[pageOf(w)];
-        QVERIFY2(!names.contains(name), qPrintable(QStringLiteral("%1 and %2 are both named \"%3\"")
-                                                       .arg(names.value(name), w->objectName(), name)));
+        QVERIFY2(!names.contains(name),
+                 qPrintable(
+                     QStringLiteral("%1 and %2 are both named \"%3\"").arg(names.value(name), w->objectName(), name)));
         names.insert(name, w->objectName());
     }
     QVERIFY(inputs > 0);
@@ -231,12 +232,14 @@ void TestAccess::keyboardWalk()
     for (int i = 0; i < d.tekster()->ui->PageControl2->count(); ++i)
         pages << d.tekster()->ui->PageControl2->widget(i);
     for (QWidget* page : pages) {
-        if (auto* inner = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()); inner == d.tekster()->ui->PageControl2)
+        if (auto* inner = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            inner == d.tekster()->ui->PageControl2)
             d.PageControl1->setCurrentWidget(d.TabSheet6);
         qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())->setCurrentWidget(page);
         QSet<QWidget*> wanted;
         for (QWidget* c : page->findChildren<QWidget*>())
-            if (isInput(c) && c->isVisibleTo(page) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) && !qobject_cast<QRadioButton*>(c))
+            if (isInput(c) && c->isVisibleTo(page) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)
+                && !qobject_cast<QRadioButton*>(c))
                 wanted << c;
         QVERIFY(!wanted.isEmpty());
         d.OKBtn->setFocus(Qt::TabFocusReason);
@@ -255,7 +258,8 @@ void TestAccess::keyboardWalk()
         for (QWidget* c : wanted)
             if (!reached.contains(c))
                 missed << c->objectName();
-        QVERIFY2(missed.isEmpty(), qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
+        QVERIFY2(missed.isEmpty(),
+                 qPrintable(page->objectName() + QStringLiteral(": not reached: ") + missed.join(u' ')));
     }
     // The buttons below the pages come last, in the order they stand.
     d.OKBtn->setFocus(Qt::TabFocusReason);
@@ -272,6 +276,7 @@ void TestAccess::keyboardWalk()
 // pressed (the dialog saved and closed). A letter that several controls share
 // goes to the page's own control, else to the tab, else to the button; the
 // same control at every press.
+// clang-format off
 void TestAccess::accelerators_data()
 {
     QTest::addColumn<QString>("page");
@@ -301,6 +306,7 @@ void TestAccess::accelerators_data()
     QTest::newRow("Alt+D: Arbeid and Diverse in turn")
         << "TabSheet1" << int(Qt::Key_D) << QStringList{"TabSheet4:OKBtn", "TabSheet11:OKBtn", "TabSheet4:OKBtn"};
 }
+// clang-format on
 
 void TestAccess::accelerators()
 {
@@ -340,6 +346,7 @@ void TestAccess::accelerators()
 
 // The header font's picker opens by double-click, and by the keys that open
 // the list of any other combo box; the tooltip names them.
+// clang-format off
 void TestAccess::fontPickerByKey_data()
 {
     QTest::addColumn<int>("key");
@@ -351,6 +358,7 @@ void TestAccess::fontPickerByKey_data()
     QTest::newRow("Down steps through the items") << int(Qt::Key_Down) << int(Qt::NoModifier) << false << "Arial Black";
     QTest::newRow("Alt+F4 is no F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << false << "Arial";
 }
+// clang-format on
 
 void TestAccess::fontPickerByKey()
 {
@@ -389,7 +397,8 @@ void TestAccess::tabLeavesMemosAndGrid()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.PageControl1->setCurrentWidget(d.TabSheet6);
-    for (QPlainTextEdit* memo : {d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}) {
+    for (QPlainTextEdit* memo : {d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2,
+                                 d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}) {
         d.tekster()->ui->PageControl2->setCurrentWidget(memo->parentWidget());
         memo->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(memo, QStringLiteral("ab"));
@@ -479,25 +488,29 @@ void TestAccess::emptyTimeFieldTypesFromItsStart()
     d.PageControl1->setCurrentWidget(d.TabSheet4);
     QCOMPARE(d.arbeid()->ui->ArbeidStart->displayText(), QStringLiteral("__:__"));
     // A click into the middle of the empty field.
-    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {}, QPoint(d.arbeid()->ui->ArbeidStart->width() * 2 / 3, d.arbeid()->ui->ArbeidStart->height() / 2));
+    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {},
+                      QPoint(d.arbeid()->ui->ArbeidStart->width() * 2 / 3, d.arbeid()->ui->ArbeidStart->height() / 2));
     QTest::keyClicks(d.arbeid()->ui->ArbeidStart, QStringLiteral("1230"));
     QCOMPARE(d.arbeid()->ui->ArbeidStart->displayText(), QStringLiteral("12:30"));
     // In a field that holds a time, the click places the cursor where it is.
-    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {}, QPoint(d.arbeid()->ui->ArbeidStart->width() - 3, d.arbeid()->ui->ArbeidStart->height() / 2));
+    QTest::mouseClick(d.arbeid()->ui->ArbeidStart, Qt::LeftButton, {},
+                      QPoint(d.arbeid()->ui->ArbeidStart->width() - 3, d.arbeid()->ui->ArbeidStart->height() / 2));
     QCOMPARE(d.arbeid()->ui->ArbeidStart->cursorPosition(), 5);
 }
 
 // A stored text selects the list item it names, and a long one shows its start.
 void TestAccess::loadedTextsShowAsStored()
 {
-    const QString longName = QStringLiteral("Dravelund Consulting og Systemutvikling Aksjeselskap, avdeling Nord-Norge");
+    const QString longName = QStringLiteral(
+        "Dravelund Consulting og Systemutvikling Aksjeselskap, avdeling Nord-Norge");
     World w(settings({"FakturaDager=30 dager", "Firma_Navn=" + longName, "Skriver_HeaderFont=Finnes ikke"}));
     TOppsettDialog d;
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     QCOMPARE(d.faktura()->ui->FakturaDager->currentText(), QStringLiteral("30 dager"));
-    QCOMPARE(d.faktura()->ui->FakturaDager->currentIndex(), d.faktura()->ui->FakturaDager->findText(QStringLiteral("30 dager")));
+    QCOMPARE(d.faktura()->ui->FakturaDager->currentIndex(),
+             d.faktura()->ui->FakturaDager->findText(QStringLiteral("30 dager")));
     // One Down goes on from the loaded item.
     d.PageControl1->setCurrentWidget(d.TabSheet14);
     d.faktura()->ui->FakturaDager->setFocus(Qt::TabFocusReason);
@@ -532,7 +545,7 @@ void TestAccess::qtTextsInBokmal()
     QVERIFY(platform::LoadTranslations({QStringLiteral(OPPSETT_TRANSLATIONS)}));
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
-    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Åpne"));   // Nynorsk: "Opna"
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Åpne")); // Nynorsk: "Opna"
     QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"), QStringLiteral("Vel farge"));
 
     // A text field's context menu.
@@ -540,8 +553,9 @@ void TestAccess::qtTextsInBokmal()
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList entries;
     for (QAction* action : menu->actions())
-        entries << action->text().section(u'\t', 0, 0);   // without the shortcut
-    QVERIFY2(entries.contains(QStringLiteral("&Kopier")) && entries.contains(QStringLiteral("Merk alt")), qPrintable(entries.join(u'|')));
+        entries << action->text().section(u'\t', 0, 0); // without the shortcut
+    QVERIFY2(entries.contains(QStringLiteral("&Kopier")) && entries.contains(QStringLiteral("Merk alt")),
+             qPrintable(entries.join(u'|')));
 
     // The file picker as the setup dialog opens it.
     World w;
@@ -569,7 +583,8 @@ void TestAccess::qtTextsInBokmal()
     // The scroll buttons of the dialog's tab bar, in Bokmål (Qt's Nynorsk: "Rull til høgre").
     TOppsettDialog d;
     QStringList scrollButtons;
-    for (QToolButton* button : d.PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)->findChildren<QToolButton*>())
+    for (QToolButton* button :
+         d.PageControl1->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)->findChildren<QToolButton*>())
         scrollButtons << accessibleName(button);
     scrollButtons.sort();
     QCOMPARE(scrollButtons, QStringList({"Rull til høyre", "Rull til venstre"}));
@@ -579,6 +594,7 @@ void TestAccess::qtTextsInBokmal()
 // system's locale is another (this test runs under C, whose dates read
 // "25 Dec 2026 14:30:00"): the types of a folder and of a text file, a file's
 // size, and the dates. The windows made before keep their locale.
+// clang-format off
 void TestAccess::pickerListInBokmal_data()
 {
     QTest::addColumn<bool>("folders");
@@ -588,6 +604,7 @@ void TestAccess::pickerListInBokmal_data()
                                  << QStringList{"undermappe||Mappe|" + date, "notat.txt|1,50 KiB|vanlig tekstdokument|" + date};
     QTest::newRow("folder picker") << true << QStringList{"undermappe||Mappe|" + date};
 }
+// clang-format on
 
 void TestAccess::pickerListInBokmal()
 {

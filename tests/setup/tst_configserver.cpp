@@ -69,9 +69,9 @@ void TestConfigServer::roundTripThroughTheDialog()
     w.fx.writeFile(userFile, "[STANDARD]\r\nmine=lokalt\r\n");
 
     const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nfolder=conf\r\nusername="
-        + FtpServer::kUser.toLatin1() + "\r\npassword="
-        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
-        + QByteArray::number(server.port()) + "\r\n";
+        + FtpServer::kUser.toLatin1()
+        + "\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword))
+        + "\r\nport=" + QByteArray::number(server.port()) + "\r\n";
     w.fx.writeFile(w.ini, settings({"Firma_Navn=Lokalt AS", "ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
@@ -93,10 +93,10 @@ void TestConfigServer::roundTripThroughTheDialog()
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/TOVALDIR.INI")), Fixture::readFile(w.ini));
     QCOMPARE(Fixture::readFile(w.fx.path("server/conf/KARI.INI")), QByteArray("[STANDARD]\r\nmine=lokalt\r\n"));
     // One message tells how it went.
-    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Sendt til 127.0.0.1:\n  ") + w.ini
-                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
-                                         + QStringLiteral("hosts\n  ") + etc
-                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
+    QCOMPARE(w.fx.messages,
+             QStringList({QStringLiteral("Bruker oppsett|Sendt til 127.0.0.1:\n  ") + w.ini + QStringLiteral("\n  ")
+                          + userFile + QStringLiteral("\n  ") + etc + QStringLiteral("hosts\n  ") + etc
+                          + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
     w.fx.messages.clear();
 
     // The server's copies change; an edit in the dialog is not saved.
@@ -121,10 +121,10 @@ void TestConfigServer::roundTripThroughTheDialog()
     // The backup is the file as it was on disk before the fetch: the unsaved
     // edit never reached it.
     QVERIFY(Fixture::readFile(w.fx.path("work/TOVALDIR.old")).contains("Firma_Navn=Lokalt AS\r\n"));
-    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("Bruker oppsett|Hentet fra 127.0.0.1:\n  ") + w.ini
-                                         + QStringLiteral("\n  ") + userFile + QStringLiteral("\n  ") + etc
-                                         + QStringLiteral("hosts\n  ") + etc
-                                         + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
+    QCOMPARE(w.fx.messages,
+             QStringList({QStringLiteral("Bruker oppsett|Hentet fra 127.0.0.1:\n  ") + w.ini + QStringLiteral("\n  ")
+                          + userFile + QStringLiteral("\n  ") + etc + QStringLiteral("hosts\n  ") + etc
+                          + QStringLiteral("lmhosts\nLoggføring er slått av.")}));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -142,9 +142,9 @@ void TestConfigServer::sendWithOneFailingFile()
     const QString log = textfil::LogFileName(w.fx.path("log/"));
     hs_reg::SetUserOption(QStringLiteral("kari"));
     const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nusername="
-        + FtpServer::kUser.toLatin1() + "\r\npassword="
-        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
-        + QByteArray::number(server.port()) + "\r\n";
+        + FtpServer::kUser.toLatin1()
+        + "\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword))
+        + "\r\nport=" + QByteArray::number(server.port()) + "\r\n";
     w.fx.writeFile(w.ini, settings({"ConfigBruker=1", "ConfigServer=127.0.0.1"}) + ftp);
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
@@ -156,20 +156,23 @@ void TestConfigServer::sendWithOneFailingFile()
     QTest::mouseClick(d.system()->ui->BitBtn9, Qt::LeftButton);
 
     QCOMPARE(server.commands().filter(QStringLiteral("STOR ")), QStringList{"STOR TOVALDIR.INI"});
-    QCOMPARE(w.fx.messages, QStringList({QStringLiteral("FEIL|Sendt til 127.0.0.1:\n  ") + w.ini
-                                         + QStringLiteral("\nIkke sendt:\n  ") + w.fx.path("work/KARI.INI")
-                                         + QStringLiteral(": filen eller mappen finnes ikke\nLoggen: ") + log}));
+    QCOMPARE(w.fx.messages,
+             QStringList({QStringLiteral("FEIL|Sendt til 127.0.0.1:\n  ") + w.ini + QStringLiteral("\nIkke sendt:\n  ")
+                          + w.fx.path("work/KARI.INI") + QStringLiteral(": filen eller mappen finnes ikke\nLoggen: ")
+                          + log}));
     QVERIFY(Fixture::logMessages(log).contains(QStringLiteral("FTP: Kan ikke finne filstørrelse, avbryter.")));
     ftpunit::ResetState();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// clang-format off
 void TestConfigServer::serverSettingsOpenAgain_data()
 {
     QTest::addColumn<bool>("byKey");
     QTest::newRow("double-click on the group's caption") << false;
     QTest::newRow("Ctrl+Shift+F on the System tab") << true;
 }
+// clang-format on
 
 // The section has a server, so no transfer opens the dialog any more: the
 // System tab does, and what it stores is used from then on.
@@ -219,12 +222,14 @@ void TestConfigServer::serverSettingsOpenAgain()
     QVERIFY(w.fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestConfigServer::transferWindowInFront_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::newRow("Send til server") << true;
     QTest::newRow("Hent fra server") << false;
 }
+// clang-format on
 
 // While a file travels, its window belongs to the setup dialog, which is
 // modal as the program runs it, and stands in front of it the whole time.
@@ -242,9 +247,9 @@ void TestConfigServer::transferWindowInFront()
     // 256 KiB a second: the files below are some seconds on the way.
     QVERIFY2(server.start({QStringLiteral("slow"), {}, {}}), qPrintable(server.errorString()));
     const QByteArray ftp = "[SERVER-SETTING-FTP]\r\nname=Test\r\nserver=127.0.0.1\r\nusername="
-        + FtpServer::kUser.toLatin1() + "\r\npassword="
-        + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword)) + "\r\nport="
-        + QByteArray::number(server.port()) + "\r\n";
+        + FtpServer::kUser.toLatin1()
+        + "\r\npassword=" + platform::cp1252::encode(ftpunit::ScramblePassword(FtpServer::kPassword))
+        + "\r\nport=" + QByteArray::number(server.port()) + "\r\n";
     // Both take some seconds; the window is repainted, and looked at, at least once a second.
     auto settingsFile = [&](const QString& firm, int size) {
         QByteArray content = settings({"Firma_Navn=" + firm, "Arbeid_ArbeidstidStart=07:30", "ConfigServer=127.0.0.1"})
@@ -268,7 +273,7 @@ void TestConfigServer::transferWindowInFront()
     QVERIFY(QTest::qWaitForWindowActive(&d));
     showPageOf(d.system()->ui->BitBtn9);
 
-    QStringList looks;   // what was wrong at each look, "" when nothing
+    QStringList looks; // what was wrong at each look, "" when nothing
     bool belowBefore = false;
     QTimer look;
     look.setInterval(50);

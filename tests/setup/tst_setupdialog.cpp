@@ -400,8 +400,7 @@ struct Walked {
     QString kind;
 };
 
-template <std::size_t H, std::size_t T>
-QStringList walk(const char* const (&head)[H], const char* const (&tail)[T])
+template <std::size_t H, std::size_t T> QStringList walk(const char* const (&head)[H], const char* const (&tail)[T])
 {
     QStringList rows;
     for (const char* row : head)
@@ -494,6 +493,7 @@ void TestTimesetu::cleanup()
 
 // ---------------------------------------------------------------- the kinds
 
+// clang-format off
 void TestTimesetu::conversions_data()
 {
     using namespace binding::convert;
@@ -564,6 +564,7 @@ void TestTimesetu::conversions_data()
     row("list negative", n(listIndex(-7, 3)), "-1");
     row("list empty", n(listIndex(0, 0)), "-1");
 }
+// clang-format on
 
 void TestTimesetu::conversions()
 {
@@ -593,10 +594,10 @@ void TestTimesetu::windowAndPages()
     QCOMPARE(d.system()->ui->eConfigPassord->font(), d.system()->ui->eConfigID->font());
 
     QCOMPARE(d.PageControl1->geometry(), QRect(0, 0, 619, 293));
-    const QStringList names{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet10", "TabSheet14", "TabSheet7",
-                            "TabSheet6", "TabSheet11", "TabSheet15", "TabSheet9", "TabSheet8"};
-    const QStringList captions{"&Firma", "&Avdeling", "Arbei&d", "&Regnskap", "Faktura", "&Utskrift",
-                               "&Tekster", "&Diverse", "Databaser", "&Mapper", "&System"};
+    const QStringList names{"TabSheet1", "TabSheet3",  "TabSheet4",  "TabSheet10", "TabSheet14", "TabSheet7",
+                            "TabSheet6", "TabSheet11", "TabSheet15", "TabSheet9",  "TabSheet8"};
+    const QStringList captions{"&Firma",   "&Avdeling", "Arbei&d",   "&Regnskap", "Faktura", "&Utskrift",
+                               "&Tekster", "&Diverse",  "Databaser", "&Mapper",   "&System"};
     QCOMPARE(d.PageControl1->count(), 11);
     for (int i = 0; i < 11; ++i) {
         QCOMPARE(d.PageControl1->widget(i)->objectName(), names[i]);
@@ -611,7 +612,8 @@ void TestTimesetu::windowAndPages()
         QPushButton* button;
         const char* caption;
         int left;
-    } buttons[] = {{d.OKBtn, "O&k", 152}, {d.CancelBtn, "&Avbryt", 240}, {d.BitBtn1, "Bruk", 328}, {d.BitBtn3, "Hent", 416}};
+    } buttons[] = {
+        {d.OKBtn, "O&k", 152}, {d.CancelBtn, "&Avbryt", 240}, {d.BitBtn1, "Bruk", 328}, {d.BitBtn3, "Hent", 416}};
     for (const auto& b : buttons) {
         QCOMPARE(b.button->parentWidget(), static_cast<QWidget*>(d.Panel1));
         QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
@@ -643,7 +645,7 @@ void TestTimesetu::windowAndPages()
     QVERIFY(becomesActive(&d));
     QCOMPARE(d.windowTitle(), kCaption);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.OKBtn));
-    QCOMPARE(d.PageControl1->currentIndex(), 3);   // showing does not switch the tab
+    QCOMPARE(d.PageControl1->currentIndex(), 3); // showing does not switch the tab
     const QPoint offCentre = d.frameGeometry().center() - d.screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 4, "not centred on the screen");
     // Creating the dialog reads nothing from the settings: it needs no store.
@@ -670,17 +672,27 @@ void TestTimesetu::captionsAndItems()
         QAbstractButton* box;
         const char* caption;
     } boxes[] = {
-        {d.faktura()->ui->BrukListePrn, "Bruk listeskriver"}, {d.faktura()->ui->SporGebyr, "Spør etter gebyr"}, {d.faktura()->ui->Kravrunding, "Krone avrunding (opp)"},
-        {d.utskrift()->ui->StandardSkriver, "Bruk standardskriver"}, {d.utskrift()->ui->Orientering, "Liggende ark"}, {d.utskrift()->ui->Fortrykt, "Bruk fortrykte brevark"},
-        {d.utskrift()->ui->Sidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->StandardBrev, "Bruk standardskriver"}, {d.utskrift()->ui->OrienteringBrev, "Liggende ark"},
-        {d.utskrift()->ui->FortryktBrev, "Bruk fortrykte brevark"}, {d.utskrift()->ui->BrevSidenummer, "Sidenummer på ark"}, {d.utskrift()->ui->VisSkriver, "Direkte utskrift"},
-        {d.utskrift()->ui->LHJH, "Høyrejuster header"}, {d.utskrift()->ui->konvolutt, "Mat inn konvolutt på langs"},
+        {d.faktura()->ui->BrukListePrn, "Bruk listeskriver"},
+        {d.faktura()->ui->SporGebyr, "Spør etter gebyr"},
+        {d.faktura()->ui->Kravrunding, "Krone avrunding (opp)"},
+        {d.utskrift()->ui->StandardSkriver, "Bruk standardskriver"},
+        {d.utskrift()->ui->Orientering, "Liggende ark"},
+        {d.utskrift()->ui->Fortrykt, "Bruk fortrykte brevark"},
+        {d.utskrift()->ui->Sidenummer, "Sidenummer på ark"},
+        {d.utskrift()->ui->StandardBrev, "Bruk standardskriver"},
+        {d.utskrift()->ui->OrienteringBrev, "Liggende ark"},
+        {d.utskrift()->ui->FortryktBrev, "Bruk fortrykte brevark"},
+        {d.utskrift()->ui->BrevSidenummer, "Sidenummer på ark"},
+        {d.utskrift()->ui->VisSkriver, "Direkte utskrift"},
+        {d.utskrift()->ui->LHJH, "Høyrejuster header"},
+        {d.utskrift()->ui->konvolutt, "Mat inn konvolutt på langs"},
     };
     for (const auto& b : boxes)
         QCOMPARE(b.box->text(), QString::fromUtf8(b.caption));
     QCOMPARE(d.utskrift()->ui->VisSkriver->toolTip(), QStringLiteral("Bruker ikke skriver-dialogboks"));
     // The hint, and the keys that do the same.
-    QCOMPARE(d.utskrift()->ui->FontHeader->toolTip(), QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
+    QCOMPARE(d.utskrift()->ui->FontHeader->toolTip(),
+             QStringLiteral("Dobbelklikk for å hent ny font, eller trykk Alt+Pil ned eller F4"));
 
     const auto items = [](QComboBox* box) {
         QStringList out;
@@ -688,9 +700,11 @@ void TestTimesetu::captionsAndItems()
             out << box->itemText(i);
         return out;
     };
-    QCOMPARE(items(d.faktura()->ui->FakturaDager), QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
-    QCOMPARE(items(d.utskrift()->ui->FontHeader), QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New",
-                                               "Times New Roman", "Verdana"}));
+    QCOMPARE(items(d.faktura()->ui->FakturaDager),
+             QStringList({"Omgående", "7 dager", "10 dager", "14 dager", "30 dager", "60 dager", "90 dager"}));
+    QCOMPARE(
+        items(d.utskrift()->ui->FontHeader),
+        QStringList({"Arial", "Arial Black", "Comic Sans MS", "Courier", "Courier New", "Times New Roman", "Verdana"}));
     for (QComboBox* box : {d.faktura()->ui->FakturaDager, d.utskrift()->ui->FontHeader}) {
         QVERIFY(box->isEditable());
         QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
@@ -706,7 +720,8 @@ void TestTimesetu::captionsAndItems()
     QCOMPARE(radio[1]->text(), QStringLiteral("Prosent"));
     QCOMPARE(d.arbeid()->ui->SpinEditBorte->parentWidget(), static_cast<QWidget*>(d.arbeid()->ui->RadioGroupBorte));
 
-    for (QSpinBox* spin : {d.arbeid()->ui->PauseLengd1, d.arbeid()->ui->PauseLengd2, d.arbeid()->ui->PauseLengd3, d.arbeid()->ui->PauseLengd4}) {
+    for (QSpinBox* spin : {d.arbeid()->ui->PauseLengd1, d.arbeid()->ui->PauseLengd2, d.arbeid()->ui->PauseLengd3,
+                           d.arbeid()->ui->PauseLengd4}) {
         QCOMPARE(spin->minimum(), 0);
         QCOMPARE(spin->maximum(), 60);
         QCOMPARE(spin->singleStep(), 5);
@@ -714,7 +729,8 @@ void TestTimesetu::captionsAndItems()
     QCOMPARE(d.arbeid()->ui->SpinEditBorte->minimum(), 0);
     QCOMPARE(d.arbeid()->ui->SpinEditBorte->maximum(), 100);
     QCOMPARE(d.arbeid()->ui->SpinEditBorte->singleStep(), 1);
-    for (QLineEdit* time : {d.arbeid()->ui->ArbeidStart, d.arbeid()->ui->ArbeidSlutt, d.arbeid()->ui->Pausetid1, d.arbeid()->ui->Pausetid2, d.arbeid()->ui->PauseTid3, d.arbeid()->ui->Pausetid4}) {
+    for (QLineEdit* time : {d.arbeid()->ui->ArbeidStart, d.arbeid()->ui->ArbeidSlutt, d.arbeid()->ui->Pausetid1,
+                            d.arbeid()->ui->Pausetid2, d.arbeid()->ui->PauseTid3, d.arbeid()->ui->Pausetid4}) {
         QCOMPARE(time->inputMask(), QStringLiteral("09:99;_"));
         QCOMPARE(time->maxLength(), 5);
     }
@@ -732,15 +748,55 @@ void TestTimesetu::captionsAndItems()
     QCOMPARE(labels.value("&Avdeling")->buddy(), static_cast<QWidget*>(d.avdeling()->ui->avdeling1));
     QCOMPARE(labels.value("&Brev-skriver:")->buddy(), static_cast<QWidget*>(d.utskrift()->ui->BrevSkriver));
     QVERIFY(labels.value("&Brev-skriver:")->font().bold());
-    for (const char* text : {"Firmanavn", "Postadresse", "Gateadresse", "Poststed", "E-post", "Org.nr.", "Kontonr.",
-                             "Telefon", "Telefax", "Mobil", "initialer:", "navn:", "Sykelønn",
-                             "Normalarbeidstid  start", "Normalarbeidstid slutt", "kl.", "minutt", "personbil",
-                             "passasjer", "henger", "utstyr", "Diettpenger", "Kostpris", "Ordinær", "50%", "100%",
-                             "Reise", "Kmpris ut", "Faktura ut:", "Kundefordringer:", "Bankkonto:",
-                             "Oppgjørskonto MVA:", "Merverdi avgift 1 %", "Merverdi avgift 2 %", "Inv .avgift %",
-                             "Antall dager til forfall", "Fakturagebyr", "Fakturagebyr under...", "Purregebyr",
-                             "Tekst på faktura", "Tekst på purring", "Rentenota prosent", "Headerfont:", "topp:",
-                             "bunn:", "venstre:", "høyre:", "giro:", "logojustering:"})
+    for (const char* text : {"Firmanavn",
+                             "Postadresse",
+                             "Gateadresse",
+                             "Poststed",
+                             "E-post",
+                             "Org.nr.",
+                             "Kontonr.",
+                             "Telefon",
+                             "Telefax",
+                             "Mobil",
+                             "initialer:",
+                             "navn:",
+                             "Sykelønn",
+                             "Normalarbeidstid  start",
+                             "Normalarbeidstid slutt",
+                             "kl.",
+                             "minutt",
+                             "personbil",
+                             "passasjer",
+                             "henger",
+                             "utstyr",
+                             "Diettpenger",
+                             "Kostpris",
+                             "Ordinær",
+                             "50%",
+                             "100%",
+                             "Reise",
+                             "Kmpris ut",
+                             "Faktura ut:",
+                             "Kundefordringer:",
+                             "Bankkonto:",
+                             "Oppgjørskonto MVA:",
+                             "Merverdi avgift 1 %",
+                             "Merverdi avgift 2 %",
+                             "Inv .avgift %",
+                             "Antall dager til forfall",
+                             "Fakturagebyr",
+                             "Fakturagebyr under...",
+                             "Purregebyr",
+                             "Tekst på faktura",
+                             "Tekst på purring",
+                             "Rentenota prosent",
+                             "Headerfont:",
+                             "topp:",
+                             "bunn:",
+                             "venstre:",
+                             "høyre:",
+                             "giro:",
+                             "logojustering:"})
         QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
     for (const char* name : {"LabelListeskriver", "LabelMarger"}) {
         auto* label = d.findChild<QLabel*>(name);
@@ -807,8 +863,10 @@ void TestTimesetu::tablesMatchTheForm()
         QCOMPARE(walked, les ? kLoadWalk : kSaveWalk);
         // The text files: all in the Tekster group, FIRMA.TXP saved before FIRMA.TXV.
         const std::vector<QWidget*> files = les
-            ? std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}
-            : std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->StdTekst2, d.tekster()->ui->SdtTekst, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
+            ? std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2,
+                                    d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst}
+            : std::vector<QWidget*>{d.tekster()->ui->Memo, d.tekster()->ui->StdTekst2, d.tekster()->ui->SdtTekst,
+                                    d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
         QCOMPARE(memos, files);
     }
     // The standard-printer boxes are loaded after their list's index.
@@ -819,8 +877,10 @@ void TestTimesetu::tablesMatchTheForm()
                 return int(i);
         return -1;
     };
-    QVERIFY(at(d.utskrift()->ui->Skriver) >= 0 && at(d.utskrift()->ui->Skriver) < at(d.utskrift()->ui->StandardSkriver));
-    QVERIFY(at(d.utskrift()->ui->BrevSkriver) >= 0 && at(d.utskrift()->ui->BrevSkriver) < at(d.utskrift()->ui->StandardBrev));
+    QVERIFY(at(d.utskrift()->ui->Skriver) >= 0
+            && at(d.utskrift()->ui->Skriver) < at(d.utskrift()->ui->StandardSkriver));
+    QVERIFY(at(d.utskrift()->ui->BrevSkriver) >= 0
+            && at(d.utskrift()->ui->BrevSkriver) < at(d.utskrift()->ui->StandardBrev));
 }
 
 void TestTimesetu::emptyFileLoads()
@@ -833,40 +893,45 @@ void TestTimesetu::emptyFileLoads()
         QString expected;
         if (e.kind == u"text")
             expected = qobject_cast<QLineEdit*>(control) && !qobject_cast<QLineEdit*>(control)->inputMask().isEmpty()
-                           ? QStringLiteral("__:__") : QString();
-        else if (e.kind == u"integer" || e.kind == u"number-text" || e.kind == u"list-index" || e.kind == u"boolean" ||
-                 e.kind == u"flag")
+                ? QStringLiteral("__:__")
+                : QString();
+        else if (e.kind == u"integer" || e.kind == u"number-text" || e.kind == u"list-index" || e.kind == u"boolean"
+                 || e.kind == u"flag")
             expected = QStringLiteral("0");
         else if (e.kind == u"word")
             // Only LagreNyPost tests its off-word, so a missing key checks it.
             expected = qobject_cast<QGroupBox*>(control) ? QStringLiteral("Kroner")
-                       : e.key == u"LagreNyPost"      ? QStringLiteral("1")
-                                                      : QStringLiteral("0");
+                : e.key == u"LagreNyPost"                ? QStringLiteral("1")
+                                                         : QStringLiteral("0");
         else if (e.kind == u"folder")
             expected = w.fx.maker() + QString(e.key).remove(QStringLiteral("_folder")).replace(u'\\', u'/') + u'/';
         else if (e.kind == u"page-split")
             expected = w.fx.maker() + QStringLiteral("intranett/");
         QString actual = shown(control);
         if (e.kind == u"grid-cell")
-            actual = cellText(d.databaser()->ui->Grid, e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
+            actual = cellText(d.databaser()->ui->Grid,
+                              e.key.mid(QStringLiteral("Varer_databaseTekst_").size()).toInt());
         QVERIFY2(actual == expected, qPrintable(e.control + QStringLiteral(": ") + actual));
     }
     QVERIFY(!d.utskrift()->ui->StandardSkriver->isChecked());
     QVERIFY(!d.utskrift()->ui->StandardBrev->isChecked());
     QCOMPARE(d.utskrift()->ui->Skriver->count(), 3);
     QVERIFY(!d.system()->ui->cHosts->isChecked());
-    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(d.tekster()->ui->Memo), static_cast<QPlainTextEdit*>(d.tekster()->ui->SdtTekst),
-                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->StdTekst2), static_cast<QPlainTextEdit*>(d.tekster()->ui->Bransjetekst),
-                                 static_cast<QPlainTextEdit*>(d.tekster()->ui->Leveringstekst)})
+    for (QPlainTextEdit* memo :
+         {static_cast<QPlainTextEdit*>(d.tekster()->ui->Memo), static_cast<QPlainTextEdit*>(d.tekster()->ui->SdtTekst),
+          static_cast<QPlainTextEdit*>(d.tekster()->ui->StdTekst2),
+          static_cast<QPlainTextEdit*>(d.tekster()->ui->Bransjetekst),
+          static_cast<QPlainTextEdit*>(d.tekster()->ui->Leveringstekst)})
         QCOMPARE(memo->toPlainText(), QString());
     QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString());
     QVERIFY(w.fx.messages.isEmpty());
 
     // The folders of the folder fields now exist, and their keys are on disk,
     // in the order the load resolved them.
-    const QStringList folderKeys{"intranett_folder", "export\\html_folder", "export\\html\\varer_folder",
-                                 "backup_folder", "data\\docs_folder", "data\\kunder_folder",
-                                 "data\\leverandorer_folder", "sync_folder", "data_folder"};
+    const QStringList folderKeys{
+        "intranett_folder",  "export\\html_folder", "export\\html\\varer_folder", "backup_folder",
+        "data\\docs_folder", "data\\kunder_folder", "data\\leverandorer_folder",  "sync_folder",
+        "data_folder"};
     QCOMPARE(w.keysOnDisk(QStringLiteral("FOLDERS")), folderKeys);
     for (const QString& key : folderKeys) {
         const QString folder = w.readOnDisk(QStringLiteral("FOLDERS"), key);
@@ -904,6 +969,7 @@ void TestTimesetu::firstSaveWritesEveryKey()
     }
 }
 
+// clang-format off
 void TestTimesetu::storedValues_data()
 {
     QTest::addColumn<QString>("key");
@@ -1048,6 +1114,7 @@ void TestTimesetu::storedValues_data()
     row("article text of 300 loads 255", "Varer_databaseTekst_3", long300, "Grid", none, long255, long255);
     row("article text typed 300 saves 255", "Varer_databaseTekst_3", missing, "Grid", long300, "", long255);
 }
+// clang-format on
 
 void TestTimesetu::storedValues()
 {
@@ -1079,6 +1146,7 @@ void TestTimesetu::storedValues()
     QCOMPARE(w.onDisk(key), saved);
 }
 
+// clang-format off
 void TestTimesetu::untouchedControlsGiveWay_data()
 {
     QTest::addColumn<QString>("key");
@@ -1115,6 +1183,7 @@ void TestTimesetu::untouchedControlsGiveWay_data()
     row("text, typed", "Firma_Navn", "Gammel", "Annen", "bNavn", "Min", "Min", "Min");
     row("grid cell, typed", "Varer_databaseTekst_3", missing, "Varer", "Grid", "Mine", "Mine", "Mine");
 }
+// clang-format on
 
 // The dialog writes every key, but an untouched control's write gives way to
 // what another program wrote after the load, and shows it after the save.
@@ -1148,7 +1217,9 @@ void TestTimesetu::untouchedControlsGiveWay()
     QCOMPARE(disk.load(w.ini), platform::MemIniFile::LoadResult::Loaded);
     disk.write(u"STANDARD", key, other);
     w.fx.writeFile(w.ini + QStringLiteral(".annen"), disk.content());
-    QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+    QVERIFY(
+        ::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData())
+        == 0);
 
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QVERIFY(w.fx.messages.isEmpty());
@@ -1163,6 +1234,7 @@ void TestTimesetu::untouchedControlsGiveWay()
         QCOMPARE(w.onDisk(key), saved);
 }
 
+// clang-format off
 void TestTimesetu::changesOnDiskShowWhileOpen_data()
 {
     QTest::addColumn<QString>("file");      // the file another program writes
@@ -1185,6 +1257,7 @@ void TestTimesetu::changesOnDiskShowWhileOpen_data()
     QTest::newRow("the last standard text file, in place")
         << "FIRMA.TXL" << "in place" << QByteArray("Post\r\nBud") << "Leveringstekst" << "Post\nBud";
 }
+// clang-format on
 
 // While the dialog is open, what another program writes shows in the untouched
 // controls within two seconds; what the user typed stays, and the notice says when.
@@ -1205,8 +1278,10 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     QVERIFY(!d.LabelOppdatert->isVisible());
     typeInto(d.firma()->ui->bNavn, "Mitt navn");
     // A memo the user changes, other than the one the other program writes.
-    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.tekster()->ui->Bransjetekst : d.tekster()->ui->Leveringstekst;
-    const QString mineFile = folder + (mine == d.tekster()->ui->Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
+    QPlainTextEdit* mine = control == u"Leveringstekst" ? d.tekster()->ui->Bransjetekst
+                                                        : d.tekster()->ui->Leveringstekst;
+    const QString mineFile = folder
+        + (mine == d.tekster()->ui->Leveringstekst ? QStringLiteral("FIRMA.TXL") : QStringLiteral("FIRMA.TXB"));
     mine->setPlainText(QStringLiteral("min tekst"));
     // An untouched field whose value stays: its cursor stays where it was.
     d.firma()->ui->bPostSted->setCursorPosition(3);
@@ -1216,7 +1291,9 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     const QString path = file == u"(program)" ? hs_reg::ProgramTextPath() : folder + file;
     if (how == u"rename") {
         w.fx.writeFile(path + QStringLiteral(".ny"), content);
-        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".ny")).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(
+            ::rename(QFile::encodeName(path + QStringLiteral(".ny")).constData(), QFile::encodeName(path).constData())
+            == 0);
     } else {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -1228,7 +1305,9 @@ void TestTimesetu::changesOnDiskShowWhileOpen()
     QCOMPARE(mine->toPlainText(), QStringLiteral("min tekst"));
     QCOMPARE(d.firma()->ui->bPostSted->cursorPosition(), 3);
     QVERIFY(d.LabelOppdatert->isVisible());
-    QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$")).match(d.LabelOppdatert->text()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Oppdatert fra filen kl\\. \\d\\d:\\d\\d$"))
+                 .match(d.LabelOppdatert->text())
+                 .hasMatch(),
              qPrintable(d.LabelOppdatert->text()));
     QCOMPARE(d.LabelOppdatert->accessibleName(), d.LabelOppdatert->text());
     QVERIFY(w.fx.messages.isEmpty());
@@ -1273,8 +1352,11 @@ void TestTimesetu::aChangeUnderAQuestionShowsOnceItIsAnswered()
     bool asked = false;
     QTimer::singleShot(0, &d, [&] {
         QTimer::singleShot(0, &d, [&] {
-            w.fx.writeFile(w.ini + QStringLiteral(".ny"), Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
-            QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".ny")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+            w.fx.writeFile(w.ini + QStringLiteral(".ny"),
+                           Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
+            QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".ny")).constData(),
+                             QFile::encodeName(w.ini).constData())
+                    == 0);
         });
         asked = true;
         JaNei::SporJaNei(QStringLiteral("Et spørsmål ?"), true);
@@ -1295,7 +1377,9 @@ void TestTimesetu::aSaveElsewhereIsCaughtUpWith()
     TOppsettDialog d;
     d.show();
     w.fx.writeFile(w.ini + QStringLiteral(".annen"), Fixture::readFile(w.ini).replace("Postboks 1", "Storgata 12"));
-    QVERIFY(::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData()) == 0);
+    QVERIFY(
+        ::rename(QFile::encodeName(w.ini + QStringLiteral(".annen")).constData(), QFile::encodeName(w.ini).constData())
+        == 0);
     hs_reg::SaveIniFile();
     QCOMPARE(hs_reg::ReadIniString("Firma_PostAdresse"), QStringLiteral("Storgata 12"));
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
@@ -1316,9 +1400,10 @@ void TestTimesetu::textFieldsTakeOnlyCodePage1252()
             continue;
         ++fields;
         typeInto(b->control, QStringLiteral("Ø€✓æ"));
-        QVERIFY2(edit->text() == QStringLiteral("Ø€æ"), qPrintable(b->control->objectName() + QStringLiteral(": ") + edit->text()));
+        QVERIFY2(edit->text() == QStringLiteral("Ø€æ"),
+                 qPrintable(b->control->objectName() + QStringLiteral(": ") + edit->text()));
     }
-    QCOMPARE(fields, 97);   // every text, number-text and folder field of the eleven tabs
+    QCOMPARE(fields, 97); // every text, number-text and folder field of the eleven tabs
 }
 
 void TestTimesetu::hentReloadsFromMemory()
@@ -1360,12 +1445,14 @@ void TestTimesetu::brukThenAvbrytKeepsTheSavedValues()
     QCOMPARE(hs_reg::ReadIniString("Firma_Navn"), QStringLiteral("Bruk"));
 }
 
+// clang-format off
 void TestTimesetu::failedSave_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("folder removed") << "folder removed";
     QTest::newRow("a folder where the file should be") << "folder in place";
 }
+// clang-format on
 
 void TestTimesetu::failedSave()
 {
@@ -1411,20 +1498,22 @@ void TestTimesetu::failedSave()
     QCOMPARE(d.exec(), int(QDialog::Accepted));
     QVERIFY(openAfterBruk);
     QVERIFY(openAfterOk);
-    QCOMPARE(messagesAfterOk.size(), 2);   // one box per failed save
+    QCOMPARE(messagesAfterOk.size(), 2); // one box per failed save
     // Without its folder, the first file the save writes is the program text
     // file; with a folder in its place, the settings file.
     const QString failing = fault == u"folder removed" ? hs_reg::ProgramTextPath() : w.ini;
     for (const QString& message : messagesAfterOk) {
         QVERIFY2(message.startsWith(QStringLiteral("FEIL|Kan ikke lagre filen ") + failing + QStringLiteral(": ")),
                  qPrintable(message));
-        QVERIFY2(message.size() > QStringLiteral("FEIL|Kan ikke lagre filen : ").size() + failing.size(), "no reason given");
+        QVERIFY2(message.size() > QStringLiteral("FEIL|Kan ikke lagre filen : ").size() + failing.size(),
+                 "no reason given");
     }
     QCOMPARE(inMemory, QStringLiteral("Ny"));
     QCOMPARE(w.fx.messages.size(), 2);
     QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Ny"));
 }
 
+// clang-format off
 void TestTimesetu::closing_data()
 {
     QTest::addColumn<QString>("start");    // Arbeid_ArbeidstidStart as stored; null: missing
@@ -1449,6 +1538,7 @@ void TestTimesetu::closing_data()
     QTest::newRow("start time, Ok saves and closes") << "07:30" << "ok" << "" << true;
     QTest::newRow("hour only is a start time") << "7" << "avbryt" << "" << true;
 }
+// clang-format on
 
 void TestTimesetu::closing()
 {
@@ -1546,6 +1636,7 @@ void TestTimesetu::closing()
     QVERIFY(w.fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestTimesetu::standardPrinterBox_data()
 {
     QTest::addColumn<QString>("list");
@@ -1554,6 +1645,7 @@ void TestTimesetu::standardPrinterBox_data()
     QTest::newRow("list printer") << "Skriver" << "StandardSkriver" << "Skriver_Index";
     QTest::newRow("letter printer") << "BrevSkriver" << "StandardBrev" << "Skriver_IndexBrev";
 }
+// clang-format on
 
 void TestTimesetu::standardPrinterBox()
 {
@@ -1602,7 +1694,7 @@ void TestTimesetu::headerFontPicker()
         platform::FontPickerOptions options;
     };
     QList<Opened> opened;
-    QList<std::optional<QString>> answers;   // the next answers: a family, or cancel
+    QList<std::optional<QString>> answers; // the next answers: a family, or cancel
     platform::SetFontPickerHook([&](QFont& font, const platform::FontPickerOptions& options) {
         opened.append({font.family(), font.pixelSize(), options});
         const std::optional<QString> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
@@ -1618,8 +1710,8 @@ void TestTimesetu::headerFontPicker()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].family, QStringLiteral("MS Sans Serif"));
     QCOMPARE(opened[0].pixels, 11);
-    QVERIFY(opened[0].options.effects && !opened[0].options.sizeChoice && !opened[0].options.styleChoice &&
-            opened[0].options.scalableOnly);
+    QVERIFY(opened[0].options.effects && !opened[0].options.sizeChoice && !opened[0].options.styleChoice
+            && opened[0].options.scalableOnly);
     QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 
     answers = {QStringLiteral("Fjordlys Grotesk")};
@@ -1670,7 +1762,7 @@ void TestTimesetu::realFontPickerOffersOnlyTheName()
     QTest::mouseDClick(d.utskrift()->ui->FontHeader->lineEdit(), Qt::LeftButton);
     QVERIFY(seen);
     QVERIFY(scalable);
-    QCOMPARE(listsVisible, QList<bool>({true, false, false}));   // family only: no style, no size
+    QCOMPARE(listsVisible, QList<bool>({true, false, false})); // family only: no style, no size
     QVERIFY(effectsVisible);
     QCOMPARE(d.utskrift()->ui->FontHeader->currentText(), QStringLiteral("Arial"));
 }
@@ -1692,11 +1784,13 @@ void TestTimesetu::printersFromCups()
     };
     write(root + QStringLiteral("/cupsd.conf"),
           QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n").arg(socket));
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
+              .arg(socket));
     write(root + QStringLiteral("/cups-files.conf"),
           QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                          "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                         "PageLog %1/log/page_log\nFileDevice Yes\n").arg(root));
+                         "PageLog %1/log/page_log\nFileDevice Yes\n")
+              .arg(root));
     QProcess cupsd;
     cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
                 {"-f", "-c", root + QStringLiteral("/cupsd.conf"), "-s", root + QStringLiteral("/cups-files.conf")});
@@ -1759,13 +1853,14 @@ void TestTimesetu::onePrinterListingPerLoad()
     QCOMPARE(listings, 1);
     QCOMPARE(items(d.utskrift()->ui->Skriver), QStringList({"Skriver 1", "Lager"}));
     QCOMPARE(items(d.utskrift()->ui->BrevSkriver), items(d.utskrift()->ui->Skriver));
-    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);   // "Hent" loads again, with a new listing
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton); // "Hent" loads again, with a new listing
     QCOMPARE(listings, 2);
     QCOMPARE(items(d.utskrift()->ui->BrevSkriver), QStringList({"Skriver 2", "Lager"}));
 }
 
 // ------------------------------------------------- the first page first
 
+// clang-format off
 void TestTimesetu::firstPageFirst_data()
 {
     QTest::addColumn<QString>("before");   // what comes before the first paint completes the pages
@@ -1774,6 +1869,7 @@ void TestTimesetu::firstPageFirst_data()
     QTest::newRow("another tab") << QStringLiteral("tab");
     QTest::newRow("Esc") << QStringLiteral("esc");
 }
+// clang-format on
 
 // Built with its first page only, the dialog ends up as the dialog built whole:
 // every control loaded alike, the same save, the same order of Tab; a save, a
@@ -1783,7 +1879,8 @@ void TestTimesetu::firstPageFirst()
 {
     QFETCH(QString, before);
     const QByteArray stored = settings({QStringLiteral("Firma_Navn=Dravelund AS"), QStringLiteral("Avdeling3=Lager"),
-                                        QStringLiteral("Arbeid_ArbeidstidStart=07:30"), QStringLiteral("Arbeid_PauseLengd2=15"),
+                                        QStringLiteral("Arbeid_ArbeidstidStart=07:30"),
+                                        QStringLiteral("Arbeid_PauseLengd2=15"),
                                         QStringLiteral("FakturaDager=14 dager"), QStringLiteral("LagreNyPost=Nei"),
                                         QStringLiteral("Varer_databaseTekst_3=Farge")});
     World w(stored);
@@ -1809,9 +1906,9 @@ void TestTimesetu::firstPageFirst()
         eagerSaved = Fixture::readFile(w.ini);
     }
     // Tab goes through the pages' controls in the order they stand, the buttons below them last.
-    QCOMPARE(eagerChain.mid(0, 5), QStringList({"PageControl1/QTabWidget", "qt_tabwidget_tabbar/QTabBar",
-                                                "ScrollLeftButton/QToolButton", "ScrollRightButton/QToolButton",
-                                                "bNavn/QLineEdit"}));
+    QCOMPARE(eagerChain.mid(0, 5),
+             QStringList({"PageControl1/QTabWidget", "qt_tabwidget_tabbar/QTabBar", "ScrollLeftButton/QToolButton",
+                          "ScrollRightButton/QToolButton", "bNavn/QLineEdit"}));
     QVERIFY(eagerChain.indexOf("eInitialer/QLineEdit") < eagerChain.indexOf("timekonto1/QLineEdit"));
     QVERIFY(eagerChain.indexOf("LogoJust/QLineEdit") < eagerChain.indexOf("Memo/platform::Cp1252PlainTextEdit"));
     QCOMPARE(eagerChain.mid(eagerChain.size() - 5),
@@ -1821,7 +1918,8 @@ void TestTimesetu::firstPageFirst()
     hs_reg::LoadIniFile();
 
     TOppsettDialog d(nullptr, TOppsettDialog::Pages::FirstPageFirst);
-    QVERIFY(d.firma()->ui->bNavn && !d.avdeling()->ui->avdeling1 && !d.arbeid()->ui->ArbeidStart && !d.databaser()->ui->Grid && !d.tekster()->ui->StdTekst2);
+    QVERIFY(d.firma()->ui->bNavn && !d.avdeling()->ui->avdeling1 && !d.arbeid()->ui->ArbeidStart
+            && !d.databaser()->ui->Grid && !d.tekster()->ui->StdTekst2);
     d.show();
     // Shown: the first page loaded, the others still to come.
     QCOMPARE(d.firma()->ui->bNavn->text(), QStringLiteral("Dravelund AS"));

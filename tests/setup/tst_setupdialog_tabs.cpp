@@ -124,45 +124,84 @@ void TestTimesetuTabs::captionsOfTheTabs()
     QHash<QString, QLabel*> labels;
     for (QLabel* label : d.findChildren<QLabel*>())
         labels.insert(label->text(), label);
-    for (const char* text : {"Alternativ plassering av database", "Åpne", "Eksl.", "RO", "Dokumenter", "Personal",
-                             "Prosjekt", "Varer", "Utstyrliste", "Ordre / salg", "Firmaregister", "Timer", "Regnskap",
-                             "Reise / km", "sekund", "HTLM-rapporter", "HTLM-vareliste", "Sikkerhetskopi",
-                             "Synkronisering", "Lokal databaser", "Kundemapper", "Leverandørmapper", "PDF-mappe",
-                             "Tekstbehandlingsprogram:", "Regneark:", "Internett", "Inttranett", "SMB", "Servernavn:",
-                             "BrukerID:", "Passord:"})
+    for (const char* text : {"Alternativ plassering av database",
+                             "Åpne",
+                             "Eksl.",
+                             "RO",
+                             "Dokumenter",
+                             "Personal",
+                             "Prosjekt",
+                             "Varer",
+                             "Utstyrliste",
+                             "Ordre / salg",
+                             "Firmaregister",
+                             "Timer",
+                             "Regnskap",
+                             "Reise / km",
+                             "sekund",
+                             "HTLM-rapporter",
+                             "HTLM-vareliste",
+                             "Sikkerhetskopi",
+                             "Synkronisering",
+                             "Lokal databaser",
+                             "Kundemapper",
+                             "Leverandørmapper",
+                             "PDF-mappe",
+                             "Tekstbehandlingsprogram:",
+                             "Regneark:",
+                             "Internett",
+                             "Inttranett",
+                             "SMB",
+                             "Servernavn:",
+                             "BrukerID:",
+                             "Passord:"})
         QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
     QCOMPARE(labels.value("&Standard database")->buddy(), static_cast<QWidget*>(d.databaser()->ui->Standard));
 
     QHash<QString, QGroupBox*> groups;
     for (QGroupBox* group : d.findChildren<QGroupBox*>())
         groups.insert(group->title(), group);
-    for (const char* title : {"Varefiler (database alias)", "Egendefinete felt  i firmaregister", "URL:", "Servere:",
-                              "Server for konfigurasjon:", "Epost:"})
+    for (const char* title : {"Varefiler (database alias)", "Egendefinete felt  i firmaregister",
+                              "URL:", "Servere:", "Server for konfigurasjon:", "Epost:"})
         QVERIFY2(groups.contains(QString::fromUtf8(title)), title);
     QWidget* varefiler = groups.value("Varefiler (database alias)");
-    for (QWidget* control : std::initializer_list<QWidget*>{d.databaser()->ui->Grid, d.databaser()->ui->VareTillegg, d.databaser()->ui->StrekkVareBilde})
+    for (QWidget* control : std::initializer_list<QWidget*>{d.databaser()->ui->Grid, d.databaser()->ui->VareTillegg,
+                                                            d.databaser()->ui->StrekkVareBilde})
         QCOMPARE(control->parentWidget(), varefiler);
     QWidget* config = groups.value("Server for konfigurasjon:");
-    for (QWidget* control : std::initializer_list<QWidget*>{d.system()->ui->eConfigServer, d.system()->ui->eConfigID, d.system()->ui->eConfigPassord,
-                                                            d.system()->ui->eConfigBruker, d.system()->ui->cHosts, d.system()->ui->BitBtn9, d.system()->ui->BitBtn10})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             d.system()->ui->eConfigServer, d.system()->ui->eConfigID, d.system()->ui->eConfigPassord,
+             d.system()->ui->eConfigBruker, d.system()->ui->cHosts, d.system()->ui->BitBtn9, d.system()->ui->BitBtn10})
         QCOMPARE(control->parentWidget(), config);
 
     const struct {
         QAbstractButton* button;
         const char* caption;
     } buttons[] = {
-        {d.databaser()->ui->SlettPost, "Bekreft sletting"}, {d.databaser()->ui->LagreNyPost, "Reservèr postnr."}, {d.databaser()->ui->AutoClose, "Lukk databaser etter"},
-        {d.databaser()->ui->VareTillegg, "Bruk tilleggsdata for varer"}, {d.databaser()->ui->StrekkVareBilde, "Strekk bilder av vare"},
-        {d.system()->ui->eConfigBruker, "Ta med brukeroppsett i send/hent"}, {d.system()->ui->cHosts, "Ta med hosts/lmhosts"},
-        {d.system()->ui->MtoF, "Mail @ Fax fra UMS"}, {d.system()->ui->BitBtn9, "Send til server"}, {d.system()->ui->BitBtn10, "Hent fra server"},
-        {d.diverse()->ui->DefKnapp1, "Standard"}, {d.diverse()->ui->Def2, "Standard"}, {d.diverse()->ui->Def3, "Standard"}, {d.diverse()->ui->Button1, "Standard"},
-        {d.system()->ui->Button2, "..."}, {d.diverse()->ui->SpeedButton9, "..."}, {d.diverse()->ui->SpeedButton10, "..."},
+        {d.databaser()->ui->SlettPost, "Bekreft sletting"},
+        {d.databaser()->ui->LagreNyPost, "Reservèr postnr."},
+        {d.databaser()->ui->AutoClose, "Lukk databaser etter"},
+        {d.databaser()->ui->VareTillegg, "Bruk tilleggsdata for varer"},
+        {d.databaser()->ui->StrekkVareBilde, "Strekk bilder av vare"},
+        {d.system()->ui->eConfigBruker, "Ta med brukeroppsett i send/hent"},
+        {d.system()->ui->cHosts, "Ta med hosts/lmhosts"},
+        {d.system()->ui->MtoF, "Mail @ Fax fra UMS"},
+        {d.system()->ui->BitBtn9, "Send til server"},
+        {d.system()->ui->BitBtn10, "Hent fra server"},
+        {d.diverse()->ui->DefKnapp1, "Standard"},
+        {d.diverse()->ui->Def2, "Standard"},
+        {d.diverse()->ui->Def3, "Standard"},
+        {d.diverse()->ui->Button1, "Standard"},
+        {d.system()->ui->Button2, "..."},
+        {d.diverse()->ui->SpeedButton9, "..."},
+        {d.diverse()->ui->SpeedButton10, "..."},
     };
     for (const auto& b : buttons)
         QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
     // The family's check boxes carry no caption; the member Personal has no read-only box.
-    for (const char* name : {"dop", "de", "ds", "aop", "ae", "pop", "pe", "ps", "vop", "ve", "vs", "uop", "ue", "usk",
-                             "oop", "oe", "os", "fop", "fe", "fs", "top", "te", "ts", "rop", "re", "rs", "kop", "ke", "ks"}) {
+    for (const char* name :
+         {"dop", "de", "ds",  "aop", "ae", "pop", "pe", "ps", "vop", "ve", "vs", "uop", "ue", "usk", "oop",
+          "oe",  "os", "fop", "fe",  "fs", "top", "te", "ts", "rop", "re", "rs", "kop", "ke", "ks"}) {
         auto* box = d.findChild<QCheckBox*>(name);
         QVERIFY2(box, name);
         QVERIFY(box->text().isEmpty());
@@ -173,8 +212,10 @@ void TestTimesetuTabs::captionsOfTheTabs()
 
     // Tekster: five pages with their tabs at the bottom, one memo on each.
     QCOMPARE(d.tekster()->ui->PageControl2->tabPosition(), QTabWidget::South);
-    const QStringList pages{"Standardtekster", "Tekst for henting av vare", "Salgstekster", "Bransjer", "Leveringsmåte"};
-    const QList<QWidget*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
+    const QStringList pages{"Standardtekster", "Tekst for henting av vare", "Salgstekster", "Bransjer",
+                            "Leveringsmåte"};
+    const QList<QWidget*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2,
+                                d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
     QCOMPARE(d.tekster()->ui->PageControl2->count(), 5);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(d.tekster()->ui->PageControl2->tabText(i), pages[i]);
@@ -184,7 +225,8 @@ void TestTimesetuTabs::captionsOfTheTabs()
     // The article grid: one column of 26 editable rows, no headings.
     QCOMPARE(d.databaser()->ui->Grid->columnCount(), 1);
     QCOMPARE(d.databaser()->ui->Grid->rowCount(), 26);
-    QVERIFY(!d.databaser()->ui->Grid->horizontalHeader()->isVisible() && !d.databaser()->ui->Grid->verticalHeader()->isVisibleTo(d.databaser()->ui->Grid));
+    QVERIFY(!d.databaser()->ui->Grid->horizontalHeader()->isVisible()
+            && !d.databaser()->ui->Grid->verticalHeader()->isVisibleTo(d.databaser()->ui->Grid));
     QCOMPARE(d.databaser()->ui->Grid->horizontalHeader()->defaultSectionSize(), 300);
     QCOMPARE(d.databaser()->ui->Grid->verticalHeader()->defaultSectionSize(), 18);
     QVERIFY(d.databaser()->ui->Grid->editTriggers() != QAbstractItemView::NoEditTriggers);
@@ -200,6 +242,7 @@ void TestTimesetuTabs::captionsOfTheTabs()
 
 // ---------------------------------------------------------------- folders
 
+// clang-format off
 void TestTimesetuTabs::folderFields_data()
 {
     QTest::addColumn<QString>("control");
@@ -225,6 +268,7 @@ void TestTimesetuTabs::folderFields_data()
     QTest::newRow("cleared: an empty key, then the default") << "eLeverandormappe" << "data\\leverandorer"
         << "<root>/lev/" << "" << "<root>/lev/" << "" << "<maker>data/leverandorer/";
 }
+// clang-format on
 
 void TestTimesetuTabs::folderFields()
 {
@@ -237,7 +281,8 @@ void TestTimesetuTabs::folderFields()
     QFETCH(QString, afterHent);
     World w;
     const QString key = name + QStringLiteral("_folder");
-    w.fx.writeFile(w.ini, iniFile({}, stored.isNull() ? QStringList() : QStringList{key + u'=' + placed(stored, w.fx)}));
+    w.fx.writeFile(w.ini,
+                   iniFile({}, stored.isNull() ? QStringList() : QStringList{key + u'=' + placed(stored, w.fx)}));
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
     TOppsettDialog d;
@@ -281,6 +326,7 @@ void TestTimesetuTabs::documentsFolderIsSavedTwice()
     QVERIFY(w.fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestTimesetuTabs::intranetPage_data()
 {
     QTest::addColumn<QString>("storedFolder");   // null: missing
@@ -306,6 +352,7 @@ void TestTimesetuTabs::intranetPage_data()
     QTest::newRow("the root") << missing << missing << "/index.htm"
         << "<maker>intranett/" << "/" << "index.htm" << "/index.htm";
 }
+// clang-format on
 
 void TestTimesetuTabs::intranetPage()
 {
@@ -317,9 +364,10 @@ void TestTimesetuTabs::intranetPage()
     QFETCH(QString, savedFile);
     QFETCH(QString, afterHent);
     World w;
-    w.fx.writeFile(w.ini, iniFile(storedFile.isNull() ? QStringList() : QStringList{"intranettfil=" + storedFile},
-                                  storedFolder.isNull() ? QStringList()
-                                                        : QStringList{"intranett_folder=" + placed(storedFolder, w.fx)}));
+    w.fx.writeFile(
+        w.ini,
+        iniFile(storedFile.isNull() ? QStringList() : QStringList{"intranettfil=" + storedFile},
+                storedFolder.isNull() ? QStringList() : QStringList{"intranett_folder=" + placed(storedFolder, w.fx)}));
     hs_reg::FreeIniFile();
     hs_reg::LoadIniFile();
     TOppsettDialog d;
@@ -354,6 +402,7 @@ void TestTimesetuTabs::loadedFromOneKeySavedToAnother()
     QCOMPARE(d.databaser()->ui->Standard->text(), QStringLiteral("Nett"));
 }
 
+// clang-format off
 void TestTimesetuTabs::mainServer_data()
 {
     QTest::addColumn<QString>("line");      // empty: no such line
@@ -364,6 +413,7 @@ void TestTimesetuTabs::mainServer_data()
     QTest::newRow("HOVEDSERVER") << "HOVEDSERVER=fil01" << "fil01" << "HovedServer=fil02";
     QTest::newRow("missing: written as HovedServer") << "" << "" << "HovedServer=fil02";
 }
+// clang-format on
 
 void TestTimesetuTabs::mainServer()
 {
@@ -394,13 +444,13 @@ void TestTimesetuTabs::articleGrid()
     d.show();
     for (int n = 0; n < 25; ++n)
         QCOMPARE(cellText(d.databaser()->ui->Grid, n), QStringLiteral("Tekst %1").arg(n));
-    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString());   // key 25 is not shown
+    QCOMPARE(cellText(d.databaser()->ui->Grid, 25), QString()); // key 25 is not shown
     typeIntoCell(d.databaser()->ui->Grid, 3, "Ny 3");
     typeIntoCell(d.databaser()->ui->Grid, 25, "Ny 25");
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     QCOMPARE(w.onDisk("Varer_databaseTekst_3"), QStringLiteral("Ny 3"));
     QCOMPARE(w.onDisk("Varer_databaseTekst_24"), QStringLiteral("Tekst 24"));
-    QCOMPARE(w.onDisk("Varer_databaseTekst_25"), QStringLiteral("Tekst 25"));   // nor changed
+    QCOMPARE(w.onDisk("Varer_databaseTekst_25"), QStringLiteral("Tekst 25")); // nor changed
     // The last row is never loaded either: what was typed stays until the program ends.
     QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
     QCOMPARE(cellText(d.databaser()->ui->Grid, 3), QStringLiteral("Ny 3"));
@@ -480,7 +530,7 @@ void TestTimesetuTabs::folderPickers()
     TOppsettDialog d;
     d.show();
     QStringList prompts;
-    QList<std::optional<QString>> answers;   // a folder, or cancel
+    QList<std::optional<QString>> answers; // a folder, or cancel
     platform::SetFolderPickerHook([&](const QString& prompt, QString& folder) {
         prompts << prompt;
         const std::optional<QString> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
@@ -493,7 +543,7 @@ void TestTimesetuTabs::folderPickers()
     const struct {
         QPushButton* button;
         QLineEdit* edit;
-        const char* key;   // in FOLDERS, or STANDARD for the PDF folder
+        const char* key; // in FOLDERS, or STANDARD for the PDF folder
     } rows[] = {
         {d.mapper()->ui->SpeedButton1, d.mapper()->ui->rapport, "export\\html_folder"},
         {d.mapper()->ui->SpeedButton6, d.mapper()->ui->vRapport, "export\\html\\varer_folder"},
@@ -645,7 +695,7 @@ void TestTimesetuTabs::realPickers()
         QStringList filters;
         QString selectedFilter;
         QString suffix;
-        QStringList listed;   // what the list shows once it has read its folder
+        QStringList listed; // what the list shows once it has read its folder
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         bool dirsOnly = false;
     };
@@ -669,8 +719,12 @@ void TestTimesetuTabs::realPickers()
                 if (!QTest::qWaitFor(read))
                     qWarning("the picker listed nothing");
             }
-            seen << Seen{picker->windowTitle(), picker->nameFilters(), picker->selectedNameFilter(),
-                         picker->defaultSuffix(), listed, picker->fileMode(),
+            seen << Seen{picker->windowTitle(),
+                         picker->nameFilters(),
+                         picker->selectedNameFilter(),
+                         picker->defaultSuffix(),
+                         listed,
+                         picker->fileMode(),
                          picker->testOption(QFileDialog::ShowDirsOnly)};
             if (choose.isEmpty()) {
                 picker->reject();
@@ -722,6 +776,7 @@ void TestTimesetuTabs::realPickers()
 
 // ---------------------------------------------------------------- text files
 
+// clang-format off
 void TestTimesetuTabs::textFiles_data()
 {
     QTest::addColumn<QString>("memo");
@@ -743,6 +798,7 @@ void TestTimesetuTabs::textFiles_data()
         << QByteArray("Posten \x96 \xe6\xf8\xe5\xa0\x80");
     QTest::newRow("FIRMA.TXL, empty") << "Leveringstekst" << "FIRMA.TXL" << QByteArray() << "" << QByteArray();
 }
+// clang-format on
 
 void TestTimesetuTabs::textFiles()
 {
@@ -769,7 +825,8 @@ void TestTimesetuTabs::missingTextFiles()
     World w;
     TOppsettDialog d;
     d.show();
-    const QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
+    const QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2,
+                                       d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
     const QStringList files{hs_reg::ProgramTextPath(), w.fx.path("work/FIRMA.TXV"), w.fx.path("work/FIRMA.TXP"),
                             w.fx.path("work/FIRMA.TXB"), w.fx.path("work/FIRMA.TXL")};
     QCOMPARE(files[0], w.fx.path("work/oppsett.TXT"));
@@ -805,6 +862,7 @@ void TestTimesetuTabs::missingTextFiles()
     QVERIFY(w.fx.messages.isEmpty());
 }
 
+// clang-format off
 void TestTimesetuTabs::unreadableTextFiles_data()
 {
     QTest::addColumn<QString>("memo");
@@ -813,6 +871,7 @@ void TestTimesetuTabs::unreadableTextFiles_data()
     QTest::newRow("the program text file: one message per load") << "Memo" << "oppsett.TXT" << true;
     QTest::newRow("FIRMA.TXB: no message") << "Bransjetekst" << "FIRMA.TXB" << false;
 }
+// clang-format on
 
 void TestTimesetuTabs::unreadableTextFiles()
 {
@@ -852,6 +911,7 @@ void TestTimesetuTabs::unreadableTextFiles()
     QCOMPARE(w.fx.messages, reported ? twice : QStringList());
 }
 
+// clang-format off
 void TestTimesetuTabs::failedTextFileStopsTheSave_data()
 {
     QTest::addColumn<QString>("fault");
@@ -860,6 +920,7 @@ void TestTimesetuTabs::failedTextFileStopsTheSave_data()
     QTest::newRow("a folder in place of FIRMA.TXP, Bruk") << "folder" << "bruk";
     QTest::newRow("a read-only FIRMA.TXP, O&k") << "read-only" << "ok";
 }
+// clang-format on
 
 void TestTimesetuTabs::failedTextFileStopsTheSave()
 {
@@ -931,6 +992,7 @@ void TestTimesetuTabs::failedTextFileStopsTheSave()
     QCOMPARE(w.onDisk("Firma_Navn"), QStringLiteral("Ny"));
 }
 
+// clang-format off
 void TestTimesetuTabs::textFileChangedByAnotherProgram_data()
 {
     QTest::addColumn<QByteArray>("loaded");   // FIRMA.TXB when the dialog loads; null: missing
@@ -953,6 +1015,7 @@ void TestTimesetuTabs::textFileChangedByAnotherProgram_data()
     QTest::newRow("saved, typed on and saved again: no copy of the user's own text")
         << QByteArray("gammel") << "min" << "Bruk+ igjen" << QByteArray() << QByteArray("min igjen") << false;
 }
+// clang-format on
 
 // Another program writes FIRMA.TXB while the dialog is open, and "Bruk" comes
 // before the dialog has seen the change.
@@ -1046,7 +1109,8 @@ void TestTimesetuTabs::textFilesInAFolderThatTakesNoNewFile()
     hs_reg::LoadIniFile();
     TOppsettDialog d;
     d.show();
-    QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2, d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
+    QList<QPlainTextEdit*> memos{d.tekster()->ui->Memo, d.tekster()->ui->SdtTekst, d.tekster()->ui->StdTekst2,
+                                 d.tekster()->ui->Bransjetekst, d.tekster()->ui->Leveringstekst};
     for (QPlainTextEdit* memo : memos)
         memo->setPlainText(memo->objectName() + QStringLiteral("\nny"));
     typeInto(d.firma()->ui->bNavn, QStringLiteral("Ny"));
@@ -1060,6 +1124,7 @@ void TestTimesetuTabs::textFilesInAFolderThatTakesNoNewFile()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
 }
 
+// clang-format off
 void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver_data()
 {
     QTest::addColumn<uint>("owner");   // of FIRMA.TXB
@@ -1068,6 +1133,7 @@ void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver_data()
     // Its owner could replace it by rename: what it never read is kept all the same.
     QTest::newRow("the user's own file, write only") << uint(testsupport::kUserA.uid) << uint(0200);
 }
+// clang-format on
 
 // A standard text file that this user cannot read is passed by at the load
 // and never written over: "Bruk" stops at it with a message that names it and
@@ -1095,9 +1161,10 @@ void TestTimesetuTabs::textFileThisUserCannotReadIsNotWrittenOver()
     QVERIFY(child.waitForStarted(-1));
     QVERIFY(child.waitForFinished(60000));
     const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(said, QStringList({QStringLiteral("message: FEIL|Kan ikke lagre filen ") + txb
-                                    + QStringLiteral(": filen kunne ikke leses (ingen tilgang), og blir ikke skrevet over."),
-                                QStringLiteral("done")}));
+    QCOMPARE(said,
+             QStringList({QStringLiteral("message: FEIL|Kan ikke lagre filen ") + txb
+                              + QStringLiteral(": filen kunne ikke leses (ingen tilgang), og blir ikke skrevet over."),
+                          QStringLiteral("done")}));
     QCOMPARE(Fixture::readFile(txb), QByteArray("bransjer som ingen har lest"));
     struct stat st;
     QVERIFY(::stat(QFile::encodeName(txb).constData(), &st) == 0);

@@ -80,7 +80,8 @@ void TestSmallScreen::everyControlComesIntoView()
             const QSize seen = viewport->rect().intersected(r).size();
             // Whole, or, of a control larger than the view, all but a margin.
             auto enough = [](int seen, int size, int room) { return size <= room ? seen == size : seen >= room - 8; };
-            QVERIFY2(enough(seen.width(), r.width(), viewport->width()) && enough(seen.height(), r.height(), viewport->height()),
+            QVERIFY2(enough(seen.width(), r.width(), viewport->width())
+                         && enough(seen.height(), r.height(), viewport->height()),
                      qPrintable(f->objectName() + QStringLiteral(" at ") + text(r) + QStringLiteral(" in ")
                                 + text(viewport->rect())));
         }
@@ -101,7 +102,7 @@ void TestSmallScreen::transferWindowInsideTheScreen()
     World w;
     ftpunit::Connection().serverName = QStringLiteral("ftp.example.no");
     TFTPform transfer;
-    transfer.SendFil(w.fx.path("finnes-ikke.INI"));   // shown, then closed at once
+    transfer.SendFil(w.fx.path("finnes-ikke.INI")); // shown, then closed at once
     QVERIFY2(availableArea().contains(transfer.frameGeometry()), qPrintable(text(transfer.frameGeometry())));
     ftpunit::ResetState();
 }

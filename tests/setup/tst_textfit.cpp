@@ -47,10 +47,7 @@ using namespace setuptest;
 namespace {
 
 // The font set of this run.
-bool withLiberation()
-{
-    return qgetenv("OPPSETT_TEST_FONTS") == "liberation";
-}
+bool withLiberation() { return qgetenv("OPPSETT_TEST_FONTS") == "liberation"; }
 
 using platform::ButtonContents;
 using platform::WithoutMnemonics;
@@ -73,7 +70,8 @@ QMap<QString, QString> clippedTexts(QWidget* window)
 {
     QMap<QString, QString> out;
     const auto clipped = [&](QWidget* w, const QString& text, int need, int have) {
-        out.insert(w->objectName(), QStringLiteral("%1 \"%2\": needs %3 px, has %4").arg(w->objectName(), text).arg(need).arg(have));
+        out.insert(w->objectName(),
+                   QStringLiteral("%1 \"%2\": needs %3 px, has %4").arg(w->objectName(), text).arg(need).arg(have));
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // A page's controls are measured while it is in front.
@@ -89,7 +87,8 @@ QMap<QString, QString> clippedTexts(QWidget* window)
                 indent = label->frameWidth() > 0 ? fm.horizontalAdvance(u'x') / 2 : 0;
             const int have = label->contentsRect().width() - 2 * label->margin() - indent;
             int need = widestLine(fm, text);
-            if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            if (label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
                 QTextDocument document;
                 document.setDefaultFont(label->font());
                 document.setDocumentMargin(0);
@@ -134,8 +133,8 @@ QMap<QString, QString> clippedTexts(QWidget* window)
             option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
             option.textAlignment = group->alignment();
             option.lineWidth = 1;
-            const QRect title =
-                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                                               group);
             const int have = group->width() - title.left();
             if (fm.horizontalAdvance(text) > have)
                 clipped(w, text, fm.horizontalAdvance(text), have);
@@ -151,7 +150,12 @@ QMap<QString, QString> clippedTexts(QWidget* window)
                 if (tab.left() < 0 || tab.right() >= bar->width() || need > tab.width())
                     out.insert(tabs->objectName() + u'/' + text,
                                QStringLiteral("tab \"%1\": needs %2 px, has %3 at %4..%5 of %6")
-                                   .arg(text).arg(need).arg(tab.width()).arg(tab.left()).arg(tab.right()).arg(bar->width()));
+                                   .arg(text)
+                                   .arg(need)
+                                   .arg(tab.width())
+                                   .arg(tab.left())
+                                   .arg(tab.right())
+                                   .arg(bar->width()));
             }
         }
     }
@@ -202,8 +206,8 @@ Look lookOf(QWidget* window)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // The controls the forms place: not the pages, nor what a layout places.
         QWidget* parent = w->parentWidget();
-        if (w->objectName().isEmpty() || w->objectName().startsWith(QStringLiteral("qt_")) || !parent ||
-            parent->layout() || qobject_cast<QStackedWidget*>(parent) || qobject_cast<QTabBar*>(parent))
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QStringLiteral("qt_")) || !parent
+            || parent->layout() || qobject_cast<QStackedWidget*>(parent) || qobject_cast<QTabBar*>(parent))
             continue;
         look.geometry.insert(w->objectName(), w->geometry());
         look.pixels.insert(w->objectName(), QFontInfo(w->font()).pixelSize());
@@ -221,7 +225,7 @@ QMap<QString, QRect> formGeometry(const QString& uiFile)
     if (!file.open(QIODevice::ReadOnly))
         return out;
     QXmlStreamReader xml(&file);
-    QStringList widgets;   // the open <widget> elements, innermost last
+    QStringList widgets; // the open <widget> elements, innermost last
     QString property;
     QRect rect;
     while (!xml.atEnd()) {
@@ -258,8 +262,8 @@ QStringList formsOf(const QString& window)
     const QString setup = QStringLiteral(OPPSETT_SOURCE_DIR "/src/setup/");
     if (window == u"TOppsettDialog") {
         QStringList out{setup + QStringLiteral("setupdialog.ui")};
-        for (const char* page : {"firma", "avdeling", "arbeid", "regnskap", "faktura", "utskrift", "tekster",
-                                 "diverse", "databaser", "mapper", "system"})
+        for (const char* page : {"firma", "avdeling", "arbeid", "regnskap", "faktura", "utskrift", "tekster", "diverse",
+                                 "databaser", "mapper", "system"})
             out << setup + QStringLiteral("pages/%1page.ui").arg(QLatin1String(page));
         return out;
     }
@@ -336,12 +340,14 @@ void TestTextFit::fontsAreTheRunsOwn()
              withLiberation() ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
 }
 
+// clang-format off
 void TestTextFit::everyTextFits_data()
 {
     QTest::addColumn<QString>("name");
     for (const char* name : {"TOppsettDialog", "TJaNeiForm", "TFTPform", "TServerOppsettForm"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
+// clang-format on
 
 // No text is cut on any page of any window, and nothing that made room for
 // its text runs into a control it stood clear of in its form.
@@ -367,18 +373,15 @@ void TestTextFit::everyTextFits()
         for (QWidget* b : a->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (b == a || !designed.contains(b->objectName()))
                 continue;
-            if (a->geometry().intersects(b->geometry()) &&
-                !designed[a->objectName()].intersects(designed[b->objectName()]))
+            if (a->geometry().intersects(b->geometry())
+                && !designed[a->objectName()].intersects(designed[b->objectName()]))
                 overlaps << a->objectName() + QStringLiteral(" runs into ") + b->objectName();
         }
     }
     QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
 }
 
-void TestTextFit::onlyWhatWouldBeCutChanges_data()
-{
-    everyTextFits_data();
-}
+void TestTextFit::onlyWhatWouldBeCutChanges_data() { everyTextFits_data(); }
 
 // The window as its forms design it (no fitting) and as the program shows
 // it: a control whose text fits as designed stands in the same place in the
@@ -403,8 +406,12 @@ void TestTextFit::onlyWhatWouldBeCutChanges()
         if (designed.clipped.contains(it.key()))
             continue;
         if (shown.geometry.value(it.key()) != it.value())
-            changed << QStringLiteral("%1 moved from %2,%3 %4x%5").arg(it.key()).arg(it->x()).arg(it->y())
-                           .arg(it->width()).arg(it->height());
+            changed << QStringLiteral("%1 moved from %2,%3 %4x%5")
+                           .arg(it.key())
+                           .arg(it->x())
+                           .arg(it->y())
+                           .arg(it->width())
+                           .arg(it->height());
     }
     for (auto it = designed.pixels.cbegin(); it != designed.pixels.cend(); ++it) {
         const QString control = it.key().section(u'/', 0, 0);
@@ -413,7 +420,10 @@ void TestTextFit::onlyWhatWouldBeCutChanges()
                           [&](const QString& k) { return k.startsWith(control); })
             : designed.clipped.contains(control);
         if (!cut && shown.pixels.value(it.key()) != it.value())
-            changed << QStringLiteral("%1: %2 px, designed %3 px").arg(it.key()).arg(shown.pixels.value(it.key())).arg(it.value());
+            changed << QStringLiteral("%1: %2 px, designed %3 px")
+                           .arg(it.key())
+                           .arg(shown.pixels.value(it.key()))
+                           .arg(it.value());
     }
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
 }
@@ -448,10 +458,14 @@ int main(int argc, char** argv)
     if (!config.open(QIODevice::WriteOnly))
         qFatal("cannot write the font configuration");
     config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-                 "  <dir>" + QFile::encodeName(root) + "/fonts</dir>\n"
-                 "  <cachedir>" + QFile::encodeName(root) + "/cache</cachedir>\n"
-                 "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
-                 "</fontconfig>\n");
+                 "  <dir>"
+                 + QFile::encodeName(root)
+                 + "/fonts</dir>\n"
+                   "  <cachedir>"
+                 + QFile::encodeName(root)
+                 + "/cache</cachedir>\n"
+                   "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                   "</fontconfig>\n");
     config.close();
     qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

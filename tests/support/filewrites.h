@@ -22,7 +22,9 @@ public:
     FileWrites(const QString& folder, const QString& name) : name_(QFile::encodeName(name))
     {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE) < 0) {
+        if (fd_ >= 0
+            && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE)
+                < 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -62,7 +64,7 @@ public:
 private:
     QByteArray name_;
     int fd_ = -1;
-    bool created_ = false;   // the last event was the file's creation
+    bool created_ = false; // the last event was the file's creation
 };
 
 } // namespace testsupport

@@ -36,9 +36,7 @@ void ResetProgramState()
 }
 
 Fixture::Fixture()
-    : oldCwd_(QDir::currentPath()),
-      oldAppdata_(qgetenv("APPDATA")),
-      hadAppdata_(qEnvironmentVariableIsSet("APPDATA"))
+    : oldCwd_(QDir::currentPath()), oldAppdata_(qgetenv("APPDATA")), hadAppdata_(qEnvironmentVariableIsSet("APPDATA"))
 {
     if (!dir_.isValid())
         qFatal("cannot make a temporary folder");
@@ -59,9 +57,8 @@ Fixture::Fixture()
     // No test reaches the machine's own /etc: the system's hosts folder is a
     // folder of this test's own.
     hs_reg::SetSystemHostsFolder(path(QStringLiteral("etc")));
-    platform::SetMessageHook([this](const QString& caption, const QString& text) {
-        messages.append(caption + u'|' + text);
-    });
+    platform::SetMessageHook(
+        [this](const QString& caption, const QString& text) { messages.append(caption + u'|' + text); });
 }
 
 Fixture::~Fixture()
@@ -136,8 +133,9 @@ MountedTmpfs::MountedTmpfs(const QString& folder, const QString& options) : fold
     }
     QDir().mkpath(folder);
     QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                                          QStringLiteral("tmpfs"), folder});
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options, QStringLiteral("tmpfs"),
+                 folder});
     if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
         error_ = QStringLiteral("mount failed: ") + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
         return;
@@ -159,7 +157,8 @@ bool MakeSpecialFile(const QString& path, const QString& kind, QString* why)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto failed = [&](const char* what) {
-        *why = QStringLiteral("cannot make %1 (%2): %3").arg(kind, QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        *why = QStringLiteral("cannot make %1 (%2): %3")
+                   .arg(kind, QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -251,8 +250,7 @@ int RunInChangedRoot(const QString& root, const std::function<int()>& body)
         ::_exit(rc);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -21,18 +21,18 @@ public:
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
-    QString root() const;             // the temporary folder, no trailing separator
-    QString appdata() const;          // root + "/appdata"
-    QString maker() const;            // appdata + "/Tovaldir/"
-    QString work() const;             // root + "/work": the working directory
-    QString path(const QString& relative) const;   // root + "/" + relative
+    QString root() const;                        // the temporary folder, no trailing separator
+    QString appdata() const;                     // root + "/appdata"
+    QString maker() const;                       // appdata + "/Tovaldir/"
+    QString work() const;                        // root + "/work": the working directory
+    QString path(const QString& relative) const; // root + "/" + relative
 
     void writeFile(const QString& path, const QByteArray& bytes) const;
     static QByteArray readFile(const QString& path);
     // The log file's lines without their time stamps.
     static QStringList logMessages(const QString& logFile);
 
-    QStringList messages;             // "caption|text" of every message box
+    QStringList messages; // "caption|text" of every message box
 
 private:
     QTemporaryDir dir_;
@@ -85,7 +85,7 @@ struct FileIdentity {
     bool exists = false;
     unsigned mode = 0;
     unsigned long long inode = 0;
-    unsigned long long device = 0;   // of a device node
+    unsigned long long device = 0; // of a device node
     long long size = 0;
     long long mtimeNs = 0;
     bool operator==(const FileIdentity&) const = default;

@@ -16,8 +16,15 @@ FtpServer::~FtpServer() { stop(); }
 
 bool FtpServer::start(const Options& options)
 {
-    QStringList args{QStringLiteral(FTP_SERVER_SCRIPT), QStringLiteral("--root"), root_, QStringLiteral("--log"), log_,
-                     QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword};
+    QStringList args{QStringLiteral(FTP_SERVER_SCRIPT),
+                     QStringLiteral("--root"),
+                     root_,
+                     QStringLiteral("--log"),
+                     log_,
+                     QStringLiteral("--user"),
+                     kUser,
+                     QStringLiteral("--password"),
+                     kPassword};
     if (!options.fault.isEmpty())
         args << QStringLiteral("--fault") << options.fault;
     if (!options.cert.isEmpty())
@@ -92,9 +99,9 @@ bool FtpServer::makeCertificate(const QString& folder, QString* cert, QString* k
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"), *key,
                    QStringLiteral("-out"), *cert});
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
@@ -117,7 +124,7 @@ int FtpServer::closedPort()
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(fd);   // bound, never listening: connections are refused
+    ::close(fd); // bound, never listening: connections are refused
     return port;
 }
 

@@ -13,9 +13,10 @@ namespace testsupport {
 class FtpServer {
 public:
     struct Options {
-        QString fault;   // "", "size550", "sizedrop", "retrbreak", "retrstall", "retrshort", "retrwait", "nogreet", "slow",
-                         // "nopassive", "nopassive500" (ftp_server.py says what each does)
-        QString cert;    // with cert and key: explicit TLS
+        QString
+            fault; // "", "size550", "sizedrop", "retrbreak", "retrstall", "retrshort", "retrwait", "nogreet", "slow",
+                   // "nopassive", "nopassive500" (ftp_server.py says what each does)
+        QString cert; // with cert and key: explicit TLS
         QString key;
     };
 

@@ -36,8 +36,8 @@ public:
     PrivateHome() : owner_(::getpid())
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/oppsett-home-" + program_invocation_short_name
-            + "-XXXXXX";
+        std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/oppsett-home-"
+            + program_invocation_short_name + "-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             fail("cannot make", pattern);
         root_ = pattern;

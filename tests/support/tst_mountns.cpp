@@ -22,15 +22,14 @@ namespace {
 int exitCode(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The id of the mount a path lies on, below a folder given by descriptor.
 unsigned long long mountId(int dir, const char* path)
 {
-    struct statx st{};
+    struct statx st {};
     if (::statx(dir, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
         return 0;
     return st.stx_mnt_id;
@@ -94,7 +93,7 @@ void TestMountns::insidePlainChroot()
         if (seen < 0 || peerRoot == 0 || peerMnt != peerRoot || ::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
             ::_exit(92);
         if (rootIsMountPoint())
-            ::_exit(93);   // not the case this test is about
+            ::_exit(93); // not the case this test is about
 
         const pid_t inner = ::fork();
         if (inner == 0) {

@@ -23,8 +23,8 @@ namespace testsupport {
 
 struct TestUser {
     uid_t uid;
-    gid_t gid;             // its own group
-    QList<gid_t> groups;   // the groups it is a member of besides
+    gid_t gid;           // its own group
+    QList<gid_t> groups; // the groups it is a member of besides
 };
 
 // The office's group, and two of its users.

@@ -44,12 +44,12 @@ bool fineTimeStamps(int fd)
     if (::fstatfs(fd, &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53ul:       // ext2, ext3, ext4
-    case 0x58465342ul:   // XFS
-    case 0x9123683Eul:   // Btrfs
-    case 0xF2F52010ul:   // F2FS
-    case 0x01021994ul:   // tmpfs
-    case 0x794C7630ul:   // overlayfs (its files are those of a local upper layer)
+    case 0xEF53ul:     // ext2, ext3, ext4
+    case 0x58465342ul: // XFS
+    case 0x9123683Eul: // Btrfs
+    case 0xF2F52010ul: // F2FS
+    case 0x01021994ul: // tmpfs
+    case 0x794C7630ul: // overlayfs (its files are those of a local upper layer)
         return true;
     default:
         return false;
@@ -77,8 +77,7 @@ FileStamp stampOf(int fd, const struct stat& st, std::uint64_t checksum)
     s.size = qint64(st.st_size);
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.checksum = checksum;
-    const qint64 window =
-        st.st_mtim.tv_nsec != 0 && fineTimeStamps(fd) ? kFineRacyWindowNs : kWideRacyWindowNs;
+    const qint64 window = st.st_mtim.tv_nsec != 0 && fineTimeStamps(fd) ? kFineRacyWindowNs : kWideRacyWindowNs;
     s.racy = s.mtimeNs + window > nowNs();
     return s;
 }

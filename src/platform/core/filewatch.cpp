@@ -54,7 +54,7 @@ void FileWatch::watchWhatExists()
 void FileWatch::schedule()
 {
     if (timer_.isActive())
-        return;   // the burst's signal is on its way
+        return; // the burst's signal is on its way
     int wait = kSettleMs;
     if (sinceLast_.isValid())
         wait = std::max<qint64>(wait, minimumGapMs_ - sinceLast_.elapsed());

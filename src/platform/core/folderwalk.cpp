@@ -104,8 +104,8 @@ void clearReadOnly(int folderFd, const QByteArray& name)
 
 // One folder on the walk's stack.
 struct Frame {
-    int fd = -1;            // -1 while given up (or never opened)
-    QByteArray name;        // its name in the folder above (the whole path for the top)
+    int fd = -1;     // -1 while given up (or never opened)
+    QByteArray name; // its name in the folder above (the whole path for the top)
     Place place;
     QByteArrayList entries;
     qsizetype next = 0;     // the next entry to handle
@@ -216,7 +216,8 @@ OpenedFolder OpenedFolder::openReal(const QString& path, QByteArray* realPath, O
     int fd = ::open("/", (names.isEmpty() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC);
     for (qsizetype i = 0; fd >= 0 && i < names.size(); ++i) {
         const bool last = i == names.size() - 1;
-        const int next = ::openat(fd, names[i].constData(), (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(fd, names[i].constData(),
+                                  (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int openError = errno;
         ::close(fd);
         fd = next;
@@ -341,7 +342,8 @@ private:
         const int fd = ::openat(stack_.back().fd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         Place opened;
         // Only the folder that was looked at: not one put in its place since.
-        if (fd >= 0 && placeAt(fd, "", AT_EMPTY_PATH, &opened) && sameFolder(opened, place) && sameMount(opened, top_)) {
+        if (fd >= 0 && placeAt(fd, "", AT_EMPTY_PATH, &opened) && sameFolder(opened, place)
+            && sameMount(opened, top_)) {
             child.fd = fd;
             child.place = opened;
         } else if (fd >= 0) {
@@ -412,12 +414,12 @@ private:
         report_.leftFolder();
     }
 
-    QString path_;      // the folder on top of the stack, as shown to the report
+    QString path_; // the folder on top of the stack, as shown to the report
     bool keepTop_;
     FolderWalkReport& report_;
     Place top_;
     std::vector<Frame> stack_;
-    qsizetype firstOpen_ = 0;   // frames below this one have given up their descriptor
+    qsizetype firstOpen_ = 0; // frames below this one have given up their descriptor
     bool aborted_ = false;
 };
 

@@ -48,9 +48,9 @@ public:
 
     enum class Outcome {
         Opened,
-        Missing,   // no folder there
-        Changed,   // a folder on the way was replaced (by a link or anything else) or moved meanwhile
-        Failed,    // something is there but cannot be resolved or opened (see `error`)
+        Missing, // no folder there
+        Changed, // a folder on the way was replaced (by a link or anything else) or moved meanwhile
+        Failed,  // something is there but cannot be resolved or opened (see `error`)
     };
 
     // The folder at `path`: resolved once to its real path (every link, "."

@@ -83,9 +83,12 @@ MemIniFile::LoadResult MemIniFile::load(const QString& path, QString* reason)
     QByteArray bytes;
     FileStamp stamp;
     switch (ReadSharedFile(path, &bytes, reason, &stamp)) {
-    case ReadStatus::Missing: return LoadResult::Missing;
-    case ReadStatus::Unreadable: return LoadResult::Unreadable;
-    case ReadStatus::Read: break;
+    case ReadStatus::Missing:
+        return LoadResult::Missing;
+    case ReadStatus::Unreadable:
+        return LoadResult::Unreadable;
+    case ReadStatus::Read:
+        break;
     }
     setContent(bytes);
     stamp_ = stamp;
@@ -102,7 +105,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
     // A UTF-8 byte order mark stays in the first line's text (and so in the
     // file) but is skipped when the line is read.
     const char* const bomEnd = buffer_.startsWith("\xEF\xBB\xBF") ? p + 3 : p;
-    unsigned eolsSeen = 0;   // a bit for each kind of line end
+    unsigned eolsSeen = 0; // a bit for each kind of line end
 
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -174,8 +177,7 @@ void MemIniFile::setContent(const QByteArray& bytes)
 
 // Calls sink(bytes) for every piece of the file in order: each line's text and
 // its line end.
-template <class Sink>
-void MemIniFile::forEachPiece(Sink&& sink) const
+template <class Sink> void MemIniFile::forEachPiece(Sink&& sink) const
 {
     const Line* last = nullptr;
     for (auto s = sections_.rbegin(); s != sections_.rend() && !last; ++s) {
@@ -188,13 +190,20 @@ void MemIniFile::forEachPiece(Sink&& sink) const
         for (const Line& l : s.lines) {
             sink(textOf(l));
             switch (l.bits & kEolMask) {
-            case EolLf: sink(QByteArrayView("\n", 1)); break;
-            case EolCr: sink(QByteArrayView("\r", 1)); break;
-            case EolCrLf: sink(QByteArrayView("\r\n", 2)); break;
+            case EolLf:
+                sink(QByteArrayView("\n", 1));
+                break;
+            case EolCr:
+                sink(QByteArrayView("\r", 1));
+                break;
+            case EolCrLf:
+                sink(QByteArrayView("\r\n", 2));
+                break;
             default:
                 if (&l != last)
-                    sink(newEol_ == EolLf ? QByteArrayView("\n", 1) : newEol_ == EolCr ? QByteArrayView("\r", 1)
-                                                                                     : QByteArrayView("\r\n", 2));
+                    sink(newEol_ == EolLf       ? QByteArrayView("\n", 1)
+                             : newEol_ == EolCr ? QByteArrayView("\r", 1)
+                                                : QByteArrayView("\r\n", 2));
                 break;
             }
         }
@@ -288,7 +297,7 @@ void MemIniFile::takeIn(const QByteArray& disk)
             QString now;
             const bool exists = merged.read(c.section, c.key, &now);
             if (exists != c.hadBase || (exists && now != c.base))
-                continue;   // another program's value stays
+                continue; // another program's value stays
         }
         try {
             merged.write(c.section, c.key, c.value);

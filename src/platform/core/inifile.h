@@ -117,8 +117,8 @@ private:
     // A line of the file, 8 bytes: its text (without its line end) is either a
     // piece of buffer_ or a text of its own in owned_ (a line this program wrote).
     struct Line {
-        std::uint32_t at;     // where the text starts in buffer_, or its index in owned_
-        std::uint32_t bits;   // the size in buffer_ << 3 | kOwned | the line end
+        std::uint32_t at;   // where the text starts in buffer_, or its index in owned_
+        std::uint32_t bits; // the size in buffer_ << 3 | kOwned | the line end
     };
     static constexpr std::uint32_t kEolMask = 3;
     static constexpr std::uint32_t kOwned = 4;
@@ -130,19 +130,19 @@ private:
     // themselves stay in the lines, so loading a file makes no string per key.
     struct Cell {
         std::uint32_t hash;
-        int at;   // -1: empty
+        int at; // -1: empty
     };
     struct NameTable {
-        std::vector<Cell> cells;   // empty, or a power of two in size
+        std::vector<Cell> cells; // empty, or a power of two in size
         int count = 0;
     };
 
     struct Section {
         QString name;
-        std::vector<Line> lines;   // lines[0] is the section line, except in the preamble
-        NameTable keys;            // first occurrence of each key: index into lines
-        int lastKeyLine = 0;       // where a new key goes after; 0 when there is no key line
-        bool indexed = false;      // false for the preamble and for duplicate sections
+        std::vector<Line> lines; // lines[0] is the section line, except in the preamble
+        NameTable keys;          // first occurrence of each key: index into lines
+        int lastKeyLine = 0;     // where a new key goes after; 0 when there is no key line
+        bool indexed = false;    // false for the preamble and for duplicate sections
     };
 
     // A value this program wrote, to be put into the file's latest content.
@@ -157,10 +157,8 @@ private:
         QString base;
     };
 
-    template <class Sink>
-    void forEachPiece(Sink&& sink) const;
-    void recordChange(QStringView section, QStringView key, QStringView value, Strength strength,
-                      const QString* base);
+    template <class Sink> void forEachPiece(Sink&& sink) const;
+    void recordChange(QStringView section, QStringView key, QStringView value, Strength strength, const QString* base);
     void takeIn(const QByteArray& disk);
     bool sameAsStamp(const QByteArray& disk) const;
     bool endsWithLineEnd() const;
@@ -171,15 +169,15 @@ private:
     Line ownedLine(const QByteArray& text, std::uint8_t eol);
     void setText(Line& line, const QByteArray& text);
 
-    QByteArray buffer_;              // the loaded bytes that unchanged lines point into
-    std::vector<QByteArray> owned_;  // the texts of the lines written since
-    std::vector<Section> sections_;  // sections_[0]: the lines before the first section
-    NameTable sectionIndex_;         // first occurrence of each section: index into sections_
-    std::uint8_t newEol_ = EolCrLf;  // the line end of new lines
-    FileStamp stamp_;                // the file as last loaded or saved
-    std::vector<Change> changes_;    // in the order of their first write
-    QHash<QString, int> changeIndex_;   // folded "section\0key": index into changes_
-    bool tookInOther_ = false;       // the last save took in another program's content
+    QByteArray buffer_;               // the loaded bytes that unchanged lines point into
+    std::vector<QByteArray> owned_;   // the texts of the lines written since
+    std::vector<Section> sections_;   // sections_[0]: the lines before the first section
+    NameTable sectionIndex_;          // first occurrence of each section: index into sections_
+    std::uint8_t newEol_ = EolCrLf;   // the line end of new lines
+    FileStamp stamp_;                 // the file as last loaded or saved
+    std::vector<Change> changes_;     // in the order of their first write
+    QHash<QString, int> changeIndex_; // folded "section\0key": index into changes_
+    bool tookInOther_ = false;        // the last save took in another program's content
 };
 
 } // namespace platform

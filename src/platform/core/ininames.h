@@ -34,8 +34,8 @@ inline void trim(const char*& b, const char*& e)
 // characters, so a name in a line is hashed and compared without decoding it.
 
 struct FoldTables {
-    char16_t byte[256];    // the folded character of each code page 1252 byte
-    char16_t latin1[256];  // the folded character of U+0000 to U+00FF
+    char16_t byte[256];   // the folded character of each code page 1252 byte
+    char16_t latin1[256]; // the folded character of U+0000 to U+00FF
     FoldTables()
     {
         for (int i = 0; i < 256; ++i) {
@@ -140,8 +140,7 @@ inline NameBytes keyNameOf(QByteArrayView line)
 
 // ---- The open-addressing name tables (linear probing, at most half full) ----
 
-template <class Table, class Same>
-int lookup(const Table& t, std::uint32_t hash, Same same)
+template <class Table, class Same> int lookup(const Table& t, std::uint32_t hash, Same same)
 {
     if (t.cells.empty())
         return -1;
@@ -155,8 +154,7 @@ int lookup(const Table& t, std::uint32_t hash, Same same)
     }
 }
 
-template <class Table>
-void grow(Table& t)
+template <class Table> void grow(Table& t)
 {
     auto old = std::move(t.cells);
     t.cells.clear();
@@ -173,8 +171,7 @@ void grow(Table& t)
 }
 
 // Adds the name at `at` unless the table has it already; false when it has.
-template <class Table, class Same>
-bool insertNew(Table& t, std::uint32_t hash, int at, Same same)
+template <class Table, class Same> bool insertNew(Table& t, std::uint32_t hash, int at, Same same)
 {
     if (std::size_t(t.count + 1) * 2 > t.cells.size())
         grow(t);

@@ -41,10 +41,11 @@ QString KeepCopyBeside(const QString& path, const QString& suffix, const QByteAr
     for (int n = 1; n < 1000; ++n) {
         const QString copy = path + suffix + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         const QByteArray name = QFile::encodeName(copy);
-        const int fd = detail::openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        const int fd = detail::openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                            mode);
         if (fd < 0) {
             if (errno == EEXIST)
-                continue;   // taken, by a file or a link or anything else: the next name
+                continue; // taken, by a file or a link or anything else: the next name
             fail(copy, errno);
         }
         int e = writeAll(fd, bytes);

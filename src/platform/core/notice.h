@@ -11,8 +11,8 @@
 namespace platform {
 
 struct NoticeHooks {
-    std::function<void(const QString& caption, const QString& text)> message;   // a modal box
-    std::function<void(bool busy)> busy;   // the hourglass (true) or the default cursor (false)
+    std::function<void(const QString& caption, const QString& text)> message; // a modal box
+    std::function<void(bool busy)> busy; // the hourglass (true) or the default cursor (false)
 };
 void SetNoticeHooks(NoticeHooks hooks);
 

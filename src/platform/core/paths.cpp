@@ -127,10 +127,7 @@ QList<SystemFolder> SystemFolders()
 namespace {
 
 // `path` is `folder` or lies below it.
-bool atOrBelow(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder + kSep);
-}
+bool atOrBelow(const QString& path, const QString& folder) { return path == folder || path.startsWith(folder + kSep); }
 
 } // namespace
 
@@ -139,9 +136,9 @@ QString SystemTreeOf(const QString& cleanPath)
     if (!cleanPath.startsWith(kSep))
         return {};
     const QString top = cleanPath.section(kSep, 1, 1);
-    static const QStringList trees{QStringLiteral("usr"), QStringLiteral("etc"), QStringLiteral("bin"),
+    static const QStringList trees{QStringLiteral("usr"),  QStringLiteral("etc"),  QStringLiteral("bin"),
                                    QStringLiteral("sbin"), QStringLiteral("boot"), QStringLiteral("dev"),
-                                   QStringLiteral("proc"), QStringLiteral("sys"), QStringLiteral("run"),
+                                   QStringLiteral("proc"), QStringLiteral("sys"),  QStringLiteral("run"),
                                    QStringLiteral("var")};
     if (!trees.contains(top) && !top.startsWith(QLatin1String("lib")))
         return {};

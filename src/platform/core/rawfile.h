@@ -16,8 +16,8 @@ namespace platform {
 class RawFile {
 public:
     enum class Mode {
-        Append,   // written at its end; the file must exist
-        Rewrite,  // created, or emptied when it exists
+        Append,  // written at its end; the file must exist
+        Rewrite, // created, or emptied when it exists
     };
 
     RawFile() = default;

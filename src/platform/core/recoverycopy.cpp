@@ -120,8 +120,9 @@ void removeUnfinishedRecoveryCopies(const QByteArray& copy)
     const QFileInfo info(QFile::decodeName(copy));
     const QDir dir(info.absolutePath());
     const QString prefix = info.fileName() + u'.';
-    const QStringList entries = dir.entryList({prefix + QStringLiteral("??????"), prefix + QStringLiteral("sti.??????")},
-                                              QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = dir.entryList(
+        {prefix + QStringLiteral("??????"), prefix + QStringLiteral("sti.??????")},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         const QByteArray name = QFile::encodeName(dir.filePath(entry));
         struct stat st;
@@ -238,15 +239,17 @@ Recovery RecoverInterruptedSave(const QString& path)
         // moved where no save of this program touches it.
         const QString kept = keepAside(copyName, target);
         return {Recovery::Outcome::Kept,
-                QStringLiteral("ADVARSEL: En avbrutt lagring av %1 ble ikke fullført, fordi %2. Den nye teksten ligger i %3.")
+                QStringLiteral(
+                    "ADVARSEL: En avbrutt lagring av %1 ble ikke fullført, fordi %2. Den nye teksten ligger i %3.")
                     .arg(path, why, kept)};
     }
     ContentChecksum sum;
     sum.add(fresh.constData(), fresh.size());
     const int e = overwriteInPlace(target, fresh, nullptr, sum.value());
     if (e != 0)
-        return {Recovery::Outcome::Failed, QStringLiteral("FEIL: Kan ikke fullføre den avbrutte lagringen av %1 fra %2: %3")
-                                               .arg(path, copy, SystemReason(e))};
+        return {Recovery::Outcome::Failed,
+                QStringLiteral("FEIL: Kan ikke fullføre den avbrutte lagringen av %1 fra %2: %3")
+                    .arg(path, copy, SystemReason(e))};
     removeRecoveryCopy(copyName);
     return {Recovery::Outcome::Finished,
             QStringLiteral("Filen %1 er satt sammen igjen fra sikkerhetskopien %2: den forrige lagringen ble avbrutt.")

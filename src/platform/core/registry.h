@@ -22,7 +22,7 @@ namespace platform {
 struct RegistryValue {
     enum class Type { Missing, String, Other };
     Type type = Type::Missing;
-    QString text;   // the string, for Type::String only
+    QString text; // the string, for Type::String only
 };
 
 // Where the reader's answers come from.

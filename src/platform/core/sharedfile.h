@@ -44,7 +44,7 @@ struct FileStamp {
     std::uint64_t inode = 0;
     qint64 size = 0;
     qint64 mtimeNs = 0;
-    std::uint64_t checksum = 0;   // of the content
+    std::uint64_t checksum = 0; // of the content
     // The modification time lies so near the moment of the stamp that a later
     // write of the same size could carry the same time: only the content can
     // then tell (read once, when asked, and settled after that).
@@ -58,12 +58,12 @@ public:
     std::uint64_t value() const;
 
 private:
-    static constexpr int kBlock = 32;   // four words, one to each lane
+    static constexpr int kBlock = 32; // four words, one to each lane
     void mixBlock(const unsigned char* block);
     std::uint64_t h_[4] = {14695981039346656037ull, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
                            0xA4093822299F31D0ull};
     std::uint64_t total_ = 0;
-    unsigned char pending_[kBlock];   // the bytes of a block not yet complete
+    unsigned char pending_[kBlock]; // the bytes of a block not yet complete
     int pendingCount_ = 0;
 };
 
@@ -174,29 +174,29 @@ private:
     void discard();
     FileStamp commitInPlace();
 
-    QString path_;     // as the caller names it
-    QString target_;   // the regular file it leads to
+    QString path_;   // as the caller names it
+    QString target_; // the regular file it leads to
     bool inPlace_ = false;
     bool targetExists_ = false;
     int fd_ = -1;
-    QByteArray tempName_;      // encoded; the temporary file or the recovery copy's
-    QByteArray recoveryName_;  // in place: the recovery copy once complete
+    QByteArray tempName_;     // encoded; the temporary file or the recovery copy's
+    QByteArray recoveryName_; // in place: the recovery copy once complete
     QByteArray buffer_;
     qint64 written_ = 0;
     ContentChecksum checksum_;
-    std::optional<SharedFileLock> lock_;   // in place, when the caller holds none
+    std::optional<SharedFileLock> lock_; // in place, when the caller holds none
 };
 
 // What RecoverInterruptedSave found and did.
 struct Recovery {
     enum class Outcome {
-        Nothing,    // no save of the file was cut short
-        Finished,   // the file was still as the cut save left it, and is whole now
-        Kept,       // another program changed or replaced the file since: the copy is kept aside
-        Failed,     // the copy could not be read or put in
+        Nothing,  // no save of the file was cut short
+        Finished, // the file was still as the cut save left it, and is whole now
+        Kept,     // another program changed or replaced the file since: the copy is kept aside
+        Failed,   // the copy could not be read or put in
     };
     Outcome outcome = Outcome::Nothing;
-    QString text;   // the log line; for Kept and Failed also the user's message
+    QString text; // the log line; for Kept and Failed also the user's message
 };
 
 // Called at start-up for each shared file, under the file's lock (and left

@@ -95,14 +95,14 @@ struct SharedFileLock::Impl {
 
 namespace {
 
-constexpr int kLockWaitMs = 10000;   // about as long as a save can take
+constexpr int kLockWaitMs = 10000; // about as long as a save can take
 constexpr int kBriefLockWaitMs = 500;
 
 enum class LockResult { Taken, Busy, NoPlace };
 
 struct LockAttempt {
     LockResult result = LockResult::NoPlace;
-    int error = 0;   // NoPlace: why
+    int error = 0; // NoPlace: why
     int fd = -1;
     bool exclusive = false;
 };
@@ -143,13 +143,10 @@ LockLooks lockLooksOf(const QByteArray& target, struct stat st)
 // (shared), and its maker holds it already. `st` is the new file's stat.
 void giveLooks(int fd, const struct stat& st, const LockLooks& looks)
 {
-    if (looks.keepGroup && st.st_gid != looks.gid && ::fchown(fd, uid_t(-1), looks.gid) != 0) {
-    }
+    if (looks.keepGroup && st.st_gid != looks.gid && ::fchown(fd, uid_t(-1), looks.gid) != 0) {}
     if (!looks.acl.isEmpty()
-        && ::fsetxattr(fd, "system.posix_acl_access", looks.acl.constData(), size_t(looks.acl.size()), 0) != 0) {
-    }
-    if ((st.st_mode & 07777) != looks.mode && ::fchmod(fd, looks.mode) != 0) {
-    }
+        && ::fsetxattr(fd, "system.posix_acl_access", looks.acl.constData(), size_t(looks.acl.size()), 0) != 0) {}
+    if ((st.st_mode & 07777) != looks.mode && ::fchmod(fd, looks.mode) != 0) {}
 }
 
 LockStepHook& lockStepHook()
@@ -180,14 +177,14 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
         const bool made = fd >= 0;
         if (fd < 0) {
             if (errno != EEXIST)
-                return {LockResult::NoPlace, errno};   // no lock file, and the folder takes none
+                return {LockResult::NoPlace, errno}; // no lock file, and the folder takes none
             lockStep("found", name);
             fd = openLockFile(name, O_RDWR);
         }
         if (fd < 0) {
             int e = errno;
             if (e == ENOENT)
-                continue;   // removed in between
+                continue; // removed in between
             if (e == EACCES || e == EPERM || e == EROFS) {
                 fd = openLockFile(name, O_RDONLY);
                 if (fd < 0) {
@@ -203,7 +200,7 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
                 }
                 writable = false;
             } else {
-                return {LockResult::NoPlace, e};   // ELOOP: a link planted in its place
+                return {LockResult::NoPlace, e}; // ELOOP: a link planted in its place
             }
         }
         struct stat st;
@@ -211,7 +208,7 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
             const int e = errno;
             closeQuietly(fd);
             if (e == ENOENT || e == ESTALE)
-                continue;   // removed under it (a network share tells so late)
+                continue; // removed under it (a network share tells so late)
             return {LockResult::NoPlace, e};
         }
         if (!S_ISREG(st.st_mode)) {
@@ -230,7 +227,7 @@ LockAttempt tryLock(const QByteArray& name, const LockLooks& looks)
             struct stat now;
             if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
                 return {LockResult::Taken, 0, fd, writable};
-            closeQuietly(fd);   // removed by its holder as it let go: again
+            closeQuietly(fd); // removed by its holder as it let go: again
             continue;
         }
         const int e = errno;
@@ -302,10 +299,11 @@ SharedFileLock::SharedFileLock(const QString& path, LockWait wait) : d_(new Impl
             if (attempt.result == LockResult::NoPlace)
                 why = QStringLiteral("%1: %2").arg(QFile::decodeName(privateName), SystemReason(attempt.error));
             if (attempt.result == LockResult::Taken && firstPrivateLockOf(target))
-                note(QStringLiteral("ADVARSEL: Låsfilen %1 kan ikke brukes (%2). Lagringene av %3 låses i stedet med en "
-                                    "privat lås i %4, som holder andre kopier av programmet for denne brukeren ute, "
-                                    "men ikke andre brukere.")
-                         .arg(QFile::decodeName(name), SystemReason(besideError), path, folder));
+                note(
+                    QStringLiteral("ADVARSEL: Låsfilen %1 kan ikke brukes (%2). Lagringene av %3 låses i stedet med en "
+                                   "privat lås i %4, som holder andre kopier av programmet for denne brukeren ute, "
+                                   "men ikke andre brukere.")
+                        .arg(QFile::decodeName(name), SystemReason(besideError), path, folder));
             name = privateName;
         }
         if (attempt.result == LockResult::NoPlace) {

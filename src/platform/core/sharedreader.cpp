@@ -55,8 +55,9 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
         const int e = errno;
         const bool regular = S_ISREG(st.st_mode);
         closeQuietly(fd);
-        return unreadable(!regular ? kindReason(st.st_mode)
-                                   : qint64(st.st_size) > kMaxSharedFileSize ? tooLargeReason() : SystemReason(e));
+        return unreadable(!regular                                      ? kindReason(st.st_mode)
+                              : qint64(st.st_size) > kMaxSharedFileSize ? tooLargeReason()
+                                                                        : SystemReason(e));
     }
     if (!bytes) {
         // Only the stamp is asked for: the content goes through a small buffer
@@ -153,14 +154,15 @@ ReadStatus ReadSettledFile(const QString& path, QByteArray* bytes, bool endedWit
     }
     if (waited && status == ReadStatus::Read) {
         const qint64 ms = clock.elapsed();
-        note(settled ? QStringLiteral("Filen %1 ble skrevet av et annet program mens den ble lest; lagringen ventet %2 ms "
-                                      "på at den ble ferdig.")
-                           .arg(path)
-                           .arg(ms)
-                     : QStringLiteral("ADVARSEL: Filen %1 ble skrevet av et annet program mens den ble lest, og ble ikke "
-                                      "ferdig på %2 ms; lagringen bygger på det som står i den nå.")
-                           .arg(path)
-                           .arg(ms));
+        note(settled
+                 ? QStringLiteral("Filen %1 ble skrevet av et annet program mens den ble lest; lagringen ventet %2 ms "
+                                  "på at den ble ferdig.")
+                       .arg(path)
+                       .arg(ms)
+                 : QStringLiteral("ADVARSEL: Filen %1 ble skrevet av et annet program mens den ble lest, og ble ikke "
+                                  "ferdig på %2 ms; lagringen bygger på det som står i den nå.")
+                       .arg(path)
+                       .arg(ms));
     }
     if (status == ReadStatus::Read)
         *bytes = std::move(now);

@@ -135,7 +135,8 @@ bool takeOverTheFile(int fd, const QByteArray& target, const struct stat& st)
     for (const auto& attribute : old) {
         const QByteArray& name = attribute.first;
         const QByteArray& value = attribute.second;
-        const bool same = std::any_of(fresh.begin(), fresh.end(), [&](const auto& a) { return a.first == name && a.second == value; });
+        const bool same = std::any_of(fresh.begin(), fresh.end(),
+                                      [&](const auto& a) { return a.first == name && a.second == value; });
         if (!same && ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
             return false;
     }
@@ -225,7 +226,7 @@ void SharedFileWriter::open(bool underLock)
             failErrno(e);
         struct stat lst;
         if (::lstat(name.constData(), &lst) == 0)
-            fail(danglingReason());   // a link to nothing is not replaced by a file
+            fail(danglingReason()); // a link to nothing is not replaced by a file
         target = name;
         targetExists_ = false;
     } else if (::stat(target.constData(), &st) == 0) {
@@ -266,8 +267,8 @@ void SharedFileWriter::open(bool underLock)
     if (underLock && firstSweepOf(target)) {
         const QString baseName = QFile::decodeName(base);
         QDir dir(QFile::decodeName(folder));
-        const QStringList entries =
-            dir.entryList({baseName + QStringLiteral(".oppsett-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList entries = dir.entryList({baseName + QStringLiteral(".oppsett-*.tmp")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& entry : entries) {
             struct stat est;
             const QByteArray entryName = folder + '/' + QFile::encodeName(entry);
@@ -414,7 +415,8 @@ FileStamp SharedFileWriter::commitInPlace()
         e = errno;
     if (e != 0) {
         ::unlink((recoveryName_ + ".sti").constData());
-        fail(QStringLiteral("kan ikke lage sikkerhetskopien %1: %2").arg(QFile::decodeName(recoveryName_), SystemReason(e)));
+        fail(QStringLiteral("kan ikke lage sikkerhetskopien %1: %2")
+                 .arg(QFile::decodeName(recoveryName_), SystemReason(e)));
     }
     tempName_.clear();
     QByteArray fresh;

@@ -21,12 +21,14 @@ bool ReadTextFile(const QString& path, QString* text, QString* reason)
 {
     QByteArray bytes;
     switch (ReadSharedFile(path, &bytes, reason)) {
-    case ReadStatus::Read: break;
+    case ReadStatus::Read:
+        break;
     case ReadStatus::Missing:
         if (reason)
             *reason = QStringLiteral("filen finnes ikke");
         return false;
-    case ReadStatus::Unreadable: return false;
+    case ReadStatus::Unreadable:
+        return false;
     }
     if (text)
         *text = TextFromFileBytes(bytes);

@@ -52,10 +52,7 @@ public:
 
     // The text field of an editable combo box has the focus for the reader,
     // although the box keeps it for the keyboard.
-    QAccessibleInterface* focusChild() const override
-    {
-        return comboBox()->isEditable() ? child(1) : nullptr;
-    }
+    QAccessibleInterface* focusChild() const override { return comboBox()->isEditable() ? child(1) : nullptr; }
 
     QString text(QAccessible::Text t) const override
     {

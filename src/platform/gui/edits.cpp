@@ -9,10 +9,7 @@
 
 namespace platform {
 
-SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent)
-{
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-}
+SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) { setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue); }
 
 namespace {
 // The number a spin edit's text holds without prefix, suffix and blanks.
@@ -60,7 +57,8 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* field = static_cast<QLineEdit*>(watched);
             const QString text = field->displayText();
-            if (!field->hasSelectedText() && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+            if (!field->hasSelectedText()
+                && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
                 field->setCursorPosition(0);
         }
         return false;

@@ -7,8 +7,8 @@ namespace platform {
 namespace {
 QStringList standIns(const QString& family)
 {
-    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 ||
-        family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
+    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0
+        || family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Liberation Sans")};
     if (family.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("Liberation Serif")};

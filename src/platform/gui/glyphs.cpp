@@ -68,9 +68,6 @@ private:
 
 } // namespace
 
-QIcon ButtonGlyphIcon(ButtonGlyph glyph)
-{
-    return QIcon(new GlyphEngine(glyph));
-}
+QIcon ButtonGlyphIcon(ButtonGlyph glyph) { return QIcon(new GlyphEngine(glyph)); }
 
 } // namespace platform

@@ -32,10 +32,7 @@ constexpr int kSmallestPixels = 8;
 // What a widened control keeps free between itself and the next control.
 constexpr int kGap = 2;
 
-int pixelSize(const QFont& font)
-{
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-}
+int pixelSize(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize(); }
 
 // The width the control needs to show its text whole in its present font; 0
 // when it has no text of that kind (a picture, an empty or a wrapped text).
@@ -94,7 +91,8 @@ QRect widest(QWidget* w)
     int left = bounds.left();
     int right = bounds.right();
     for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (other == w || other->isWindow() || (other->isHidden() && other->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        if (other == w || other->isWindow()
+            || (other->isHidden() && other->testAttribute(Qt::WA_WState_ExplicitShowHide)))
             continue;
         const QRect g = other->geometry();
         if (g.intersects(at) || g.bottom() < at.top() || g.top() > at.bottom())
@@ -243,9 +241,6 @@ void FitTexts(QWidget* root)
         fitUnder(root);
 }
 
-void SetTextFitting(bool on)
-{
-    fitting = on;
-}
+void SetTextFitting(bool on) { fitting = on; }
 
 } // namespace platform

@@ -18,10 +18,10 @@ void ShowMessage(const QString& caption, const QString& text);
 
 // What the font picker offers.
 struct FontPickerOptions {
-    bool effects = true;        // underline and strikeout
-    bool sizeChoice = true;     // the list of sizes
-    bool styleChoice = true;    // the list of styles (bold, italic, ...)
-    bool scalableOnly = false;  // only scalable fonts in the list
+    bool effects = true;       // underline and strikeout
+    bool sizeChoice = true;    // the list of sizes
+    bool styleChoice = true;   // the list of styles (bold, italic, ...)
+    bool scalableOnly = false; // only scalable fonts in the list
 };
 
 // The modal font picker, opening with `font`. True when the user confirms a
@@ -50,18 +50,18 @@ QString SelectFolder(const QString& path);
 
 // One entry of an open-file picker's list of filters.
 struct FileFilter {
-    QString name;               // as the list shows it
-    QString patterns;           // file-name patterns, separated by blanks
-    bool programsOnly = false;  // besides the patterns: only folders and the files the user may run
-    bool takesDefaultSuffix = false;  // a typed name without extension gets the picker's default suffix
+    QString name;                    // as the list shows it
+    QString patterns;                // file-name patterns, separated by blanks
+    bool programsOnly = false;       // besides the patterns: only folders and the files the user may run
+    bool takesDefaultSuffix = false; // a typed name without extension gets the picker's default suffix
 };
 
 // An open-file picker with what it keeps from one use to the next.
 struct OpenFilePicker {
     QList<FileFilter> filters;
-    int filterIndex = 0;        // the filter it opens with; after OK, the one chosen
-    QString fileName;           // the file it opens at; after OK, the chosen file's full path
-    QString defaultSuffix;      // added to a typed file name that has none, under a filter that takes it
+    int filterIndex = 0;   // the filter it opens with; after OK, the one chosen
+    QString fileName;      // the file it opens at; after OK, the chosen file's full path
+    QString defaultSuffix; // added to a typed file name that has none, under a filter that takes it
 };
 
 // The modal open-file picker. True when the user confirms a file: the chosen

@@ -13,7 +13,7 @@
 extern "C" {
 
 struct OppsettCurlFunctions {
-    int version;   // OPPSETT_CURL_FUNCTIONS_VERSION
+    int version; // OPPSETT_CURL_FUNCTIONS_VERSION
     CURLcode (*global_init)(long flags);
     CURL* (*easy_init)(void);
     void (*easy_cleanup)(CURL* handle);

@@ -72,8 +72,7 @@ const OppsettCurlFunctions* curlFunctions()
 
 // The library's function of that name, looked up once per function (the
 // function-local static in each caller).
-#define CURL_FUNCTION(member) \
-    static const auto real = curlFunctions() ? curlFunctions()->member : nullptr
+#define CURL_FUNCTION(member) static const auto real = curlFunctions() ? curlFunctions()->member : nullptr
 
 } // namespace
 
@@ -186,8 +185,7 @@ CURLMcode curl_multi_perform(CURLM* multi, int* running)
     return real ? real(multi, running) : CURLM_BAD_HANDLE;
 }
 
-CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount, int timeoutMs,
-                          int* ready)
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount, int timeoutMs, int* ready)
 {
     CURL_FUNCTION(multi_poll);
     return real ? real(multi, extra, extraCount, timeoutMs, ready) : CURLM_BAD_HANDLE;

@@ -93,30 +93,27 @@ void PrepareTransfers()
     preparing = std::async(std::launch::async, [] { initCurlOnce(); });
 }
 
-bool TransfersPrepared()
-{
-    return curlReady;
-}
+bool TransfersPrepared() { return curlReady; }
 
 // What one network call needs while libcurl runs it.
 struct FtpClient::Session {
     FtpClient* client = nullptr;
-    QFile* file = nullptr;            // upload source or download target
-    bool transferring = false;        // the work events are wanted
-    qint64 bytes = 0;                 // bytes moved so far
+    QFile* file = nullptr;     // upload source or download target
+    bool transferring = false; // the work events are wanted
+    qint64 bytes = 0;          // bytes moved so far
     qint64 lastReported = -1;
     bool writeFailed = false;
-    int writeErrno = 0;               // saved right after a failed write
+    int writeErrno = 0; // saved right after a failed write
     QElapsedTimer sincePump;
     QElapsedTimer sinceWork;
-    std::exception_ptr pending;       // thrown by an event handler inside a callback
+    std::exception_ptr pending; // thrown by an event handler inside a callback
 
     static size_t onWrite(char* data, size_t size, size_t count, void* user)
     {
         auto* s = static_cast<Session*>(user);
         const size_t n = size * count;
         if (!s->file)
-            return n;   // replies without a target (there are none with data) are dropped
+            return n; // replies without a target (there are none with data) are dropped
         errno = 0;
         if (s->file->write(data, qint64(n)) != qint64(n)) {
             s->writeErrno = errno;
@@ -161,7 +158,7 @@ struct FtpClient::Session {
             s->pump();
         } catch (...) {
             s->pending = std::current_exception();
-            return 1;   // ends the call; the exception is raised again after it
+            return 1; // ends the call; the exception is raised again after it
         }
         return 0;
     }
@@ -222,8 +219,7 @@ int FtpClient::run(Session& s)
     // Asked while the handle still belongs to the multi handle: the
     // connection libcurl kept for the next call, if any.
     curl_socket_t socket = CURL_SOCKET_BAD;
-    alive_ = !running && curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK
-        && socket != CURL_SOCKET_BAD;
+    alive_ = !running && curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
     curl_multi_remove_handle(m, c);
     return result;
 }
@@ -285,8 +281,7 @@ QByteArray FtpClient::url(const QString& remoteName) const
 
 void FtpClient::checkRemoteName(const QString& remoteName)
 {
-    if (remoteName.isEmpty() || remoteName.endsWith(u'/') || !isSafeText(remoteName)
-        || !cp1252::canEncode(remoteName))
+    if (remoteName.isEmpty() || remoteName.endsWith(u'/') || !isSafeText(remoteName) || !cp1252::canEncode(remoteName))
         fail(QStringLiteral("Ugyldig filnavn på serveren: %1").arg(remoteName.simplified()),
              QStringLiteral("ugyldig filnavn på serveren"));
 }
@@ -328,7 +323,7 @@ void FtpClient::prepare(Session& s)
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
     const QByteArray user = cp1252::encode(user_);
     const QByteArray password = cp1252::encode(password_);
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());   // libcurl copies strings
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData()); // libcurl copies strings
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_));

@@ -122,11 +122,11 @@ private:
     int responseTimeoutS_ = 30;
     int stallTimeoutS_ = 30;
 
-    void* curl_ = nullptr;    // the easy handle
-    void* multi_ = nullptr;   // its multi handle, which holds the control connection
-    bool alive_ = false;      // libcurl kept the control connection after the last call
+    void* curl_ = nullptr;  // the easy handle
+    void* multi_ = nullptr; // its multi handle, which holds the control connection
+    bool alive_ = false;    // libcurl kept the control connection after the last call
     bool connected_ = false;
-    bool active_ = false;     // the server takes only active data connections
+    bool active_ = false; // the server takes only active data connections
     std::unique_ptr<Session> session_;
     QString reason_;
 };

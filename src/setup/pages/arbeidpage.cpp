@@ -9,6 +9,7 @@ void ArbeidPage::bind(binding::Schema& schema)
     const Place save{3};
     const Place unit{3, 1};
     const Place supplement{3, 2};
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->personbil, "Arbeid_KmSumBil"), load, save},
         {text(ui->henger, "Arbeid_KmSumHenger"), load, save},
@@ -34,4 +35,5 @@ void ArbeidPage::bind(binding::Schema& schema)
         {text(ui->atreise, "Arbeid_Reise"), load, save},
         {text(ui->Kmpris, "Arbeid_KmUtpris"), load, save},
     });
+    // clang-format on
 }

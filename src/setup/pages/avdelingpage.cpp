@@ -6,6 +6,7 @@ void AvdelingPage::bind(binding::Schema& schema)
     // Department names, hour accounts, the sick-pay account: the same order both ways.
     const Place load{3};
     const Place save{2};
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->avdeling1, "Avdeling1"), load, save},
         {text(ui->avdeling2, "Avdeling2"), load, save},
@@ -25,4 +26,5 @@ void AvdelingPage::bind(binding::Schema& schema)
         {text(ui->Timekonto8, "Arbeid_Timekonto8"), load, save},
         {text(ui->Timekonto9, "Arbeid_Sykelønnskonto"), load, save},
     });
+    // clang-format on
 }

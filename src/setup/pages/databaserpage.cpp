@@ -51,8 +51,8 @@ void DatabaserPage::bind(binding::Schema& schema)
     const Place articlesLoad{12};
     const Place articlesSave{14};
     for (int row = 0; row < 25; ++row)
-        schema.push_back({gridCell(ui->Grid, row, QStringLiteral("Varer_databaseTekst_%1").arg(row)), articlesLoad,
-                          articlesSave});
+        schema.push_back(
+            {gridCell(ui->Grid, row, QStringLiteral("Varer_databaseTekst_%1").arg(row)), articlesLoad, articlesSave});
     schema.push_back({flag(ui->VareTillegg, "BrukVaretillegg"), articlesLoad, articlesSave});
     schema.push_back({flag(ui->StrekkVareBilde, "StrekkVareBilde"), articlesLoad, articlesSave});
 
@@ -71,16 +71,11 @@ void DatabaserPage::bind(binding::Schema& schema)
         QCheckBox* skrivebeskyttet;
     };
     const Member family[] = {
-        {"Dokument", ui->Dedit, ui->dop, ui->de, ui->ds},
-        {"Personal", ui->aedit, ui->aop, ui->ae, nullptr},
-        {"Prosjekt", ui->pedit, ui->pop, ui->pe, ui->ps},
-        {"Utstyr", ui->uedit, ui->uop, ui->ue, ui->usk},
-        {"Salg", ui->oedit, ui->oop, ui->oe, ui->os},
-        {"Varer", ui->vedit, ui->vop, ui->ve, ui->vs},
-        {"Firma", ui->fedit, ui->fop, ui->fe, ui->fs},
-        {"Timer", ui->tedit, ui->top, ui->te, ui->ts},
-        {"Reise", ui->kedit, ui->kop, ui->ke, ui->ks},
-        {"Regnskap", ui->redit, ui->rop, ui->re, ui->rs},
+        {"Dokument", ui->Dedit, ui->dop, ui->de, ui->ds}, {"Personal", ui->aedit, ui->aop, ui->ae, nullptr},
+        {"Prosjekt", ui->pedit, ui->pop, ui->pe, ui->ps}, {"Utstyr", ui->uedit, ui->uop, ui->ue, ui->usk},
+        {"Salg", ui->oedit, ui->oop, ui->oe, ui->os},     {"Varer", ui->vedit, ui->vop, ui->ve, ui->vs},
+        {"Firma", ui->fedit, ui->fop, ui->fe, ui->fs},    {"Timer", ui->tedit, ui->top, ui->te, ui->ts},
+        {"Reise", ui->kedit, ui->kop, ui->ke, ui->ks},    {"Regnskap", ui->redit, ui->rop, ui->re, ui->rs},
     };
     schema.push_back({text(ui->Standard, "Net_Alias"), load, none});
     for (const Member& m : family) {
@@ -91,6 +86,7 @@ void DatabaserPage::bind(binding::Schema& schema)
         if (m.skrivebeskyttet)
             schema.push_back({flag(m.skrivebeskyttet, prefix + QStringLiteral("_Skrivebeskyttet")), load, save});
     }
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->Standard, "Database_SistBrukt"), none, save},
         {flag(ui->AutoClose, "DataBase_AutoLukk"), load, save},
@@ -98,4 +94,5 @@ void DatabaserPage::bind(binding::Schema& schema)
         {word(ui->SlettPost, "Bekreft_Slett", "Ja", "Nei", WordTest::TestOn), load, save},
         {word(ui->LagreNyPost, "LagreNyPost", "Ja", "Nei", WordTest::TestOff), load, save},
     });
+    // clang-format on
 }

@@ -7,6 +7,7 @@ void DiversePage::bind(binding::Schema& schema)
     const Place load{8};
     const Place captions{10};
     const Place programs{12};
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->Edit1, "FirmaDef1"), load, captions},
         {text(ui->Edit2, "FirmaDef2"), load, captions},
@@ -15,4 +16,5 @@ void DiversePage::bind(binding::Schema& schema)
         {text(ui->Tekstbehandler, "Tekstbehandling"), load, programs},
         {text(ui->RegneArk, "Regneark"), load, programs},
     });
+    // clang-format on
 }

@@ -18,6 +18,7 @@ void FakturaPage::bind(binding::Schema& schema)
     const Place save{13};
     const Place question{13, 1};
     const Place fees{13, 2};
+    // clang-format off
     schema.insert(schema.end(), {
         {flag(ui->Kravrunding, "KroneAvrunding"), load, save},
         {text(ui->FGebyr, "FakturaGebyr"), load, fees},
@@ -32,4 +33,5 @@ void FakturaPage::bind(binding::Schema& schema)
         {text(ui->Purretekst1, "PurreTekst1"), load, save},
         {text(ui->Purretekst2, "PurreTekst2"), load, save},
     });
+    // clang-format on
 }

@@ -8,6 +8,7 @@ void FirmaPage::bind(binding::Schema& schema)
     const Place company{4};
     // The field labelled "initialer:" holds the user name, the one labelled "navn:" the full name.
     const Place user{8};
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->bNavn, "Firma_Navn"), load, company},
         {text(ui->bPostAdr, "Firma_PostAdresse"), load, company},
@@ -23,4 +24,5 @@ void FirmaPage::bind(binding::Schema& schema)
         {text(ui->eBruker, "Brukernavn"), load, user},
         {text(ui->eInitialer, "FulltNavn"), load, user},
     });
+    // clang-format on
 }

@@ -9,8 +9,7 @@
 
 #include <memory>
 
-template <class Form>
-class FormPage : public TabPage {
+template <class Form> class FormPage : public TabPage {
 public:
     explicit FormPage(QWidget* parent = nullptr)
         : TabPage(parent),

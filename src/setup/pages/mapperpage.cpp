@@ -11,6 +11,7 @@ void MapperPage::bind(binding::Schema& schema)
     const Place second{9};
     const Place secondLater{9, 1};
     const Place pdf{9, 2};
+    // clang-format off
     schema.insert(schema.end(), {
         {folder(ui->rapport, "export\\html"), load, first},
         {folder(ui->vRapport, "export\\html\\varer"), load, first},
@@ -24,4 +25,5 @@ void MapperPage::bind(binding::Schema& schema)
         {folder(ui->eDatabase, "data"), load, second},
         {text(ui->PDFmappe, "PDF-mappe"), load, pdf},
     });
+    // clang-format on
 }

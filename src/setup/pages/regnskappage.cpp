@@ -6,6 +6,7 @@ void RegnskapPage::bind(binding::Schema& schema)
     // The same order both ways.
     const Place load{10};
     const Place save{11};
+    // clang-format off
     schema.insert(schema.end(), {
         {text(ui->Konto2, "PosteringKontoFordring"), load, save},
         {text(ui->Konto1, "PosteringKontoFaktura"), load, save},
@@ -15,4 +16,5 @@ void RegnskapPage::bind(binding::Schema& schema)
         {text(ui->mva2, "Satser_MVA12"), load, save},
         {text(ui->invavg, "Satser_INVAVG"), load, save},
     });
+    // clang-format on
 }

@@ -13,6 +13,7 @@ void SystemPage::bind(binding::Schema& schema)
 {
     using namespace binding;
     const Place none{};
+    // clang-format off
     schema.insert(schema.end(), {
         // The configuration server: first both ways.
         {text(ui->eConfigServer, "ConfigServer"), {1}, {1}},
@@ -30,4 +31,5 @@ void SystemPage::bind(binding::Schema& schema)
         // The e-mail option: last both ways.
         {word(ui->MtoF, "MailAtFax", "Ja", "Nei", WordTest::TestOn), {15}, {17}},
     });
+    // clang-format on
 }

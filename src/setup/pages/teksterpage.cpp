@@ -15,6 +15,7 @@ void TeksterPage::bind(binding::Schema& schema)
     const Place load{13};
     const Place save{15};
     const Place afterTxp{15, 1};
+    // clang-format off
     schema.insert(schema.end(), {
         {textFile(ui->Memo, hs_reg::ProgramTextPath,
                   [] {
@@ -27,4 +28,5 @@ void TeksterPage::bind(binding::Schema& schema)
         {textFile(ui->Bransjetekst, inSettingsFolder("FIRMA.TXB")), load, afterTxp},
         {textFile(ui->Leveringstekst, inSettingsFolder("FIRMA.TXL")), load, afterTxp},
     });
+    // clang-format on
 }

@@ -25,6 +25,7 @@ void UtskriftPage::bind(binding::Schema& schema)
     const Place letterPrinter{5, 2};
     const Place letterSwitches{5, 3};
     const Place save{5, 4};
+    // clang-format off
     schema.insert(schema.end(), {
         {boolean(ui->Orientering, "RotatedView"), load, listSwitches},
         {flag(ui->Fortrykt, "Skriver_Fortrykt"), load, listSwitches},
@@ -60,4 +61,5 @@ void UtskriftPage::bind(binding::Schema& schema)
         {flag(ui->LHJH, "PrnLHJH"), load, save},
         {text(ui->FontHeader, "Skriver_HeaderFont"), load, save},
     });
+    // clang-format on
 }

@@ -127,24 +127,26 @@ void run(const QString& line)
         return dialog ? dialog->findChild<QWidget*>(name) : nullptr;
     };
     if (verb == u"ready") {
-        poll([] {
-                 QDialog* dialog = setupDialog();
-                 if (!dialog || !dialog->findChild<QWidget*>(QStringLiteral("avdeling1")))
-                     return false;
-                 answer(QStringLiteral("ready"));
-                 return true;
-             },
-             [] { answer(QStringLiteral("error no dialog")); });
+        poll(
+            [] {
+                QDialog* dialog = setupDialog();
+                if (!dialog || !dialog->findChild<QWidget*>(QStringLiteral("avdeling1")))
+                    return false;
+                answer(QStringLiteral("ready"));
+                return true;
+            },
+            [] { answer(QStringLiteral("error no dialog")); });
     } else if (verb == u"message") {
-        poll([] {
-                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                 if (!box)
-                     return false;
-                 answer(QStringLiteral("message ") + escaped(box->windowTitle() + u'|' + box->text()));
-                 box->buttons().constFirst()->click();
-                 return true;
-             },
-             [] { answer(QStringLiteral("error no message")); });
+        poll(
+            [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return false;
+                answer(QStringLiteral("message ") + escaped(box->windowTitle() + u'|' + box->text()));
+                box->buttons().constFirst()->click();
+                return true;
+            },
+            [] { answer(QStringLiteral("error no message")); });
     } else if (QWidget* w = control(); !w) {
         answer(QStringLiteral("error no control ") + name);
     } else if (verb == u"type") {
