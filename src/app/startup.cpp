@@ -23,7 +23,7 @@ namespace app {
 
 namespace {
 
-const QString kSettingsFile = QStringLiteral("TOVALDIR.INI");
+const QString& kSettingsFile = hs_reg::kSettingsFileName;
 
 QString valueAfter(const QStringList& arguments, qsizetype i)
 {
@@ -142,11 +142,7 @@ CommandLine RunStartup(const QStringList& arguments)
                                              "å endre noe.")
                                   .arg(kSettingsFile, why));
     const QString etc = hs_reg::MakerFolder() + QStringLiteral("etc/");
-    QString folder;
-    if (QFileInfo(QDir::current().filePath(kSettingsFile)).isFile())
-        folder = platform::paths::withTrailingSeparator(QDir::currentPath());
-    else
-        folder = etc;
+    QString folder = hs_reg::SettingsFolderChoice();
 
     // 3. A missing folder: the maker folder's etc folder, created when missing.
     if (!platform::paths::isFolder(folder)) {

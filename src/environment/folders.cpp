@@ -7,6 +7,7 @@
 #include "platform/core/program.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace hs_reg {
 
@@ -98,6 +99,15 @@ QString MakerFolderNotFound()
     QString nothing;
     makerBase(nullptr, &nothing);
     return nothing;
+}
+
+QString SettingsFolderChoice()
+{
+    if (!MakerFolderNotFound().isEmpty())
+        return {};
+    if (QFileInfo(QDir::current().filePath(kSettingsFileName)).isFile())
+        return platform::paths::withTrailingSeparator(QDir::currentPath());
+    return MakerFolder() + QStringLiteral("etc") + platform::paths::kSep;
 }
 
 bool FolderPathStorable(const QString& path) { return path.size() <= kMaxText && platform::cp1252::canEncode(path); }

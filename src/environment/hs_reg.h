@@ -144,6 +144,13 @@ QString MakerFolder();
 // Why there is no maker folder (a relative APPDATA, or no home folder at all,
 // with the working directory gone); empty when there is one.
 QString MakerFolderNotFound();
+// The settings file's name, in the folder SettingsFolderChoice gives.
+inline const QString kSettingsFileName = QStringLiteral("TOVALDIR.INI");
+// Where start-up looks for the settings file: the working directory when it
+// holds a TOVALDIR.INI (a file, or a link to one), else the maker folder's etc
+// folder. Ends in a separator. Empty when there is no maker folder
+// (MakerFolderNotFound says why). Looks only: creates nothing.
+QString SettingsFolderChoice();
 // True when the settings file can hold the folder path exactly: at most 255
 // characters, all of them in code page 1252.
 bool FolderPathStorable(const QString& path);

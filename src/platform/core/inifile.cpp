@@ -300,7 +300,10 @@ void MemIniFile::takeIn(const QByteArray& disk)
                 continue; // another program's value stays
         }
         try {
-            merged.write(c.section, c.key, c.value);
+            if (c.kind == ChangeKind::Set)
+                merged.write(c.section, c.key, c.value);
+            else
+                merged.removeLines(c.section, c.kind == ChangeKind::RemoveKey ? &c.key : nullptr);
         } catch (const Error&) {
             // A name the other program's content lacks and a new line cannot
             // hold: nothing can store it.
@@ -314,11 +317,21 @@ void MemIniFile::takeIn(const QByteArray& disk)
     sectionIndex_ = std::move(merged.sectionIndex_);
     newEol_ = merged.newEol_;
     changes_ = std::move(kept);
+    indexChanges();
+}
+
+// A removed section is one change, "section\0\0"; a removed key, as a written
+// one, "section\0key" (a name holds no NUL).
+void MemIniFile::indexChanges()
+{
     changeIndex_.clear();
     for (std::size_t i = 0; i < changes_.size(); ++i) {
         QString id = changes_[i].section.toCaseFolded();
         id.append(QChar(0));
-        id.append(changes_[i].key.toCaseFolded());
+        if (changes_[i].kind == ChangeKind::RemoveSection)
+            id.append(QChar(0));
+        else
+            id.append(changes_[i].key.toCaseFolded());
         changeIndex_.insert(id, int(i));
     }
 }
@@ -333,6 +346,10 @@ void MemIniFile::recordChange(QStringView section, QStringView key, QStringView 
     if (it != changeIndex_.constEnd()) {
         Change& c = changes_[std::size_t(*it)];
         c.value = value.toString();
+        if (c.kind != ChangeKind::Set) {
+            c.kind = ChangeKind::Set; // a key removed and written again
+            c.strong = true;
+        }
         if (strength == Strength::Strong)
             c.strong = true;
         return;

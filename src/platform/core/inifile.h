@@ -104,6 +104,14 @@ public:
     // A weak write of a key this run has written strongly stays strong.
     void write(QStringView section, QStringView key, QStringView value, Strength strength = Strength::Strong);
 
+    // Removes every line of the key in the section (a read finds the first
+    // of duplicate keys, so all of them go, and a read then finds none), and
+    // the whole section: its line and every line up to the next section, of
+    // every section of that name. Recorded as changes, put into another
+    // program's content as a write is. False when there was nothing to remove.
+    bool remove(QStringView section, QStringView key);
+    bool removeSection(QStringView section);
+
     bool hasSection(QStringView section) const;
     // Names as spelled in the file, first occurrences only, in file order.
     QStringList sectionNames() const;
@@ -146,10 +154,12 @@ private:
     };
 
     // A value this program wrote, to be put into the file's latest content.
+    enum class ChangeKind : std::uint8_t { Set, RemoveKey, RemoveSection };
     struct Change {
         QString section;
         QString key;
         QString value;
+        ChangeKind kind = ChangeKind::Set;
         bool strong = true;
         // For a weak change: what the key held in this store before it (the
         // file as last loaded or saved), which the file must still hold.
@@ -160,6 +170,8 @@ private:
     template <class Sink> void forEachPiece(Sink&& sink) const;
     void recordChange(QStringView section, QStringView key, QStringView value, Strength strength, const QString* base);
     void takeIn(const QByteArray& disk);
+    bool removeLines(QStringView section, const QString* key);
+    void indexChanges();
     bool sameAsStamp(const QByteArray& disk) const;
     bool endsWithLineEnd() const;
     const Section* findSection(QStringView name) const;

@@ -1,0 +1,39 @@
+#pragma once
+// What oppsett-ini prints: texts in UTF-8 (the terminal's encoding), or with
+// --raw the bytes the settings file stores (code page 1252); the listing of
+// sections and keys as lines or as JSON; messages on stderr.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+class MemIniFile;
+}
+
+namespace oppsettini {
+
+// Collects what goes to stdout, written at once by flush().
+class Output {
+public:
+    explicit Output(bool raw) : raw_(raw) {}
+    void line(const QString& text);
+    void bytes(const QByteArray& bytes) { out_.append(bytes); }
+    // False when stdout could not take it all.
+    bool flush();
+
+private:
+    bool raw_;
+    QByteArray out_;
+};
+
+// "SECTION.KEY=VALUE" for every key of the sections, in the file's order.
+void ListLines(Output& out, const platform::MemIniFile& store, const QStringList& sections);
+// One object holding one object per section, its keys in the file's order:
+// {"STANDARD": {"Firma_Navn": "..."}}.
+QByteArray ListJson(const platform::MemIniFile& store, const QStringList& sections);
+
+// "oppsett-ini: <text>" on stderr.
+void Complain(const QString& text);
+
+} // namespace oppsettini
