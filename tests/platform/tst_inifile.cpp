@@ -39,6 +39,8 @@ private slots:
     void weakWritesGiveWay();
     void reloadTakesInAnotherProgramsWrite();
     void byteOrderMark();
+    void removalsGoIntoAnotherProgramsContent_data();
+    void removalsGoIntoAnotherProgramsContent();
 };
 
 // clang-format off
@@ -569,6 +571,48 @@ void TestIniFile::byteOrderMark()
     // A mark anywhere else is text; half a mark is text too.
     ini.setContent("\xEF\xBB[S]\r\nk=1\r\n");
     QVERIFY(!ini.hasSection(u"S"));
+}
+
+// This run's removals and writes, in their order, put into what another
+// program wrote since the load (it changed C=1 to C=2).
+void TestIniFile::removalsGoIntoAnotherProgramsContent_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "-S.k" removes a key, "-S" a section, "S.k=v" writes
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a key") << QStringList{"-A.a"} << QByteArray("[A]\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QTest::newRow("a key, written again") << QStringList{"-A.a", "A.a=3"} << QByteArray("[A]\r\na=3\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QTest::newRow("a key, written, removed") << QStringList{"A.a=3", "-a.A"} << QByteArray("[A]\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QTest::newRow("a section") << QStringList{"-b"} << QByteArray("[A]\r\na=1\r\nC=2\r\n");
+    QTest::newRow("a section, written before") << QStringList{"B.x=1", "-B"} << QByteArray("[A]\r\na=1\r\nC=2\r\n");
+    QTest::newRow("a section, written after") << QStringList{"B.x=1", "-B", "B.x=2"}
+                                              << QByteArray("[A]\r\na=1\r\nC=2\r\n[B]\r\nx=2\r\n");
+}
+
+void TestIniFile::removalsGoIntoAnotherProgramsContent()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, expected);
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[A]\r\na=1\r\nC=1\r\n[B]\r\nb=1\r\n");
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    for (const QString& step : steps) {
+        const QString name = step.startsWith(u'-') ? step.mid(1).section(u'=', 0, 0) : step.section(u'=', 0, 0);
+        const QString section = name.section(u'.', 0, 0);
+        const QString key = name.section(u'.', 1);
+        if (!step.startsWith(u'-'))
+            ini.write(section, key, step.section(u'=', 1));
+        else if (key.isEmpty())
+            QVERIFY(ini.removeSection(section));
+        else
+            QVERIFY(ini.remove(section, key));
+    }
+    fx.writeFile(path + ".annen", "[A]\r\na=1\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QVERIFY(::rename(QFile::encodeName(path + ".annen").constData(), QFile::encodeName(path).constData()) == 0);
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), expected);
+    QVERIFY(!ini.hasUnsavedChanges());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
