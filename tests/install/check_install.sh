@@ -19,12 +19,15 @@ root="$stage/root"
 # program's own folder under usr/lib: no other libraries, no headers or tests.
 stray=$(cd "$root" && find . -type f ! -path './usr/bin/*' ! -path './usr/share/*' ! -path './usr/lib/*oppsett/oppsett-curl.so')
 [[ -z "$stray" ]] || fail "installed outside usr/bin and usr/share: $stray"
-[[ $(cd "$root/usr/bin" && ls) == oppsett ]] || fail "usr/bin holds more than oppsett: $(ls "$root/usr/bin")"
+[[ $(cd "$root/usr/bin" && ls | tr '\n' ' ') == "oppsett oppsett-ini " ]] \
+  || fail "usr/bin holds other than oppsett and oppsett-ini: $(ls "$root/usr/bin")"
 
 desktop="usr/share/applications/$id.desktop"
 metainfo="usr/share/metainfo/$id.metainfo.xml"
 man="usr/share/man/man1/oppsett.1.gz"
-wanted=(usr/bin/oppsett "$desktop" "$metainfo" "$man" "usr/share/icons/hicolor/scalable/apps/$id.svg"
+man_ini="usr/share/man/man1/oppsett-ini.1.gz"
+completion="usr/share/bash-completion/completions/oppsett-ini"
+wanted=(usr/bin/oppsett usr/bin/oppsett-ini "$man_ini" "$completion" "$desktop" "$metainfo" "$man" "usr/share/icons/hicolor/scalable/apps/$id.svg"
         usr/share/oppsett/translations/oppsett_nb.qm usr/share/doc/oppsett/copyright
         usr/share/doc/oppsett/changelog.gz usr/share/doc/oppsett/README.md.gz usr/share/doc/oppsett/SECURITY.md.gz)
 sizes=(16 22 24 32 48 64 128 256)
@@ -32,7 +35,9 @@ for size in "${sizes[@]}"; do wanted+=("usr/share/icons/hicolor/${size}x${size}/
 for file in "${wanted[@]}"; do
   [[ -f "$root/$file" ]] || fail "not installed: $file"
 done
-[[ -x "$root/usr/bin/oppsett" ]] || fail "usr/bin/oppsett is not executable"
+for program in oppsett oppsett-ini; do
+  [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is not executable"
+done
 
 # Each PNG is as large as the folder it lies in says (width and height from
 # the IHDR chunk, bytes 16 to 23).
@@ -93,6 +98,15 @@ for word in NAVN OVERSIKT BESKRIVELSE VALG FILER MILJØ AVSLUTNINGSSTATUS \
   grep -qF -- "$word" <<<"$page" || fail "the manual page lacks '$word'"
 done
 
+# oppsett-ini's manual page, checked alike.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/$man_ini" 2>"$stage/man.err") || fail "man -l failed: $(cat "$stage/man.err")"
+[[ ! -s "$stage/man.err" ]] || fail "man --warnings (oppsett-ini): $(cat "$stage/man.err")"
+for word in NAVN OVERSIKT BESKRIVELSE KOMMANDOER VALG FILER MILJØ AVSLUTNINGSSTATUS \
+            get set unset remove-section list sections path apply \
+            --file --default --bool --int --raw --json --dry-run --wait --log --help TOVALDIR.INI "oppsett $version"; do
+  grep -qF -- "$word" <<<"$page" || fail "the manual page of oppsett-ini lacks '$word'"
+done
+
 # The installed binary answers --help and --version with no display at all,
 # and creates nothing: no maker folder, no settings file.
 home="$stage/home"
@@ -102,5 +116,9 @@ help=$(env -i PATH=/usr/bin:/bin HOME="$home" "$root/usr/bin/oppsett" --help) ||
 grep -q -- "--user NAVN" <<<"$help" || fail "oppsett --help: $help"
 ver=$(env -i PATH=/usr/bin:/bin HOME="$home" "$root/usr/bin/oppsett" --version) || fail "oppsett --version exited with $?"
 [[ "$ver" == "oppsett (Bruker oppsett) $version" ]] || fail "oppsett --version: $ver"
+help=$(env -i PATH=/usr/bin:/bin HOME="$home" "$root/usr/bin/oppsett-ini" --help) || fail "oppsett-ini --help exited with $?"
+grep -q -- "apply FIL" <<<"$help" || fail "oppsett-ini --help: $help"
 [[ -z $(ls -A "$home") ]] || fail "--help created files: $(ls -A "$home")"
+# The installed completion, sourced as bash-completion loads it.
+bash -c 'source "$1"; complete -p oppsett-ini' _ "$root/$completion" >/dev/null || fail "the completion defines nothing for oppsett-ini"
 echo "installed tree checked: ${#wanted[@]} files"

@@ -42,7 +42,8 @@ done
 
 # The file list: what `make install` installs, under /usr, nothing else.
 list=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-wanted=(./usr/bin/oppsett "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
+wanted=(./usr/bin/oppsett ./usr/bin/oppsett-ini ./usr/share/man/man1/oppsett-ini.1.gz
+        ./usr/share/bash-completion/completions/oppsett-ini "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
         ./usr/share/man/man1/oppsett.1.gz "./usr/share/icons/hicolor/scalable/apps/$id.svg"
         ./usr/share/oppsett/translations/oppsett_nb.qm)
 for size in 16 22 24 32 48 64 128 256; do wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
@@ -62,7 +63,9 @@ if grep -E '^E: ' <<<"$lintian_out" >/dev/null; then fail "lintian finds errors"
 # Unpacked, not installed: the binary is stripped, runs and answers without
 # a display.
 dpkg-deb -x "$deb" "$out/root"
-if readelf -S --wide "$out/root/usr/bin/oppsett" | grep -qF .debug_; then fail "the packaged oppsett is not stripped"; fi
+for program in oppsett oppsett-ini; do
+  if readelf -S --wide "$out/root/usr/bin/$program" | grep -qF .debug_; then fail "the packaged $program is not stripped"; fi
+done
 env -i PATH=/usr/bin:/bin HOME="$out" "$out/root/usr/bin/oppsett" --version | grep -qxF "oppsett (Bruker oppsett) $version" \
   || fail "the packaged oppsett --version"
 echo "package checked: $(basename "$deb"), Depends: $depends"
