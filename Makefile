@@ -73,7 +73,7 @@ check-asan: deps deps-test
 # BENCHES=transfer); BENCH_ARGS goes to each (--runs N).
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
-BENCHES ?= settings dialog transfer
+BENCHES ?= settings dialog transfer ini
 BENCH_STRICT ?=
 bench:
 	@bash scripts/install-deps.sh bench

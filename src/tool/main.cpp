@@ -313,12 +313,14 @@ int run(const Options& o)
     }
 
     const QString path = settingsPath(o);
-    platform::MemIniFile store;
-    const bool exists = load(store, path);
-
     if (command == QLatin1String("get")) {
+        // One value: read straight from the bytes, as a load would find it.
+        QString reason;
         QString value;
-        if (!store.read(w[1], w[2], &value)) {
+        bool found = false;
+        if (platform::MemIniFile::readOne(path, w[1], w[2], &value, &found, &reason) == platform::ReadStatus::Unreadable)
+            throw Failure{kFileError, QStringLiteral("Innstillingsfilen %1 kan ikke leses: %2").arg(path, reason)};
+        if (!found) {
             if (!o.hasDefault)
                 return finish(kNotFound);
             value = o.fallback;
@@ -330,6 +332,8 @@ int run(const Options& o)
         out.line(value);
         return finish(kDone);
     }
+    platform::MemIniFile store;
+    const bool exists = load(store, path);
     if (command == QLatin1String("list") || command == QLatin1String("sections")) {
         if (!exists) {
             Complain(QStringLiteral("Innstillingsfilen %1 finnes ikke.").arg(path));

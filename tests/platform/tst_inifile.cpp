@@ -41,6 +41,7 @@ private slots:
     void byteOrderMark();
     void removalsGoIntoAnotherProgramsContent_data();
     void removalsGoIntoAnotherProgramsContent();
+    void readOneFromAFileInPieces();
 };
 
 // clang-format off
@@ -77,6 +78,11 @@ void TestIniFile::reads_data()
     QTest::newRow("undefined bytes") << QByteArray("[S]\nk=\x81\x8D\x8F\x90\x9D\n") << "S" << "k" << true
                                      << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
     QTest::newRow("zero-byte file") << QByteArray() << "S" << "k" << false << "";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << "S" << "k" << true << "v";
+    QTest::newRow("section line with a byte order mark inside")
+        << QByteArray("[A]\n\xEF\xBB\xBF[S]\nk=v\n") << "S" << "k" << false << "";
+    QTest::newRow("blank and comment lines in the section")
+        << QByteArray("[S]\r\n\r\n  \t\r\n;k=1\r\n  k = 2\r\n") << "s" << "K" << true << "2";
     QTest::newRow("300 characters kept whole here")
         << (QByteArray("[S]\nk=") + QByteArray(300, 'x') + "\n") << "S" << "k" << true << QString(300, u'x');
 }
@@ -96,6 +102,10 @@ void TestIniFile::reads()
     if (found)
         QCOMPARE(got, value);
     QCOMPARE(ini.content(), file);
+    // A single read from the bytes finds the same.
+    QString one;
+    QCOMPARE(MemIniFile::readOne(file, section, key, &one), found);
+    QCOMPARE(one, found ? value : QString());
 }
 
 // clang-format off
@@ -613,6 +623,59 @@ void TestIniFile::removalsGoIntoAnotherProgramsContent()
     ini.save(path);
     QCOMPARE(fx.readFile(path), expected);
     QVERIFY(!ini.hasUnsavedChanges());
+}
+
+// A file read in pieces of 64 KB: lines of every kind of line end, also across
+// the pieces' borders, read as a load reads them.
+void TestIniFile::readOneFromAFileInPieces()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    QByteArray file("\xEF\xBB\xBF[S0]\r\n");
+    constexpr qsizetype kPiece = 64 * 1024;
+    QList<QPair<QString, QString>> across; // the keys whose lines cross a border
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (int s = 0; s < 80; ++s) {
+        if (s > 0)
+            file += "[S" + QByteArray::number(s) + "]" + ends[s % 3];
+        for (int k = 0; k < 100; ++k) {
+            const qsizetype start = file.size();
+            file += "  k" + QByteArray::number(k) + " = " + QByteArray(k % 7 * 9, 'v') + QByteArray::number(s) + ends[(s + k) % 3];
+            if (start / kPiece != (file.size() - 1) / kPiece)
+                across.append(qMakePair(QStringLiteral("S%1").arg(s), QStringLiteral("k%1").arg(k)));
+        }
+    }
+    file += "[s7]\nk1=duplikat\n[Slutt]\nsiste=1"; // no line end at the end
+    QVERIFY(across.size() >= 4);
+    fx.writeFile(path, file);
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    QStringList sections = ini.sectionNames();
+    sections.append(QStringLiteral("mangler"));
+    int checked = 0;
+    int n = 0;
+    for (const QString& section : sections) {
+        for (const QString& key : ini.keyNames(section) + QStringList{QStringLiteral("k100")}) {
+            // Some keys of every section (each read goes through the file
+            // from its start), and its last ones.
+            if (++n % 7 != 0 && key != QLatin1String("k99") && key != QLatin1String("k100")
+                && !across.contains(qMakePair(section, key)))
+                continue;
+            QString expected;
+            const bool there = ini.read(section, key, &expected);
+            QString value;
+            bool found = false;
+            QCOMPARE(MemIniFile::readOne(path, section.toLower(), key, &value, &found), platform::ReadStatus::Read);
+            QCOMPARE(found, there);
+            QCOMPARE(value, expected);
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 1000);
+    QString value;
+    bool found = true;
+    QCOMPARE(MemIniFile::readOne(fx.path("mangler.ini"), u"S", u"k", &value, &found), platform::ReadStatus::Missing);
+    QVERIFY(!found);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -96,6 +96,13 @@ public:
     // False when the key (or its section) is missing.
     bool read(QStringView section, QStringView key, QString* value) const;
     QString readString(QStringView section, QStringView key, const QString& fallback = {}) const;
+    // One value read from a file's bytes as a load and read() would find it,
+    // without building a store (a single read of a large file).
+    static bool readOne(QByteArrayView bytes, QStringView section, QStringView key, QString* value);
+    // The same from the file, read in pieces as ReadSharedFilePieces reads it,
+    // up to the line that settles it.
+    static ReadStatus readOne(const QString& path, QStringView section, QStringView key, QString* value, bool* found,
+                              QString* reason = nullptr);
     // A value's line breaks become blanks, and characters code page 1252 lacks
     // "?". A new section or key whose name would not read back as written
     // (outside code page 1252, a line break, a blank or tab at either end, "]" in

@@ -75,6 +75,11 @@ enum class ReadStatus { Read, Missing, Unreadable };
 ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reason = nullptr,
                           FileStamp* stamp = nullptr);
 
+// The same file read as ReadSharedFile reads it, handed to the sink in pieces
+// as they come (never held whole); the sink returns false to stop reading.
+ReadStatus ReadSharedFilePieces(const QString& path, const std::function<bool(const char*, qsizetype)>& sink,
+                                QString* reason = nullptr);
+
 // Whether the file at the path is no longer what the stamp describes (made,
 // replaced, changed, grown, removed). Costs one stat, and one read of the file
 // only when the stamp is racy.

@@ -19,24 +19,31 @@ namespace platform {
 
 using namespace detail;
 
-ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reason, FileStamp* stamp)
+namespace {
+
+// Opens the shared file for reading: a regular file within the bound, never
+// opened in a way that blocks. The descriptor, or -1 with the status
+// (Missing, or Unreadable and the reason).
+int openShared(const QString& path, struct stat& st, ReadStatus* status, QString* reason)
 {
     const auto unreadable = [&](const QString& why) {
         if (reason)
             *reason = why;
-        return ReadStatus::Unreadable;
+        *status = ReadStatus::Unreadable;
+        return -1;
     };
-    if (stamp)
-        *stamp = FileStamp{};
+    const auto missing = [&] {
+        *status = ReadStatus::Missing;
+        return -1;
+    };
     const QByteArray name = QFile::encodeName(path);
-    struct stat st;
     if (name.isEmpty() || ::stat(name.constData(), &st) != 0) {
         const int e = name.isEmpty() ? ENOENT : errno;
         if (e == ENOENT || e == ENOTDIR) {
             struct stat lst;
             if (e == ENOENT && ::lstat(name.constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
                 return unreadable(danglingReason());
-            return ReadStatus::Missing;
+            return missing();
         }
         return unreadable(SystemReason(e));
     }
@@ -48,7 +55,7 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
     const int fd = openNoBlock(name, O_RDONLY);
     if (fd < 0) {
         const int e = errno;
-        return e == ENOENT ? ReadStatus::Missing : unreadable(SystemReason(e));
+        return e == ENOENT ? missing() : unreadable(SystemReason(e));
     }
     // What was opened may have been put there after the stat.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) > kMaxSharedFileSize) {
@@ -59,6 +66,61 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
                               : qint64(st.st_size) > kMaxSharedFileSize ? tooLargeReason()
                                                                         : SystemReason(e));
     }
+    *status = ReadStatus::Read;
+    return fd;
+}
+
+} // namespace
+
+ReadStatus ReadSharedFilePieces(const QString& path, const std::function<bool(const char*, qsizetype)>& sink,
+                                QString* reason)
+{
+    struct stat st;
+    ReadStatus status;
+    const int fd = openShared(path, st, &status, reason);
+    if (fd < 0)
+        return status;
+    qint64 have = 0;
+    char piece[kWriteBuffer];
+    for (;;) {
+        const ssize_t n = readOn(fd, piece, sizeof piece);
+        if (n < 0) {
+            const int e = errno;
+            closeQuietly(fd);
+            if (reason)
+                *reason = SystemReason(e);
+            return ReadStatus::Unreadable;
+        }
+        if (n == 0)
+            break;
+        have += n;
+        if (have > kMaxSharedFileSize) {
+            closeQuietly(fd);
+            if (reason)
+                *reason = tooLargeReason();
+            return ReadStatus::Unreadable;
+        }
+        if (!sink(piece, n))
+            break;
+    }
+    closeQuietly(fd);
+    return ReadStatus::Read;
+}
+
+ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reason, FileStamp* stamp)
+{
+    const auto unreadable = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return ReadStatus::Unreadable;
+    };
+    if (stamp)
+        *stamp = FileStamp{};
+    struct stat st;
+    ReadStatus status;
+    const int fd = openShared(path, st, &status, reason);
+    if (fd < 0)
+        return status;
     if (!bytes) {
         // Only the stamp is asked for: the content goes through a small buffer
         // into the checksum, and is never held whole.
