@@ -73,13 +73,29 @@ int main(int argc, char** argv)
     const std::size_t at = content.rfind("N\xF8kkel_099=");
     const std::string line = content.substr(at, content.find('\r', at) - at);
     const std::string grepPattern = line.substr(line.find("timer "));
+    // crudini reads nothing but UTF-8 (a code page 1252 file ends it with a
+    // UnicodeDecodeError): it gets the same file in UTF-8 beside it.
+    std::string utf8;
+    for (const char c : content) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0xF8: utf8 += "\xC3\xB8"; break;
+        case 0xE5: utf8 += "\xC3\xA5"; break;
+        case 0xE6: utf8 += "\xC3\xA6"; break;
+        default: utf8 += c;
+        }
+    }
+    const std::string utf8File = std::string(folder) + "/utf8.ini";
+    if (FILE* f = std::fopen(utf8File.c_str(), "wb")) {
+        std::fwrite(utf8.data(), 1, utf8.size(), f);
+        std::fclose(f);
+    }
     const std::string crudini = which("crudini");
     const std::string grep = which("grep");
 
     const std::vector<std::string> tool{OPPSETT_INI_EXE, "--file", file, "get", "Seksjon_00999",
                                         "N\xC3\xB8kkel_099"};
     const std::vector<std::string> grepRun{grep, "-a", "-m1", "-F", grepPattern, file};
-    const std::vector<std::string> crudiniRun{crudini, "--get", file, "Seksjon_00999", "N\xF8kkel_099"};
+    const std::vector<std::string> crudiniRun{crudini, "--get", utf8File, "Seksjon_00999", "N\xC3\xB8kkel_099"};
     const std::vector<std::string> floorRun{QTCORE_FLOOR_EXE};
 
     // The answers first: the same value, or no figure.
@@ -92,24 +108,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "grep did not find the line\n");
         return 2;
     }
-    const bool haveCrudini = !crudini.empty() && bench::runProcess(crudiniRun, {}, {}, true).status == 0;
+    const bench::Run first = crudini.empty() ? bench::Run{} : bench::runProcess(crudiniRun, {}, {}, true);
+    const bool haveCrudini = first.status == 0 && first.out.rfind(wanted, 0) == 0;
 
+    // grep and the floor in turns with the tool; crudini (seconds of Python
+    // for each run, which leave the caches cold for whatever runs next) in
+    // rounds of its own with the tool.
     std::vector<double> tTool, tGrep, tCrudini, tFloor, rGrep, rCrudini, rFloor;
     for (int round = 0; round < runs; ++round) {
         const double a = bench::runProcess(tool).seconds;
         const double b = bench::runProcess(grepRun).seconds;
-        const double c = haveCrudini ? bench::runProcess(crudiniRun, {}, {}, true).seconds : 0;
         const double d = bench::runProcess(floorRun).seconds;
         tTool.push_back(a);
         tGrep.push_back(b);
-        tCrudini.push_back(c);
         tFloor.push_back(d);
         rGrep.push_back(a / b);
-        if (haveCrudini)
-            rCrudini.push_back(a / c);
         rFloor.push_back(d / b);
     }
+    for (int round = 0; haveCrudini && round < 5; ++round) {
+        const double a = bench::runProcess(tool).seconds;
+        const double c = bench::runProcess(crudiniRun, {}, {}, true).seconds;
+        tCrudini.push_back(c);
+        rCrudini.push_back(c / a);
+    }
     std::remove(file.c_str());
+    std::remove(utf8File.c_str());
     ::rmdir(folder);
 
     std::printf("oppsett-ini get on a %.1f MB settings file, start to exit (%d rounds, in turns)\n",
@@ -117,7 +140,7 @@ int main(int argc, char** argv)
     std::printf("  oppsett-ini get     %7.2f ms\n", bench::median(tTool) * 1e3);
     std::printf("  grep                %7.2f ms\n", bench::median(tGrep) * 1e3);
     if (haveCrudini)
-        std::printf("  crudini --get       %7.2f ms\n", bench::median(tCrudini) * 1e3);
+        std::printf("  crudini --get       %7.2f ms (the file in UTF-8)\n", bench::median(tCrudini) * 1e3);
     else
         std::printf("  crudini --get       (no crudini here)\n");
     std::printf("  Qt Core, nothing else %5.2f ms\n", bench::median(tFloor) * 1e3);
@@ -127,7 +150,7 @@ int main(int argc, char** argv)
     std::printf("  %-40s %-22s %6.2fx  (at most 1.50x) %s\n", "oppsett-ini get, start to exit", "grep, the same line",
                 ratio, ok ? "ok" : "MISSED");
     if (haveCrudini)
-        std::printf("  %-40s %-22s %6.2fx\n", "oppsett-ini get, start to exit", "crudini --get", bench::median(rCrudini));
+        std::printf("  %-40s %-22s 1/%.0f\n", "oppsett-ini get, start to exit", "crudini --get", bench::median(rCrudini));
     std::printf("  %-40s %-22s %6.2fx\n", "a program that only loads Qt Core", "grep, the same line",
                 bench::median(rFloor));
     return ok ? 0 : 1;
