@@ -117,7 +117,12 @@ Traced traced(const Fixture& fx, const QProcessEnvironment& env, const QStringLi
     const QString trace = fx.path("strace.log");
     QFile::remove(trace);
     QProcess child;
-    child.setProcessEnvironment(env);
+    // LeakSanitizer cannot work under a tracer: in a sanitizer build the traced
+    // helper does without it.
+    QProcessEnvironment traceEnv = env;
+    traceEnv.insert(QStringLiteral("ASAN_OPTIONS"),
+                    traceEnv.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(traceEnv);
     child.start(strace,
                 QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace} + options
                     + QStringList{QStringLiteral(SAVE_LOOP_EXE)} + args);
