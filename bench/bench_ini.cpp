@@ -30,8 +30,9 @@ std::string generate()
         std::snprintf(line, sizeof line, "[Seksjon_%05d]\r\n", s);
         out += line;
         for (int k = 0; k < 100; ++k) {
-            std::snprintf(line, sizeof line, "N\xF8kkel_%03d=bl\xE5"
-                                             "b\xE6r konto faktura timer %u\r\n",
+            std::snprintf(line, sizeof line,
+                          "N\xF8kkel_%03d=bl\xE5"
+                          "b\xE6r konto faktura timer %u\r\n",
                           k, unsigned(random()));
             out += line;
         }
@@ -78,10 +79,17 @@ int main(int argc, char** argv)
     std::string utf8;
     for (const char c : content) {
         switch (static_cast<unsigned char>(c)) {
-        case 0xF8: utf8 += "\xC3\xB8"; break;
-        case 0xE5: utf8 += "\xC3\xA5"; break;
-        case 0xE6: utf8 += "\xC3\xA6"; break;
-        default: utf8 += c;
+        case 0xF8:
+            utf8 += "\xC3\xB8";
+            break;
+        case 0xE5:
+            utf8 += "\xC3\xA5";
+            break;
+        case 0xE6:
+            utf8 += "\xC3\xA6";
+            break;
+        default:
+            utf8 += c;
         }
     }
     const std::string utf8File = std::string(folder) + "/utf8.ini";
@@ -92,8 +100,7 @@ int main(int argc, char** argv)
     const std::string crudini = which("crudini");
     const std::string grep = which("grep");
 
-    const std::vector<std::string> tool{OPPSETT_INI_EXE, "--file", file, "get", "Seksjon_00999",
-                                        "N\xC3\xB8kkel_099"};
+    const std::vector<std::string> tool{OPPSETT_INI_EXE, "--file", file, "get", "Seksjon_00999", "N\xC3\xB8kkel_099"};
     const std::vector<std::string> grepRun{grep, "-a", "-m1", "-F", grepPattern, file};
     const std::vector<std::string> crudiniRun{crudini, "--get", utf8File, "Seksjon_00999", "N\xC3\xB8kkel_099"};
     const std::vector<std::string> floorRun{QTCORE_FLOOR_EXE};
@@ -150,7 +157,8 @@ int main(int argc, char** argv)
     std::printf("  %-40s %-22s %6.2fx  (at most 1.50x) %s\n", "oppsett-ini get, start to exit", "grep, the same line",
                 ratio, ok ? "ok" : "MISSED");
     if (haveCrudini)
-        std::printf("  %-40s %-22s 1/%.0f\n", "oppsett-ini get, start to exit", "crudini --get", bench::median(rCrudini));
+        std::printf("  %-40s %-22s 1/%.0f\n", "oppsett-ini get, start to exit", "crudini --get",
+                    bench::median(rCrudini));
     std::printf("  %-40s %-22s %6.2fx\n", "a program that only loads Qt Core", "grep, the same line",
                 bench::median(rFloor));
     return ok ? 0 : 1;

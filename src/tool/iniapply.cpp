@@ -44,14 +44,15 @@ void CheckText(const QString& text, const QString& what)
         throw refused(QStringLiteral("%1 har et linjeskift, og en verdi i innstillingsfilen er én linje.").arg(what));
     const QString foreign = firstForeign(text);
     if (!foreign.isEmpty())
-        throw refused(QStringLiteral("%1 har tegnet «%2» (U+%3), som innstillingsfilen (tegnsett Windows-1252) ikke kan "
-                                     "lagre.")
-                          .arg(what, foreign,
-                               QString::number(foreign.size() == 2 ? QChar::surrogateToUcs4(foreign[0], foreign[1])
-                                                                   : foreign[0].unicode(),
-                                               16)
-                                   .toUpper()
-                                   .rightJustified(4, u'0')));
+        throw refused(
+            QStringLiteral("%1 har tegnet «%2» (U+%3), som innstillingsfilen (tegnsett Windows-1252) ikke kan "
+                           "lagre.")
+                .arg(what, foreign,
+                     QString::number(foreign.size() == 2 ? QChar::surrogateToUcs4(foreign[0], foreign[1])
+                                                         : foreign[0].unicode(),
+                                     16)
+                         .toUpper()
+                         .rightJustified(4, u'0')));
 }
 
 std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName)
@@ -100,7 +101,8 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
         }
         const qsizetype eq = t.indexOf(u'=');
         if (eq < 0)
-            throw refused(QStringLiteral("%1: linjen er verken en seksjon, en nøkkel med «=» eller «;unset».").arg(where));
+            throw refused(
+                QStringLiteral("%1: linjen er verken en seksjon, en nøkkel med «=» eller «;unset».").arg(where));
         const QString key = trimmedBlanks(QStringView(t).left(eq));
         if (key.isEmpty())
             throw refused(QStringLiteral("%1: nøkkelen har ikke noe navn.").arg(where));

@@ -67,10 +67,7 @@ Avslutningskoder:
   5  låsen var ikke ledig innen --wait SEKUNDER
 )";
 
-Failure usage(const QString& text)
-{
-    return Failure{kUsage, text + QStringLiteral("\nSe «oppsett-ini --help».")};
-}
+Failure usage(const QString& text) { return Failure{kUsage, text + QStringLiteral("\nSe «oppsett-ini --help».")}; }
 
 struct Options {
     QString file;
@@ -160,8 +157,9 @@ QString settingsPath(const Options& o)
     }
     const QString folder = hs_reg::SettingsFolderChoice();
     if (folder.isEmpty())
-        throw Failure{kFileError, QStringLiteral("Fant ingen mappe for innstillingsfilen %1: %2.")
-                                      .arg(hs_reg::kSettingsFileName, hs_reg::MakerFolderNotFound())};
+        throw Failure{kFileError,
+                      QStringLiteral("Fant ingen mappe for innstillingsfilen %1: %2.")
+                          .arg(hs_reg::kSettingsFileName, hs_reg::MakerFolderNotFound())};
     return platform::paths::normalise(folder + hs_reg::kSettingsFileName);
 }
 
@@ -192,12 +190,14 @@ void save(platform::MemIniFile& store, const QString& path, double seconds)
             return;
         } catch (const platform::LockBusy& e) {
             if (clock.elapsed() >= qint64(seconds * 1000))
-                throw Failure{kLockBusy, QStringLiteral("Innstillingsfilen %1 er låst av et annet program, også etter "
-                                                        "%2 sekunder: %3")
-                                             .arg(path, QString::number(seconds), e.message())};
+                throw Failure{kLockBusy,
+                              QStringLiteral("Innstillingsfilen %1 er låst av et annet program, også etter "
+                                             "%2 sekunder: %3")
+                                  .arg(path, QString::number(seconds), e.message())};
             QThread::msleep(50);
         } catch (const platform::Error& e) {
-            throw Failure{kFileError, QStringLiteral("Innstillingsfilen %1 kan ikke skrives: %2").arg(path, e.message())};
+            throw Failure{kFileError,
+                          QStringLiteral("Innstillingsfilen %1 kan ikke skrives: %2").arg(path, e.message())};
         }
     }
 }
@@ -242,10 +242,9 @@ int run(const Options& o)
     if (w.isEmpty())
         throw usage(QStringLiteral("Ingen kommando er gitt."));
     const QString command = w[0];
-    static const QStringList kCommands{QStringLiteral("get"),      QStringLiteral("set"),
-                                       QStringLiteral("unset"),    QStringLiteral("remove-section"),
-                                       QStringLiteral("list"),     QStringLiteral("sections"),
-                                       QStringLiteral("path"),     QStringLiteral("apply")};
+    static const QStringList kCommands{
+        QStringLiteral("get"),  QStringLiteral("set"),      QStringLiteral("unset"), QStringLiteral("remove-section"),
+        QStringLiteral("list"), QStringLiteral("sections"), QStringLiteral("path"),  QStringLiteral("apply")};
     if (!kCommands.contains(command))
         throw usage(QStringLiteral("Ukjent kommando: %1").arg(command));
     if ((o.asBool || o.asInt || o.hasDefault) && command != QLatin1String("get"))
@@ -300,7 +299,8 @@ int run(const Options& o)
     if (command == QLatin1String("apply")) {
         QFile file;
         const bool fromStdin = w[1] == QLatin1String("-");
-        const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(w[1]), file.open(QIODevice::ReadOnly));
+        const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly)
+                                      : (file.setFileName(w[1]), file.open(QIODevice::ReadOnly));
         const QString name = fromStdin ? QStringLiteral("Standard inn") : w[1];
         if (!opened)
             throw Failure{kFileError, QStringLiteral("%1 kan ikke leses: %2").arg(name, file.errorString())};
@@ -318,7 +318,8 @@ int run(const Options& o)
         QString reason;
         QString value;
         bool found = false;
-        if (platform::MemIniFile::readOne(path, w[1], w[2], &value, &found, &reason) == platform::ReadStatus::Unreadable)
+        if (platform::MemIniFile::readOne(path, w[1], w[2], &value, &found, &reason)
+            == platform::ReadStatus::Unreadable)
             throw Failure{kFileError, QStringLiteral("Innstillingsfilen %1 kan ikke leses: %2").arg(path, reason)};
         if (!found) {
             if (!o.hasDefault)

@@ -10,7 +10,7 @@ enum Exit : int {
     kDone = 0,
     kNotFound = 1, // also: a dry run would change something
     kUsage = 2,
-    kRefused = 3,  // a value or name the settings file cannot hold
+    kRefused = 3, // a value or name the settings file cannot hold
     kFileError = 4,
     kLockBusy = 5,
 };

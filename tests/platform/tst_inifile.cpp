@@ -590,12 +590,14 @@ void TestIniFile::removalsGoIntoAnotherProgramsContent_data()
     QTest::addColumn<QStringList>("steps"); // "-S.k" removes a key, "-S" a section, "S.k=v" writes
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("a key") << QStringList{"-A.a"} << QByteArray("[A]\r\nC=2\r\n[B]\r\nb=1\r\n");
-    QTest::newRow("a key, written again") << QStringList{"-A.a", "A.a=3"} << QByteArray("[A]\r\na=3\r\nC=2\r\n[B]\r\nb=1\r\n");
-    QTest::newRow("a key, written, removed") << QStringList{"A.a=3", "-a.A"} << QByteArray("[A]\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QTest::newRow("a key, written again")
+        << QStringList{"-A.a", "A.a=3"} << QByteArray("[A]\r\na=3\r\nC=2\r\n[B]\r\nb=1\r\n");
+    QTest::newRow("a key, written, removed")
+        << QStringList{"A.a=3", "-a.A"} << QByteArray("[A]\r\nC=2\r\n[B]\r\nb=1\r\n");
     QTest::newRow("a section") << QStringList{"-b"} << QByteArray("[A]\r\na=1\r\nC=2\r\n");
     QTest::newRow("a section, written before") << QStringList{"B.x=1", "-B"} << QByteArray("[A]\r\na=1\r\nC=2\r\n");
-    QTest::newRow("a section, written after") << QStringList{"B.x=1", "-B", "B.x=2"}
-                                              << QByteArray("[A]\r\na=1\r\nC=2\r\n[B]\r\nx=2\r\n");
+    QTest::newRow("a section, written after")
+        << QStringList{"B.x=1", "-B", "B.x=2"} << QByteArray("[A]\r\na=1\r\nC=2\r\n[B]\r\nx=2\r\n");
 }
 
 void TestIniFile::removalsGoIntoAnotherProgramsContent()
@@ -640,7 +642,8 @@ void TestIniFile::readOneFromAFileInPieces()
             file += "[S" + QByteArray::number(s) + "]" + ends[s % 3];
         for (int k = 0; k < 100; ++k) {
             const qsizetype start = file.size();
-            file += "  k" + QByteArray::number(k) + " = " + QByteArray(k % 7 * 9, 'v') + QByteArray::number(s) + ends[(s + k) % 3];
+            file += "  k" + QByteArray::number(k) + " = " + QByteArray(k % 7 * 9, 'v') + QByteArray::number(s)
+                + ends[(s + k) % 3];
             if (start / kPiece != (file.size() - 1) / kPiece)
                 across.append(qMakePair(QStringLiteral("S%1").arg(s), QStringLiteral("k%1").arg(k)));
         }

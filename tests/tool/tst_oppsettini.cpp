@@ -45,8 +45,9 @@ Run runTool(const QStringList& arguments, const QByteArray& input = {})
 // The store's own layouts: comments, text before the first section, odd
 // spacing, a line end of each kind, no line end at the end.
 const QByteArray kMessy("; header comment\r\nloose text\r\n[A]\r\n  Key  =  old  \r\n; c\r\n\r\nother=1\n[B]\r\nx=y");
-const QByteArray kStandard("; Innstillinger\r\n[STANDARD]\r\nFirma_Navn = Ola  Hansen\r\nfirma_navn=duplikat\r\n"
-                           "Tall=12abc\r\nHeltall= -42\r\nFlagg=2\r\nJa=Ja\r\nByer=Troms\xF8 \x80\r\n\r\n[FTP]\r\nPort=21\r\n");
+const QByteArray
+    kStandard("; Innstillinger\r\n[STANDARD]\r\nFirma_Navn = Ola  Hansen\r\nfirma_navn=duplikat\r\n"
+              "Tall=12abc\r\nHeltall= -42\r\nFlagg=2\r\nJa=Ja\r\nByer=Troms\xF8 \x80\r\n\r\n[FTP]\r\nPort=21\r\n");
 
 } // namespace
 
@@ -233,7 +234,8 @@ void TestOppsettIni::applyBesideTheDialogsStore()
     dialog.write(u"STANDARD", u"Firma_Navn", u"Fra dialogen");
     dialog.write(u"STANDARD", u"Tall", u"7", MemIniFile::Strength::Weak); // what the user did not change
 
-    fx.writeFile(QDir::current().filePath(QStringLiteral("w.ini")), "[STANDARD]\nTall=99\n;unset Ja\n[FTP]\nPort=2121\n");
+    fx.writeFile(QDir::current().filePath(QStringLiteral("w.ini")),
+                 "[STANDARD]\nTall=99\n;unset Ja\n[FTP]\nPort=2121\n");
     Run run = runTool({QStringLiteral("--file"), path, QStringLiteral("apply"), QStringLiteral("w.ini")});
     QCOMPARE(run.code, 0);
     dialog.save(path);
@@ -246,7 +248,8 @@ void TestOppsettIni::applyBesideTheDialogsStore()
 
     // The dialog saves again after the tool removed a key: the key stays away.
     dialog.write(u"FTP", u"Vert", u"ftp.example.no");
-    run = runTool({QStringLiteral("--file"), path, QStringLiteral("unset"), QStringLiteral("FTP"), QStringLiteral("Port")});
+    run = runTool(
+        {QStringLiteral("--file"), path, QStringLiteral("unset"), QStringLiteral("FTP"), QStringLiteral("Port")});
     QCOMPARE(run.code, 0);
     dialog.save(path);
     expected.replace("Port=2121\r\n", "Vert=ftp.example.no\r\n");
@@ -280,7 +283,9 @@ void TestOppsettIni::waitsForTheLockAndGivesUp()
         QVERIFY(!tool.waitForFinished(500)); // it waits for the lock
         // The other program's save, while it holds the lock.
         fx.writeFile(path + QStringLiteral(".ny"), "[S]\r\na=1\r\nc=3\r\n");
-        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".ny")).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(
+            ::rename(QFile::encodeName(path + QStringLiteral(".ny")).constData(), QFile::encodeName(path).constData())
+            == 0);
     }
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
@@ -300,7 +305,8 @@ void TestOppsettIni::twoApplyAtOnce()
         for (int t = 0; t < 2; ++t) {
             const QString wanted = QDir::current().filePath(QStringLiteral("w%1.ini").arg(t));
             fx.writeFile(wanted, QStringLiteral("[S]\nt%1_%2=%2\n[T%1]\nk=%2\n").arg(t).arg(round).toUtf8());
-            tools[t].start(QStringLiteral(OPPSETT_INI_EXE), {QStringLiteral("--file"), path, QStringLiteral("apply"), wanted});
+            tools[t].start(QStringLiteral(OPPSETT_INI_EXE),
+                           {QStringLiteral("--file"), path, QStringLiteral("apply"), wanted});
         }
         for (QProcess& tool : tools) {
             QVERIFY(tool.waitForFinished(30000));
@@ -333,7 +339,8 @@ void TestOppsettIni::findsTheFileAsStartupDoes()
 
     QVERIFY(QDir().mkpath(etc));
     QVERIFY(QDir().mkpath(fx.maker() + QStringLiteral("log")));
-    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("STANDARD"), QStringLiteral("k"), QStringLiteral("v")}).code, 0);
+    QCOMPARE(
+        runTool({QStringLiteral("set"), QStringLiteral("STANDARD"), QStringLiteral("k"), QStringLiteral("v")}).code, 0);
     QCOMPARE(fx.readFile(etc + QStringLiteral("TOVALDIR.INI")), QByteArray("[STANDARD]\r\nk=v\r\n"));
     QCOMPARE(QDir(fx.maker() + QStringLiteral("log")).entryList(QDir::Files), QStringList{});
     QCOMPARE(runTool({QStringLiteral("--log"), QStringLiteral("set"), QStringLiteral("STANDARD"), QStringLiteral("k"),
@@ -349,7 +356,8 @@ void TestOppsettIni::findsTheFileAsStartupDoes()
     run = runTool({QStringLiteral("get"), QStringLiteral("STANDARD"), QStringLiteral("k")});
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, QByteArray("her\n"));
-    QCOMPARE(runTool({QStringLiteral("path")}).out, QFile::encodeName(QDir::current().filePath(QStringLiteral("TOVALDIR.INI\n"))));
+    QCOMPARE(runTool({QStringLiteral("path")}).out,
+             QFile::encodeName(QDir::current().filePath(QStringLiteral("TOVALDIR.INI\n"))));
 }
 
 QTEST_GUILESS_MAIN(TestOppsettIni)

@@ -75,8 +75,8 @@ bool MemIniFile::readOne(QByteArrayView bytes, QStringView section, QStringView 
     return scanLines(p, bytes.data() + bytes.size(), section, key, inSection, value) == Scan::Found;
 }
 
-ReadStatus MemIniFile::readOne(const QString& path, QStringView section, QStringView key, QString* value,
-                               bool* found, QString* reason)
+ReadStatus MemIniFile::readOne(const QString& path, QStringView section, QStringView key, QString* value, bool* found,
+                               QString* reason)
 {
     *found = false;
     bool inSection = false;

@@ -72,6 +72,36 @@ int openShared(const QString& path, struct stat& st, ReadStatus* status, QString
 
 } // namespace
 
+namespace {
+
+// Reads the opened file on, a piece at a time, into the sink, to the bound;
+// the sink returns false to stop. The descriptor stays open.
+ReadStatus readPieces(int fd, const std::function<bool(const char*, qsizetype)>& sink, QString* reason)
+{
+    qint64 have = 0;
+    char piece[kWriteBuffer];
+    for (;;) {
+        const ssize_t n = readOn(fd, piece, sizeof piece);
+        if (n < 0) {
+            if (reason)
+                *reason = SystemReason(errno);
+            return ReadStatus::Unreadable;
+        }
+        if (n == 0)
+            return ReadStatus::Read;
+        have += n;
+        if (have > kMaxSharedFileSize) {
+            if (reason)
+                *reason = tooLargeReason();
+            return ReadStatus::Unreadable;
+        }
+        if (!sink(piece, n))
+            return ReadStatus::Read;
+    }
+}
+
+} // namespace
+
 ReadStatus ReadSharedFilePieces(const QString& path, const std::function<bool(const char*, qsizetype)>& sink,
                                 QString* reason)
 {
@@ -80,31 +110,9 @@ ReadStatus ReadSharedFilePieces(const QString& path, const std::function<bool(co
     const int fd = openShared(path, st, &status, reason);
     if (fd < 0)
         return status;
-    qint64 have = 0;
-    char piece[kWriteBuffer];
-    for (;;) {
-        const ssize_t n = readOn(fd, piece, sizeof piece);
-        if (n < 0) {
-            const int e = errno;
-            closeQuietly(fd);
-            if (reason)
-                *reason = SystemReason(e);
-            return ReadStatus::Unreadable;
-        }
-        if (n == 0)
-            break;
-        have += n;
-        if (have > kMaxSharedFileSize) {
-            closeQuietly(fd);
-            if (reason)
-                *reason = tooLargeReason();
-            return ReadStatus::Unreadable;
-        }
-        if (!sink(piece, n))
-            break;
-    }
+    status = readPieces(fd, sink, reason);
     closeQuietly(fd);
-    return ReadStatus::Read;
+    return status;
 }
 
 ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reason, FileStamp* stamp)
@@ -125,28 +133,17 @@ ReadStatus ReadSharedFile(const QString& path, QByteArray* bytes, QString* reaso
         // Only the stamp is asked for: the content goes through a small buffer
         // into the checksum, and is never held whole.
         ContentChecksum sum;
-        qint64 have = 0;
-        char piece[kWriteBuffer];
-        for (;;) {
-            const ssize_t n = readOn(fd, piece, sizeof piece);
-            if (n < 0) {
-                const int e = errno;
-                closeQuietly(fd);
-                return unreadable(SystemReason(e));
-            }
-            if (n == 0)
-                break;
-            have += n;
-            if (have > kMaxSharedFileSize) {
-                closeQuietly(fd);
-                return unreadable(tooLargeReason());
-            }
-            sum.add(piece, n);
-        }
-        if (stamp)
+        status = readPieces(
+            fd,
+            [&](const char* piece, qsizetype n) {
+                sum.add(piece, n);
+                return true;
+            },
+            reason);
+        if (status == ReadStatus::Read && stamp)
             *stamp = stampOf(fd, st, sum.value());
         closeQuietly(fd);
-        return ReadStatus::Read;
+        return status;
     }
     QByteArray out;
     out.resize(qsizetype(st.st_size) + 1);
