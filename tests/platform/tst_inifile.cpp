@@ -72,6 +72,9 @@ void TestIniFile::reads_data()
         << QByteArray("  [ Navn ]] x\nk=v\n") << "Navn" << "k" << true << "v";
     QTest::newRow("LF only") << QByteArray("[S]\nk=v\nl=w") << "S" << "l" << true << "w";
     QTest::newRow("lone CR") << QByteArray("[S]\rk=v\rl=w\r") << "S" << "l" << true << "w";
+    QTest::newRow("a section's name in a value before it") << QByteArray("[T]\nk=[S]\n[S]\nk=v\n") << "S" << "k" << true << "v";
+    QTest::newRow("a section's name in a value only") << QByteArray("[T]\nk= [S]\nl=x\n") << "S" << "l" << false << "";
+    QTest::newRow("blanks before a section after a lone CR") << QByteArray("x=1\r \t[S]\rk=v") << "S" << "k" << true << "v";
     QTest::newRow("mixed line ends") << QByteArray("[S]\r\nk=v\nl=w\rm=x") << "S" << "m" << true << "x";
     QTest::newRow("code page bytes") << QByteArray("[S]\nSykel\xF8nn=\x80 \xE6\xF8\xE5\n") << "S"
                                      << QString::fromUtf8("Sykelønn") << true << QString::fromUtf8("€ æøå");

@@ -21,6 +21,25 @@ Scan scanLines(const char* p, const char* const end, QStringView section, QStrin
                QString* value)
 {
     while (p < end) {
+        // Outside the section only a section's line matters: on to the next
+        // line that begins with '[' (blanks before it aside), past the others
+        // without looking at them. p is at the start of a line.
+        if (!inSection) {
+            const char* from = p;
+            for (;;) {
+                const char* open = static_cast<const char*>(std::memchr(from, '[', size_t(end - from)));
+                if (!open)
+                    return Scan::On;
+                const char* start = open;
+                while (start > p && isBlank(start[-1]))
+                    --start;
+                if (start == p || start[-1] == '\n' || start[-1] == '\r') {
+                    p = start;
+                    break;
+                }
+                from = open + 1;
+            }
+        }
         // A line ends at its first CR or LF; CR LF is one line end.
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = lf ? lf : end;
