@@ -38,8 +38,12 @@ QString firstForeign(const QString& text)
 
 } // namespace
 
-void CheckText(const QString& text, const QString& what)
+void CheckText(const QString& text, const QString& what, int limit)
 {
+    if (text.size() > limit)
+        throw refused(QStringLiteral("%1 har %2 tegn, men programmene som bruker innstillingsfilen, leser bare de "
+                                     "første %3.")
+                          .arg(what, QString::number(text.size()), QString::number(limit)));
     if (text.contains(u'\n') || text.contains(u'\r'))
         throw refused(QStringLiteral("%1 har et linjeskift, og en verdi i innstillingsfilen er én linje.").arg(what));
     const QString foreign = firstForeign(text);
@@ -84,7 +88,7 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
                 throw refused(QStringLiteral("%1: «;unset» uten nøkkelnavn.").arg(where));
             if (!inSection)
                 throw refused(QStringLiteral("%1: «;unset %2» står før den første seksjonen.").arg(where, key));
-            CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where));
+            CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), kMaxText);
             wanted.push_back(Wanted{section, key, {}, true, number});
             continue;
         }
@@ -95,7 +99,7 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
             section = trimmedBlanks(QStringView(t).mid(1, close - 1));
             if (section.isEmpty())
                 throw refused(QStringLiteral("%1: seksjonen har ikke noe navn.").arg(where));
-            CheckText(section, QStringLiteral("Seksjonsnavnet på %1").arg(where));
+            CheckText(section, QStringLiteral("Seksjonsnavnet på %1").arg(where), kMaxSectionName);
             inSection = true;
             continue;
         }
@@ -109,8 +113,8 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
         if (!inSection)
             throw refused(QStringLiteral("%1: nøkkelen «%2» står før den første seksjonen.").arg(where, key));
         const QString value = trimmedBlanks(QStringView(t).mid(eq + 1));
-        CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where));
-        CheckText(value, QStringLiteral("Verdien på %1").arg(where));
+        CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), kMaxText);
+        CheckText(value, QStringLiteral("Verdien på %1").arg(where), kMaxText);
         wanted.push_back(Wanted{section, key, value, false, number});
     }
     return wanted;

@@ -15,9 +15,15 @@ class MemIniFile;
 
 namespace oppsettini {
 
+// The longest texts the suite's programs read whole: a section's name, and a
+// key's name or value (a longer one they read cut).
+inline constexpr int kMaxSectionName = 63;
+inline constexpr int kMaxText = 255;
+
 // Throws Failure (kRefused) when the text has a line break or a character code
-// page 1252 cannot hold; `what` names it in the message ("Verdien", ...).
-void CheckText(const QString& text, const QString& what);
+// page 1252 cannot hold, or is longer than `limit` characters; `what` names it
+// in the message ("Verdien", ...).
+void CheckText(const QString& text, const QString& what, int limit);
 
 // One line of a file of wanted values: a key to set (an empty value too) or,
 // from ";unset KEY", to remove.

@@ -114,6 +114,11 @@ void TestOppsettIni::commands_data()
     QTest::newRow("set: outside code page 1252") << kStandard << L{"set", "FTP", "Port", "\xE2\x98\x83"} << QByteArray() << 3 << QByteArray() << same;
     QTest::newRow("set: a name outside code page 1252") << kStandard << L{"set", "FTP", "\xE2\x98\x83", "1"} << QByteArray() << 3 << QByteArray() << same;
     QTest::newRow("set: a line break") << kStandard << L{"set", "FTP", "Port", "21\nPassord=x"} << QByteArray() << 3 << QByteArray() << same;
+    // Longer than the suite's programs read: refused, not stored for them to read cut.
+    QTest::newRow("set: a value of 256 characters") << kStandard << L{"set", "FTP", "Port", QString(256, u'x')} << QByteArray() << 3 << QByteArray() << same;
+    QTest::newRow("set: a value of 255 characters") << QByteArray("[S]\nk=v\n") << L{"set", "S", "k", QString(255, u'x')} << QByteArray() << 0 << QByteArray() << QByteArray("[S]\nk=" + QByteArray(255, 'x') + "\n");
+    QTest::newRow("set: a section name of 64 characters") << kStandard << L{"set", QString(64, u's'), "k", "v"} << QByteArray() << 3 << QByteArray() << same;
+    QTest::newRow("apply: a key name of 256 characters") << kStandard << L{"apply", "w.ini"} << QByteArray("[FTP]\n" + QByteArray(256, 'k') + "=1\n") << 3 << QByteArray() << same;
     QTest::newRow("set: a section name that cannot read back") << kStandard << L{"set", "A]B", "k", "v"} << QByteArray() << 3 << QByteArray() << same;
     QTest::newRow("unset: every line of the key, comments kept") << kStandard << L{"unset", "STANDARD", "FIRMA_NAVN"} << QByteArray() << 0 << QByteArray()
         << QByteArray(kStandard).replace("Firma_Navn = Ola  Hansen\r\nfirma_navn=duplikat\r\n", "");
