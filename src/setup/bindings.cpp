@@ -25,7 +25,7 @@ namespace binding {
 
 namespace convert {
 
-QString text(const QString& value) { return value.size() > kMaxText ? value.left(kMaxText) : value; }
+QString text(const QString& value) { return hs_reg::Cut(value); }
 
 QString timeToMask(const QString& stored)
 {

@@ -68,9 +68,7 @@ enum class WordTest { TestOn, TestOff };
 // ---- The conversions of each kind, without controls or store ----
 namespace convert {
 
-inline constexpr int kMaxText = 255;
-
-// Text both ways: cut to 255 characters.
+// Text both ways: cut to 255 characters (hs_reg::Cut).
 QString text(const QString& value);
 
 // A time field's mask text ("09:99" with "_" for a blank) for a stored time:

@@ -441,9 +441,9 @@ void TOppsettDialog::useConfigServerFields()
     // server settings from their own section, which decides the connection;
     // the server name shows as the caption of the first transfer window.
     ftpunit::ConnectionSettings& c = ftpunit::Connection();
-    c.serverName = system()->ui->eConfigServer->text().left(hs_reg::kMaxText);
-    c.userName = system()->ui->eConfigID->text().left(hs_reg::kMaxText);
-    c.password = system()->ui->eConfigPassord->text().left(hs_reg::kMaxText);
+    c.serverName = hs_reg::Cut(system()->ui->eConfigServer->text());
+    c.userName = hs_reg::Cut(system()->ui->eConfigID->text());
+    c.password = hs_reg::Cut(system()->ui->eConfigPassord->text());
 }
 
 void TOppsettDialog::BitBtn9Click()

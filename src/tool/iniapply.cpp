@@ -1,5 +1,6 @@
 #include "tool/iniapply.h"
 
+#include "environment/hs_reg.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
 #include "platform/core/inifile.h"
@@ -88,7 +89,7 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
                 throw refused(QStringLiteral("%1: «;unset» uten nøkkelnavn.").arg(where));
             if (!inSection)
                 throw refused(QStringLiteral("%1: «;unset %2» står før den første seksjonen.").arg(where, key));
-            CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), kMaxText);
+            CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), hs_reg::kMaxText);
             wanted.push_back(Wanted{section, key, {}, true, number});
             continue;
         }
@@ -99,7 +100,7 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
             section = trimmedBlanks(QStringView(t).mid(1, close - 1));
             if (section.isEmpty())
                 throw refused(QStringLiteral("%1: seksjonen har ikke noe navn.").arg(where));
-            CheckText(section, QStringLiteral("Seksjonsnavnet på %1").arg(where), kMaxSectionName);
+            CheckText(section, QStringLiteral("Seksjonsnavnet på %1").arg(where), hs_reg::kMaxSection);
             inSection = true;
             continue;
         }
@@ -113,8 +114,8 @@ std::vector<Wanted> ParseWanted(const QByteArray& bytes, const QString& fileName
         if (!inSection)
             throw refused(QStringLiteral("%1: nøkkelen «%2» står før den første seksjonen.").arg(where, key));
         const QString value = trimmedBlanks(QStringView(t).mid(eq + 1));
-        CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), kMaxText);
-        CheckText(value, QStringLiteral("Verdien på %1").arg(where), kMaxText);
+        CheckText(key, QStringLiteral("Nøkkelnavnet på %1").arg(where), hs_reg::kMaxText);
+        CheckText(value, QStringLiteral("Verdien på %1").arg(where), hs_reg::kMaxText);
         wanted.push_back(Wanted{section, key, value, false, number});
     }
     return wanted;

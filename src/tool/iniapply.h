@@ -15,13 +15,9 @@ class MemIniFile;
 
 namespace oppsettini {
 
-// The longest texts the suite's programs read whole: a section's name, and a
-// key's name or value (a longer one they read cut).
-inline constexpr int kMaxSectionName = 63;
-inline constexpr int kMaxText = 255;
-
 // Throws Failure (kRefused) when the text has a line break or a character code
-// page 1252 cannot hold, or is longer than `limit` characters; `what` names it
+// page 1252 cannot hold, or is longer than `limit` characters (the suite's programs read a longer one
+// cut: hs_reg::kMaxText, hs_reg::kMaxSection); `what` names it
 // in the message ("Verdien", ...).
 void CheckText(const QString& text, const QString& what, int limit);
 

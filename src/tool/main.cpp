@@ -287,11 +287,11 @@ int run(const Options& o)
     // Names and values go into the file in code page 1252, one line each.
     if (command != QLatin1String("apply")) {
         if (w.size() > 1)
-            CheckText(w[1], QStringLiteral("Seksjonsnavnet"), kMaxSectionName);
+            CheckText(w[1], QStringLiteral("Seksjonsnavnet"), hs_reg::kMaxSection);
         if (w.size() > 2)
-            CheckText(w[2], QStringLiteral("Nøkkelnavnet"), kMaxText);
+            CheckText(w[2], QStringLiteral("Nøkkelnavnet"), hs_reg::kMaxText);
         if (w.size() > 3)
-            CheckText(w[3], QStringLiteral("Verdien"), kMaxText);
+            CheckText(w[3], QStringLiteral("Verdien"), hs_reg::kMaxText);
     }
 
     // The file of wanted values is read before the settings file is touched.
