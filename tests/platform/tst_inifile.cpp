@@ -41,6 +41,7 @@ private slots:
     void byteOrderMark();
     void removalsGoIntoAnotherProgramsContent_data();
     void removalsGoIntoAnotherProgramsContent();
+    void removalOfAKeyAnotherProgramAdded();
     void readOneFromAFileInPieces();
 };
 
@@ -628,6 +629,22 @@ void TestIniFile::removalsGoIntoAnotherProgramsContent()
     ini.save(path);
     QCOMPARE(fx.readFile(path), expected);
     QVERIFY(!ini.hasUnsavedChanges());
+}
+
+// A key this run removes that was not there at the load, but another program
+// has written since: the save removes it from that program's content too.
+void TestIniFile::removalOfAKeyAnotherProgramAdded()
+{
+    testsupport::Fixture fx;
+    const QString path = fx.path("TOVALDIR.INI");
+    fx.writeFile(path, "[A]\r\na=1\r\n");
+    MemIniFile ini;
+    QCOMPARE(ini.load(path), MemIniFile::LoadResult::Loaded);
+    QVERIFY(!ini.remove(u"A", u"n"));
+    fx.writeFile(path + ".annen", "[A]\r\na=1\r\nn=9\r\n");
+    QVERIFY(::rename(QFile::encodeName(path + ".annen").constData(), QFile::encodeName(path).constData()) == 0);
+    ini.save(path);
+    QCOMPARE(fx.readFile(path), QByteArray("[A]\r\na=1\r\n"));
 }
 
 // A file read in pieces of 64 KB: lines of every kind of line end, also across
