@@ -4,6 +4,7 @@
 // the versions folder, tagged with who made the change, so that every change
 // can be undone.
 
+#include "platform/core/sharedfile.h"
 #include "platform/core/versionstore.h"
 
 #include <QByteArray>
@@ -73,7 +74,9 @@ QByteArray ReadVersion(const platform::Version& version);
 // settings file the store is then loaded anew (SettingsGeneration grows).
 // Nothing is written when the file already holds that content (returns
 // false). Throws platform::Error with a Norwegian text (a protected file, a
-// lock held elsewhere, a failed write); the file is then as it was.
-bool RestoreVersion(const platform::Version& version, const QString& path);
+// lock held elsewhere beyond `wait`: LockBusy, a failed write); the file is
+// then as it was.
+bool RestoreVersion(const platform::Version& version, const QString& path,
+                    platform::LockWait wait = platform::LockWait::Bounded);
 
 } // namespace hs_reg

@@ -11,7 +11,9 @@
 #include "tool/inioutput.h"
 #include "tool/toolerror.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -221,15 +223,22 @@ int restore(const QStringList& w, const VersionOptions& o, Output& out, QStringL
             out.line(QStringLiteral("(ingen nøkler endres, bare filens kommentarer, mellomrom eller linjeslutt)"));
         return kNotFound;
     }
-    try {
-        if (hs_reg::RestoreVersion(v, path))
-            logged->append(QStringLiteral("%1 gjenopprettet fra versjonen %2").arg(path, v.id));
-    } catch (const platform::LockBusy& e) {
-        throw Failure{kLockBusy, e.message()};
-    } catch (const platform::Error& e) {
-        throw Failure{kFileError, e.message()};
+    // The lock is waited for as a save waits for it (--wait).
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        try {
+            if (hs_reg::RestoreVersion(v, path, platform::LockWait::None))
+                logged->append(QStringLiteral("%1 gjenopprettet fra versjonen %2").arg(path, v.id));
+            return kDone;
+        } catch (const platform::LockBusy& e) {
+            if (clock.elapsed() >= qint64(o.waitSeconds * 1000))
+                throw Failure{kLockBusy, e.message()};
+            QThread::msleep(50);
+        } catch (const platform::Error& e) {
+            throw Failure{kFileError, e.message()};
+        }
     }
-    return kDone;
 }
 
 } // namespace

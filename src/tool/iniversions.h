@@ -20,6 +20,7 @@ bool IsVersionCommand(const QString& command);
 struct VersionOptions {
     bool raw = false;    // show: the stored bytes
     bool dryRun = false; // restore: what would change, nothing written
+    double waitSeconds = 10; // restore: how long the lock is waited for
 };
 
 // Runs "history [FIL]", "show ID", "diff ID [ID2]" or "restore ID" (words[0]

@@ -351,7 +351,7 @@ int run(const Options& o)
     hs_reg::StartKeepingVersions();
     if (IsVersionCommand(command)) {
         QStringList logged;
-        const int code = RunVersionCommand(w, VersionOptions{o.raw, o.dryRun}, out, &logged);
+        const int code = RunVersionCommand(w, VersionOptions{o.raw, o.dryRun, o.wait}, out, &logged);
         if (o.log && !(logged + versionLines).isEmpty())
             logLines(path, logged + versionLines);
         return finish(code);
