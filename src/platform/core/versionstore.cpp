@@ -129,8 +129,13 @@ void OpenFolder::open(const QString& folder, bool create)
 
     int parentFd = openRetrying(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0 && errno == ENOENT && create) {
-        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
-            refuse(SystemReason(errno));
+        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST) {
+            if (errno != ENOENT)
+                refuse(SystemReason(errno));
+            const qsizetype above = parent.lastIndexOf('/');
+            refuse(QStringLiteral("mappen %1 finnes ikke")
+                       .arg(QFile::decodeName(above <= 0 ? QByteArray("/") : parent.left(above))));
+        }
         parentFd = openRetrying(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (parentFd < 0) {
