@@ -239,6 +239,8 @@ void StartKeepingVersions()
     state().keeping = true;
 }
 
+void StopKeepingVersions() { state().keeping = false; }
+
 void KeepVersionOf(const QString& path, const QString& replacement)
 {
     if (!state().keeping)

@@ -57,6 +57,9 @@ void SetVersionLog(std::function<void(const QString&)> log);
 // file with different bytes first keeps the content it replaces as a version.
 // A version that cannot be kept is one log line; the save goes on.
 void StartKeepingVersions();
+// No versions kept from now on (benchmarks set the cost of keeping them
+// against a save without).
+void StopKeepingVersions();
 // The same for a change made without the shared writer (a fetch puts the
 // downloaded file in place by rename): keeps the file's current content,
 // unless `replacement` (the file that will take its place) holds the same
