@@ -101,8 +101,12 @@ QStringList differences(const QString& path, const QByteArray& then, const QByte
         return lines;
     }
     // The lines of one text that the other lacks (as many times as it lacks them).
-    const QStringList a = platform::TextFromFileBytes(then).split(u'\n');
-    const QStringList b = platform::TextFromFileBytes(now).split(u'\n');
+    const auto linesOf = [](const QByteArray& bytes) {
+        const QString text = platform::TextFromFileBytes(bytes);
+        return text.isEmpty() ? QStringList{} : text.split(u'\n'); // an empty text has no lines
+    };
+    const QStringList a = linesOf(then);
+    const QStringList b = linesOf(now);
     QHash<QString, int> inB;
     for (const QString& line : b)
         ++inB[line];

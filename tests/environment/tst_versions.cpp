@@ -118,6 +118,9 @@ void TestVersions::eachSaveKeepsWhatItReplaces_data()
         << QStringList{"dialog:[STANDARD]\r\nFirma_Navn=Ola\r\n; kommentar\r\n"};
     QTest::newRow("a file without the shared writer") << "keep of" << "TOVALDIR.INI" << QStringList{"fetch:" + before.mid(7)};
     QTest::newRow("a file without the shared writer, the same bytes") << "keep of same" << "TOVALDIR.INI" << QStringList{};
+    // A fetch replaces the file a link leads to: the version bears the link's name.
+    QTest::newRow("a file without the shared writer, named by where a link leads") << "keep of linked" << "TOVALDIR.INI"
+        << QStringList{"fetch:" + before.mid(7)};
 }
 // clang-format on
 
@@ -169,10 +172,16 @@ void TestVersions::eachSaveKeepsWhatItReplaces()
         hs_reg::SaveIniFile();
         QVERIFY(QFileInfo(w.ini).isSymLink());
     } else if (save.startsWith(u"keep of")) {
+        QString file = w.ini;
+        if (save == u"keep of linked") {
+            file = w.path("real.ini");
+            QVERIFY(QFile::rename(w.ini, file));
+            QVERIFY(QFile::link(file, w.ini));
+        }
         const hs_reg::VersionMaker maker(QStringLiteral("fetch"));
         w.writeFile(w.path("fetched.tmp"),
                     save == u"keep of same" ? Fixture::readFile(w.ini) : QByteArray("[STANDARD]\r\n"));
-        hs_reg::KeepVersionOf(w.ini, w.path("fetched.tmp"));
+        hs_reg::KeepVersionOf(file, w.path("fetched.tmp"));
     }
     QCOMPARE(w.kept(w.text(qPrintable(file))), kept);
     // Nothing but versions in the folder, and nothing said in the log.

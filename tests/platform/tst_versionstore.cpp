@@ -305,8 +305,11 @@ void TestVersionStore::lineDifferences_data()
     QTest::newRow("a line changed") << "a\nb\nc" << "a\nB\nc" << 2;
     QTest::newRow("a line added") << "a\nb" << "a\nb\nc" << 1;
     QTest::newRow("a line twice") << "a\nb" << "a\na\nb" << 1;
+    QTest::newRow("a line added twice") << "a" << "a\nb\nb" << 2;
+    QTest::newRow("a line removed twice") << "b\na\nb" << "a" << 2;
     QTest::newRow("lines moved") << "a\nb" << "b\na" << 0;
-    QTest::newRow("from nothing") << "" << "a" << 2;
+    QTest::newRow("from nothing") << "" << "a" << 1;
+    QTest::newRow("to an empty line") << "" << "\n" << 2;
 }
 // clang-format on
 

@@ -445,6 +445,8 @@ const QByteArray kFetched("[STANDARD]\r\nFirma_Navn=Kari\r\nTlf=1\r\n");
 const QString kOldId = QStringLiteral("TOVALDIR.INI.20261224T120000Z.dialog");
 const QString kFetchedId = QStringLiteral("TOVALDIR.INI.20261225T120000Z.fetch");
 const QString kTextId = QStringLiteral("FIRMA.TXV.20261225T120000Z-2.dialog");
+// The setup program's own text file, not one named after the tool.
+const QString kProgramTextId = QStringLiteral("oppsett.TXT.20261223T120000Z.dialog");
 
 } // namespace
 
@@ -465,6 +467,9 @@ void TestOppsettIni::versionCommands_data()
     QTest::newRow("history of a text file") << "" << L{"history", "firma.txv"} << 0
         << QByteArray("ID                                   TID                  HVEM    ENDRINGER\n"
                       "FIRMA.TXV.20261225T120000Z-2.dialog  2026-12-25 12:00:00  dialog  2\n") << same;
+    QTest::newRow("history of the setup program's text file") << "" << L{"history", "oppsett.TXT"} << 0
+        << QByteArray("ID                                   TID                  HVEM    ENDRINGER\n"
+                      "oppsett.TXT.20261223T120000Z.dialog  2026-12-23 12:00:00  dialog  1\n") << same;
     QTest::newRow("history: none kept") << "" << L{"history", "FIRMA.TXB"} << 1 << QByteArray() << same;
     QTest::newRow("history: not a file of versions") << "" << L{"history", "hosts"} << 2 << QByteArray() << same;
     QTest::newRow("show") << "" << L{"show", kOldId} << 0 << QByteArray("[STANDARD]\r\nFirma_Navn=Bj\xC3\xB8rn\r\nTlf=2\r\n") << same;
@@ -506,6 +511,7 @@ void TestOppsettIni::versionCommands()
     fx.writeFile(folder + kOldId, kOld);
     fx.writeFile(folder + kFetchedId, kFetched);
     fx.writeFile(folder + kTextId, "Linje 1\r\nLinje 2");
+    fx.writeFile(folder + kProgramTextId, "Egen");
     const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
     fx.writeFile(path, kNow);
     fx.writeFile(fx.path(QStringLiteral("FIRMA.TXV")), "Linje 1\r\nLinje 3");
@@ -531,7 +537,10 @@ void TestOppsettIni::versionCommands()
         QCOMPARE(fx.readFile(folder + restored[0]), kNow);
         versions.removeAll(restored[0]);
     }
-    QCOMPARE(versions, (QStringList{kTextId, kOldId, kFetchedId}));
+    versions.sort();
+    QStringList planted{kTextId, kOldId, kFetchedId, kProgramTextId};
+    planted.sort();
+    QCOMPARE(versions, planted);
 }
 
 QTEST_GUILESS_MAIN(TestOppsettIni)

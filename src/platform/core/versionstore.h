@@ -80,7 +80,8 @@ struct KeyDifference {
 QList<KeyDifference> IniDifferences(const QByteArray& then, const QByteArray& now);
 
 // Lines of two texts (as TextFromFileBytes reads them) that are not in the
-// other: a count for the versions' lists of the text files.
+// other, as many times as they are missing there: a count for the versions'
+// lists of the text files. An empty text has no lines.
 int LineDifferences(const QString& then, const QString& now);
 
 } // namespace platform
