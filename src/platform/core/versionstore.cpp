@@ -504,10 +504,14 @@ QList<KeyDifference> IniDifferences(const QByteArray& then, const QByteArray& no
 
 int LineDifferences(const QString& then, const QString& now)
 {
+    // An empty text has no lines at all.
+    const auto lines = [](const QString& text) {
+        return text.isEmpty() ? QList<QStringView>{} : QStringView(text).split(u'\n');
+    };
     QHash<QStringView, int> count;
-    for (const QStringView line : QStringView(then).split(u'\n'))
+    for (const QStringView line : lines(then))
         ++count[line];
-    for (const QStringView line : QStringView(now).split(u'\n'))
+    for (const QStringView line : lines(now))
         --count[line];
     int differing = 0;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
