@@ -483,7 +483,8 @@ int main(int argc, char** argv)
             rStore.push_back(v / s);
             rExtra.push_back((v - s) / a);
         }
-        const VersionsResult res{&sc, median(tStore), median(tVersions), median(tWrite), median(rStore), median(rExtra)};
+        const VersionsResult res{&sc,           median(tStore), median(tVersions), median(tWrite), median(rStore),
+                                 median(rExtra)};
         std::printf("%-6s | %10.2f %13.2f %10.2f | %8.2fx %13.2fx\n", sc.label, res.store * 1e3, res.versions * 1e3,
                     res.write * 1e3, res.vsStore, res.extraVsWrite);
         std::fflush(stdout);

@@ -292,7 +292,8 @@ bool RestoreVersion(const platform::Version& version, const QString& path, platf
     const bool isSettings = !settings.isEmpty() && canonical(path) == settings;
     const QString name = VersionedNameOf(path);
     if (name.isEmpty() || name != version.fileName)
-        refuse(QStringLiteral("versjonen %1 er en versjon av %2, ikke av denne filen").arg(version.id, version.fileName));
+        refuse(
+            QStringLiteral("versjonen %1 er en versjon av %2, ikke av denne filen").arg(version.id, version.fileName));
     if (isSettings && IniFileLoaded() && SettingsFileProtected())
         refuse(QStringLiteral("programmet skriver ikke denne filen (den er skrivebeskyttet, denne brukeren har ikke "
                               "skrivetilgang til den, eller den kunne ikke leses)"));

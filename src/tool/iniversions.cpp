@@ -82,9 +82,10 @@ QString fileOf(const platform::Version& v)
 {
     const QString path = versionedFile(v.fileName);
     if (path.isEmpty() || platform::paths::fileName(path) != v.fileName)
-        throw Failure{kUsage, QStringLiteral("Versjonen %1 er en versjon av %2, som ikke er innstillingsfilen %3 "
-                                             "eller en av tekstfilene ved siden av den.")
-                                  .arg(v.id, v.fileName, hs_reg::SettingsPath())};
+        throw Failure{kUsage,
+                      QStringLiteral("Versjonen %1 er en versjon av %2, som ikke er innstillingsfilen %3 "
+                                     "eller en av tekstfilene ved siden av den.")
+                          .arg(v.id, v.fileName, hs_reg::SettingsPath())};
     return path;
 }
 
@@ -158,8 +159,8 @@ int history(const QStringList& w, Output& out)
         return kNotFound;
     }
     const QByteArray now = currentContent(path);
-    QList<QStringList> rows{{QStringLiteral("ID"), QStringLiteral("TID"), QStringLiteral("HVEM"),
-                             QStringLiteral("ENDRINGER")}};
+    QList<QStringList> rows{
+        {QStringLiteral("ID"), QStringLiteral("TID"), QStringLiteral("HVEM"), QStringLiteral("ENDRINGER")}};
     for (const platform::Version& v : versions) {
         QString changes;
         try {
@@ -167,8 +168,7 @@ int history(const QStringList& w, Output& out)
         } catch (const platform::Error&) {
             changes = QStringLiteral("?"); // one that cannot be read: the rest are listed
         }
-        rows << QStringList{v.id, v.when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), v.who,
-                            changes};
+        rows << QStringList{v.id, v.when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), v.who, changes};
     }
     QList<qsizetype> widths(4, 0);
     for (const QStringList& row : rows) {

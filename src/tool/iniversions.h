@@ -18,8 +18,8 @@ QStringList VersionedFilesBeside(const QString& settingsPath);
 bool IsVersionCommand(const QString& command);
 
 struct VersionOptions {
-    bool raw = false;    // show: the stored bytes
-    bool dryRun = false; // restore: what would change, nothing written
+    bool raw = false;        // show: the stored bytes
+    bool dryRun = false;     // restore: what would change, nothing written
     double waitSeconds = 10; // restore: how long the lock is waited for
 };
 

@@ -265,10 +265,12 @@ int run(const Options& o)
     if (w.isEmpty())
         throw usage(QStringLiteral("Ingen kommando er gitt."));
     const QString command = w[0];
-    static const QStringList kCommands{
-        QStringLiteral("get"),  QStringLiteral("set"),      QStringLiteral("unset"), QStringLiteral("remove-section"),
-        QStringLiteral("list"), QStringLiteral("sections"), QStringLiteral("path"),  QStringLiteral("apply"),
-        QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("diff"), QStringLiteral("restore")};
+    static const QStringList kCommands{QStringLiteral("get"),     QStringLiteral("set"),
+                                       QStringLiteral("unset"),   QStringLiteral("remove-section"),
+                                       QStringLiteral("list"),    QStringLiteral("sections"),
+                                       QStringLiteral("path"),    QStringLiteral("apply"),
+                                       QStringLiteral("history"), QStringLiteral("show"),
+                                       QStringLiteral("diff"),    QStringLiteral("restore")};
     if (!kCommands.contains(command))
         throw usage(QStringLiteral("Ukjent kommando: %1").arg(command));
     if ((o.asBool || o.asInt || o.hasDefault) && command != QLatin1String("get"))

@@ -221,7 +221,8 @@ void TestVersions::limitsFromTheSettingsFile()
     const QStringList log = w.log();
     QCOMPARE(log.size(), logLines);
     for (const QString& line : log)
-        QVERIFY2(line.startsWith(QStringLiteral("Versjoner: fjernet 1 eldre versjon i ") + w.versions()), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("Versjoner: fjernet 1 eldre versjon i ") + w.versions()),
+                 qPrintable(line));
 }
 
 void TestVersions::restoreAndItsUndoAreByteForByte_data()

@@ -71,8 +71,9 @@ void TestVersionStore::keepsNewVersions()
                                              limits, at(25));
     QVERIFY(r.kept);
     QCOMPARE(r.id, QStringLiteral("TOVALDIR.INI.20261225T143000Z.dialog"));
-    QCOMPARE(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                           | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QFileInfo(folder).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                 | QFile::ExeUser);
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(folder + r.id).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, 0600u);
@@ -104,7 +105,8 @@ void TestVersionStore::keepsNewVersions()
     QCOMPARE(versions.last().size, qint64(10));
     QCOMPARE(store.read(versions.last()), QByteArray("[A]\r\nk=1\r\n"));
     QCOMPARE(store.read(*store.find(versions.first().id)), QByteArray("[A]\r\nk=12"));
-    QCOMPARE(ids(store.list(QStringLiteral("FIRMA.TXV"))), QStringList{QStringLiteral("FIRMA.TXV.20261224T143000Z.dialog")});
+    QCOMPARE(ids(store.list(QStringLiteral("FIRMA.TXV"))),
+             QStringList{QStringLiteral("FIRMA.TXV.20261224T143000Z.dialog")});
     QVERIFY(!store.find(QStringLiteral("TOVALDIR.INI.20261225T143001Z.dialog")));
     QVERIFY(!store.find(QStringLiteral("../TOVALDIR.INI.20261225T143000Z.dialog")));
     // No temporary file is left.
@@ -150,12 +152,13 @@ void TestVersionStore::limits()
     VersionFolder store(folder);
     int day = 1;
     for (const char* file : {"A", "A", "B", "A"}) {
-        QVERIFY(store.keep(QString::fromLatin1(file), QByteArray(9, 'a' + day) + '\n', QStringLiteral("dialog"),
-                           VersionLimits{}, at(day))
+        QVERIFY(store
+                    .keep(QString::fromLatin1(file), QByteArray(9, 'a' + day) + '\n', QStringLiteral("dialog"),
+                          VersionLimits{}, at(day))
                     .kept);
         ++day;
     }
-    fx.writeFile(folder + "notes.txt", QByteArray(500, 'n'));                 // the user's own
+    fx.writeFile(folder + "notes.txt", QByteArray(500, 'n'));                     // the user's own
     fx.writeFile(folder + "A.20261130T143000Z.dialog.txt", QByteArray(500, 'n')); // no version's name
     const VersionLimits limits{count, bytes};
     if (refused) {

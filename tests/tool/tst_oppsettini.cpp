@@ -416,8 +416,9 @@ void TestOppsettIni::writesKeepVersions()
     if (noFolder) {
         QCOMPARE(run.code, 0);
         QVERIFY(fx.readFile(path).contains("Port=2121"));
-        QVERIFY2(run.err.startsWith("oppsett-ini: FEIL: Kan ikke ta vare p\xC3\xA5 den forrige versjonen av TOVALDIR.INI"),
-                 run.err.constData());
+        QVERIFY2(
+            run.err.startsWith("oppsett-ini: FEIL: Kan ikke ta vare p\xC3\xA5 den forrige versjonen av TOVALDIR.INI"),
+            run.err.constData());
         QVERIFY(!QFileInfo::exists(fx.maker()));
         return;
     }
@@ -428,11 +429,12 @@ void TestOppsettIni::writesKeepVersions()
     }
     QCOMPARE(run.code, 0);
     QCOMPARE(versions.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^TOVALDIR\\.INI\\.\\d{8}T\\d{6}Z\\.ini$")).match(versions[0]).hasMatch(),
-             qPrintable(versions[0]));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^TOVALDIR\\.INI\\.\\d{8}T\\d{6}Z\\.ini$")).match(versions[0]).hasMatch(),
+        qPrintable(versions[0]));
     QCOMPARE(fx.readFile(folder + versions[0]), kStandard);
-    QCOMPARE(QFileInfo(folder + versions[0]).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(folder + versions[0]).permissions(),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 namespace {

@@ -154,7 +154,8 @@ void SetLockStepHook(LockStepHook hook);
 // and the new content's size and checksum. Whatever the hook does, the save
 // goes on (it is not to throw; what it throws is dropped). Set once at
 // start-up; empty: nothing is called.
-using ReplaceHook = std::function<void(const QString& path, const QString& target, qint64 size, std::uint64_t checksum)>;
+using ReplaceHook
+    = std::function<void(const QString& path, const QString& target, qint64 size, std::uint64_t checksum)>;
 void SetReplaceHook(ReplaceHook hook);
 
 // Writes a shared file's new content, streamed through write(). Nothing the

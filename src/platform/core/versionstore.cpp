@@ -38,7 +38,8 @@ const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss");
 // "<name>.<YYYYMMDD>T<HHMMSS>Z[-N].<who>"
 const QRegularExpression& namePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^(.+)\\.(\\d{8}T\\d{6})Z(?:-([1-9]\\d{0,5}))?\\.([a-z]{1,16})$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(.+)\\.(\\d{8}T\\d{6})Z(?:-([1-9]\\d{0,5}))?\\.([a-z]{1,16})$"));
     return re;
 }
 
@@ -212,9 +213,9 @@ QByteArray readEntry(int folderFd, const QString& id, const QString& folder)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) > kMaxSharedFileSize) {
         const int e = errno;
         closeQuietly(fd);
-        fail(!S_ISREG(st.st_mode) ? QStringLiteral("det er ikke en vanlig fil")
-                                  : (qint64(st.st_size) > kMaxSharedFileSize ? QStringLiteral("filen er for stor")
-                                                                             : SystemReason(e)));
+        fail(!S_ISREG(st.st_mode)
+                 ? QStringLiteral("det er ikke en vanlig fil")
+                 : (qint64(st.st_size) > kMaxSharedFileSize ? QStringLiteral("filen er for stor") : SystemReason(e)));
     }
     QByteArray bytes;
     bytes.resize(qsizetype(st.st_size));
@@ -272,13 +273,12 @@ VersionFolder::KeepResult VersionFolder::keep(const QString& fileName, QByteArra
                                               const VersionLimits& limits, const QDateTime& nowUtc)
 {
     const auto fail = [&](const QString& reason) {
-        throw Error(QStringLiteral("Kan ikke ta vare på den forrige versjonen av %1 i %2: %3")
-                        .arg(fileName, folder_, reason));
+        throw Error(
+            QStringLiteral("Kan ikke ta vare på den forrige versjonen av %1 i %2: %3").arg(fileName, folder_, reason));
     };
     const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
-    if (fileName.isEmpty() || fileName.contains(u'/') || !QRegularExpression(QStringLiteral("^[a-z]{1,16}$"))
-                                                              .match(who)
-                                                              .hasMatch())
+    if (fileName.isEmpty() || fileName.contains(u'/')
+        || !QRegularExpression(QStringLiteral("^[a-z]{1,16}$")).match(who).hasMatch())
         fail(QStringLiteral("navnet eller merket «%1» kan ikke brukes").arg(who));
     if (!keepNone && qint64(content.size()) > limits.bytes)
         fail(QStringLiteral("den er på %1 byte, mer enn grensen for alle versjoner til sammen (%2 byte)")

@@ -48,8 +48,8 @@ public:
     // limit of 0 keeps none. A content larger than limits.bytes is not kept
     // (Error). A name taken already (a second version in the same second)
     // gets "-2", "-3" ...; no version is ever written over.
-    KeepResult keep(const QString& fileName, QByteArrayView content, const QString& who,
-                    const VersionLimits& limits, const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
+    KeepResult keep(const QString& fileName, QByteArrayView content, const QString& who, const VersionLimits& limits,
+                    const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
     // Newest first. A missing folder has none.
     QList<Version> list(const QString& fileName) const;
     std::optional<Version> find(const QString& id) const;
@@ -62,8 +62,8 @@ public:
     QString folder() const { return folder_; }
 
 private:
-    KeepResult keepIn(const QString& fileName, QByteArrayView content, const QString& who,
-                      const VersionLimits& limits, const QDateTime& nowUtc);
+    KeepResult keepIn(const QString& fileName, QByteArrayView content, const QString& who, const VersionLimits& limits,
+                      const QDateTime& nowUtc);
     QString folder_;
 };
 
