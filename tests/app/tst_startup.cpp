@@ -2,6 +2,7 @@
 
 #include "setup/setupdialog.h"
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 #include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
@@ -72,6 +73,7 @@ private slots:
     void settingsFileInTheWorkingDirectoryWins();
     void settingsFileInTheMakerFolder();
     void everyStartWritesTheSettingsFile();
+    void theProgramsSavesKeepVersions();
     void oneWriteForTheStartAndEachLoad();
     void switches_data();
     void switches();
@@ -193,6 +195,28 @@ void TestStartup::everyStartWritesTheSettingsFile()
     QVERIFY(after.contains("\r\n[FOLDERS]\r\netc_folder=" + QFile::encodeName(fx.maker()) + "etc/\r\n"));
     QVERIFY(after.contains("log_folder=" + QFile::encodeName(fx.maker()) + "log/\r\n"));
     QVERIFY(QFileInfo(fx.maker() + QStringLiteral("log")).isDir());
+}
+
+// From the start on, every save of the program that changes the settings
+// file keeps what it replaces, tagged "dialog": the start's own write of the
+// folder keys, and shutdown.
+void TestStartup::theProgramsSavesKeepVersions()
+{
+    Fixture fx;
+    const QString ini = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    const QByteArray before("; mine\r\n[STANDARD]\r\nFirma_Navn=Dravelund AS\r\n");
+    fx.writeFile(ini, before);
+    app::RunStartup({});
+    const QByteArray started = Fixture::readFile(ini);
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Dravelund og sønn AS"));
+    app::Shutdown();
+    QStringList kept;
+    for (const platform::Version& v : hs_reg::VersionsOf(ini)) {
+        kept << v.who;
+        QCOMPARE(hs_reg::ReadVersion(v), kept.size() == 1 ? started : before);
+    }
+    QCOMPARE(kept, (QStringList{QStringLiteral("dialog"), QStringLiteral("dialog")}));
+    QVERIFY(QFileInfo(fx.maker() + QStringLiteral("backup/oppsett")).isDir());
 }
 
 // However many folders the stages and the dialog's load resolve, the start
