@@ -274,6 +274,7 @@ void ResetState()
 {
     state() = State{};
     internal::ResetIdentification();
+    internal::ResetVersions();
     internal::UnstoredProgramFolder().clear();
 }
 

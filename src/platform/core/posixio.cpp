@@ -22,6 +22,15 @@ int openNoBlock(const QByteArray& name, int flags, mode_t mode)
     return openRetrying(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
 }
 
+int openAtRetrying(int dirFd, const QByteArray& name, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool writeAll(int fd, const char* p, qsizetype n, qint64 offset, int* savedErrno, qsizetype* written)
 {
     while (n > 0) {

@@ -15,6 +15,10 @@ int openRetrying(const QByteArray& name, int flags, mode_t mode = 0);
 // The same, never blocking, never taking a terminal, closed on exec.
 int openNoBlock(const QByteArray& name, int flags, mode_t mode = 0);
 
+// openat(2) relative to the folder open at dirFd, again after a signal,
+// closed on exec: the descriptor, or -1 with errno.
+int openAtRetrying(int dirFd, const QByteArray& name, int flags, mode_t mode = 0);
+
 // Writes all n bytes, at `offset` (pwrite) or, when it is negative, where the
 // file stands. False, with the errno in savedErrno, when a write fails;
 // `written`, when given, gets what was written either way.

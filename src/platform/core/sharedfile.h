@@ -148,6 +148,15 @@ private:
 using LockStepHook = std::function<void(const char* step, const QByteArray& lockFile)>;
 void SetLockStepHook(LockStepHook hook);
 
+// Called by SharedFileWriter::commit once the new content is whole and
+// flushed, just before it replaces a file that exists (by rename or in
+// place): the path as the writer was given it, the regular file it leads to,
+// and the new content's size and checksum. Whatever the hook does, the save
+// goes on (it is not to throw; what it throws is dropped). Set once at
+// start-up; empty: nothing is called.
+using ReplaceHook = std::function<void(const QString& path, const QString& target, qint64 size, std::uint64_t checksum)>;
+void SetReplaceHook(ReplaceHook hook);
+
 // Writes a shared file's new content, streamed through write(). Nothing the
 // caller sees changes until commit(); a writer destroyed without a commit
 // removes what it made. Every failure throws Error with a text naming the file
@@ -177,6 +186,7 @@ private:
     void beginInPlace(bool underLock);
     void flushBuffer();
     void discard();
+    void beforeReplacing();
     FileStamp commitInPlace();
 
     QString path_;   // as the caller names it

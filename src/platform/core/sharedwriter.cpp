@@ -194,6 +194,29 @@ int overwriteInPlace(const QByteArray& name, const QByteArray& bytes, FileStamp*
 
 // ---- SharedFileWriter ----
 
+namespace {
+
+ReplaceHook& replaceHook()
+{
+    static ReplaceHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetReplaceHook(ReplaceHook hook) { replaceHook() = std::move(hook); }
+
+void SharedFileWriter::beforeReplacing()
+{
+    if (!targetExists_ || !replaceHook())
+        return;
+    try {
+        replaceHook()(path_, target_, written_, checksum_.value());
+    } catch (...) {
+        // The save is what counts.
+    }
+}
+
 SharedFileWriter::SharedFileWriter(const QString& path) : path_(path) {}
 
 SharedFileWriter::~SharedFileWriter() { discard(); }
@@ -378,6 +401,7 @@ FileStamp SharedFileWriter::commit()
     flushBuffer();
     if (::fsync(fd_) != 0)
         failErrno(errno);
+    beforeReplacing();
     if (inPlace_)
         return commitInPlace();
     struct stat st;
