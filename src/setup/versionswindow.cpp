@@ -113,7 +113,14 @@ void VersionsWindow::refresh()
     if (status != platform::ReadStatus::Read)
         now_.clear();
 
-    versions_ = hs_reg::VersionsOf(path_);
+    QString refused;
+    try {
+        versions_ = hs_reg::VersionsOf(path_);
+    } catch (const platform::Error& e) {
+        // A versions folder that is a link or another user's is not read.
+        versions_.clear();
+        refused = e.message();
+    }
     contents_.clear();
     for (const platform::Version& version : versions_) {
         try {
@@ -154,13 +161,17 @@ void VersionsWindow::refresh()
     if (versions_.isEmpty()) {
         // The list says so itself, in a row no one can choose.
         Versjoner->setRowCount(1);
-        auto* none = new QTableWidgetItem(QStringLiteral("Ingen tidligere versjoner ennå"));
+        auto* none = new QTableWidgetItem(refused.isEmpty() ? QStringLiteral("Ingen tidligere versjoner ennå")
+                                                            : QStringLiteral("Versjonene kan ikke leses"));
         none->setFlags(Qt::ItemIsEnabled);
         Versjoner->setItem(0, 0, none);
         Versjoner->setSpan(0, 0, 1, Versjoner->columnCount());
-        where = folder.isEmpty()
-            ? QStringLiteral("Uten produsentmappe blir det ikke tatt vare på noen versjoner.")
-            : QStringLiteral("Hver gang filen endres, blir innholdet den hadde, tatt vare på i %1.").arg(folder);
+        if (!refused.isEmpty())
+            where = refused;
+        else if (folder.isEmpty())
+            where = QStringLiteral("Uten produsentmappe blir det ikke tatt vare på noen versjoner.");
+        else
+            where = QStringLiteral("Hver gang filen endres, blir innholdet den hadde, tatt vare på i %1.").arg(folder);
     } else {
         where = QStringLiteral("Versjonene ligger i %1.").arg(folder);
     }
