@@ -140,6 +140,7 @@ void TestVersionsWindow::initTestCase()
 void TestVersionsWindow::restoreByKeyboard()
 {
     World w(settings({"Arbeid_ArbeidstidStart=07:30", "Firma_Navn=Nytt AS", "Firma_Telefon=22 00 00 00"}));
+    w.fx.writeFile(w.fx.path("work/FIRMA.TXV"), "lagret tekst");
     TOppsettDialog d;
     d.show();
     d.activateWindow();
