@@ -43,7 +43,8 @@ QTableWidgetItem* cell(const QString& text)
 
 VersionsWindow::VersionsWindow(const QString& path, Kind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      path_(path), kind_(kind)
+      path_(path),
+      kind_(kind)
 {
     setFont(platform::FormFont(QStringLiteral("Arial"), 12));
     setupUi(this);
@@ -51,7 +52,8 @@ VersionsWindow::VersionsWindow(const QString& path, Kind kind, QWidget* parent)
     LabelVersjoner->setText(QStringLiteral("&Versjoner av %1, nyeste først:").arg(fileName));
     Versjoner->setAccessibleName(QStringLiteral("Versjoner av %1").arg(fileName));
     const bool settings = kind_ == Kind::Settings;
-    Versjoner->horizontalHeaderItem(2)->setText(settings ? QStringLiteral("Ulike nøkler") : QStringLiteral("Ulike linjer"));
+    Versjoner->horizontalHeaderItem(2)->setText(settings ? QStringLiteral("Ulike nøkler")
+                                                         : QStringLiteral("Ulike linjer"));
     LabelForskjeller->setVisible(settings);
     Forskjeller->setVisible(settings);
     Tekster->setVisible(!settings);
@@ -63,8 +65,7 @@ VersionsWindow::VersionsWindow(const QString& path, Kind kind, QWidget* parent)
     Forskjeller->setColumnWidth(1, 150);
     Forskjeller->setColumnWidth(2, 170);
 
-    connect(Versjoner, &QTableWidget::itemSelectionChanged, this,
-            [this] { platform::Guarded([&] { showChosen(); }); });
+    connect(Versjoner, &QTableWidget::itemSelectionChanged, this, [this] { platform::Guarded([&] { showChosen(); }); });
     connect(Gjenopprett, &QPushButton::clicked, this, [this] { platform::Guarded([&] { GjenopprettClick(); }); });
     connect(Lukk, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -53,6 +53,6 @@ private:
     Kind kind_;
     QList<platform::Version> versions_;
     QList<std::optional<QByteArray>> contents_; // of versions_, read once per refresh; none: unreadable
-    QByteArray now_;             // the file's content now; empty when it is missing
-    bool nowRead_ = false;       // false: the file could not be read now
+    QByteArray now_;                            // the file's content now; empty when it is missing
+    bool nowRead_ = false;                      // false: the file could not be read now
 };

@@ -25,8 +25,7 @@ using namespace setuptest;
 namespace {
 
 // A version of the file kept as the program keeps them, replaced at `when` (UTC).
-platform::Version plant(const QString& fileName, const QByteArray& content, const QString& who,
-                        const QDateTime& when)
+platform::Version plant(const QString& fileName, const QByteArray& content, const QString& who, const QDateTime& when)
 {
     QDir().mkpath(hs_reg::VersionsFolder());
     platform::VersionFolder folder(hs_reg::VersionsFolder());
@@ -107,6 +106,36 @@ private:
     QTimer timer_;
 };
 
+using Step = std::function<bool()>;
+
+// A step that acts in the versions window once it is in front (and `ready`
+// holds for it, when given).
+Step inVersions(std::function<void(VersionsWindow*)> act, std::function<bool(VersionsWindow*)> ready = {})
+{
+    return [act, ready] {
+        VersionsWindow* v = versionsWindow();
+        if (!v || (ready && !ready(v)))
+            return false;
+        act(v);
+        return true;
+    };
+}
+
+// The question before a restore: its text into `asked`, and "Ja" by Alt+J.
+// "Nei", the answer that changes nothing, has the focus when it opens.
+Step answerJa(QString* asked)
+{
+    return [asked] {
+        TJaNeiForm* q = question();
+        if (!q)
+            return false;
+        *asked = q->Label1->text();
+        [&] { QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(q->NeiKnapp)); }();
+        press(Qt::Key_J, Qt::AltModifier);
+        return true;
+    };
+}
+
 } // namespace
 
 class TestVersionsWindow : public QObject {
@@ -149,8 +178,9 @@ void TestVersionsWindow::restoreByKeyboard()
     // and two versions of it.
     const QByteArray today = Fixture::readFile(w.ini);
     hs_reg::StartKeepingVersions();
-    const QByteArray older
-        = QByteArray(today).replace("Firma_Navn=Nytt AS", "Firma_Navn=Gammelt AS").replace("Firma_Telefon=22 00 00 00", "Firma_Mobil=900 00 000");
+    const QByteArray older = QByteArray(today)
+                                 .replace("Firma_Navn=Nytt AS", "Firma_Navn=Gammelt AS")
+                                 .replace("Firma_Telefon=22 00 00 00", "Firma_Mobil=900 00 000");
     const QByteArray newer = QByteArray(today).replace("22 00 00 00", "22 11 11 11");
     plant(hs_reg::kSettingsFileName, older, QStringLiteral("fetch"), utc("2024-01-15T09:30:05Z"));
     plant(hs_reg::kSettingsFileName, newer, QStringLiteral("dialog"), utc("2024-07-01T12:00:00Z"));
@@ -163,59 +193,41 @@ void TestVersionsWindow::restoreByKeyboard()
     QString asked;
     QStringList listAfter;
     Script script({
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v)
-                return false;
-            [&] {
-                QCOMPARE(v->windowTitle(), QStringLiteral("Tidligere versjoner"));
-                QCOMPARE(v->LabelVersjoner->text(), QStringLiteral("&Versjoner av TOVALDIR.INI, nyeste først:"));
-                QCOMPARE(rows(v->Versjoner), QStringList({"01.07.2024 14:00:00|Bruker oppsett|1",
-                                                          "15.01.2024 10:30:05|Hentet fra server|3"}));
-                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v->Versjoner));
+        inVersions([](VersionsWindow* v) {
+            QCOMPARE(v->windowTitle(), QStringLiteral("Tidligere versjoner"));
+            QCOMPARE(v->LabelVersjoner->text(), QStringLiteral("&Versjoner av TOVALDIR.INI, nyeste først:"));
+            QCOMPARE(rows(v->Versjoner),
+                     QStringList({"01.07.2024 14:00:00|Bruker oppsett|1", "15.01.2024 10:30:05|Hentet fra server|3"}));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v->Versjoner));
+            QVERIFY(!v->Gjenopprett->isEnabled());
+            press(Qt::Key_Down);
+            QCOMPARE(rows(v->Forskjeller), QStringList({"STANDARD|Firma_Telefon|22 11 11 11|22 00 00 00"}));
+            QVERIFY(v->Gjenopprett->isEnabled());
+            press(Qt::Key_Down);
+            QCOMPARE(rows(v->Forskjeller),
+                     QStringList({"STANDARD|Firma_Navn|Gammelt AS|Nytt AS", "STANDARD|Firma_Mobil|900 00 000|",
+                                  "STANDARD|Firma_Telefon||22 00 00 00"}));
+            press(Qt::Key_G, Qt::AltModifier);
+        }),
+        answerJa(&asked),
+        inVersions(
+            [&](VersionsWindow* v) {
+                listAfter = rows(v->Versjoner);
+                // The version restored is still chosen, and is the file now.
+                QCOMPARE(v->chosen()->who, QStringLiteral("fetch"));
+                QCOMPARE(v->Forskjeller->rowCount(), 0);
                 QVERIFY(!v->Gjenopprett->isEnabled());
-                press(Qt::Key_Down);
-                QCOMPARE(rows(v->Forskjeller), QStringList({"STANDARD|Firma_Telefon|22 11 11 11|22 00 00 00"}));
-                QVERIFY(v->Gjenopprett->isEnabled());
-                press(Qt::Key_Down);
-                QCOMPARE(rows(v->Forskjeller), QStringList({"STANDARD|Firma_Navn|Gammelt AS|Nytt AS",
-                                                            "STANDARD|Firma_Mobil|900 00 000|",
-                                                            "STANDARD|Firma_Telefon||22 00 00 00"}));
-                press(Qt::Key_G, Qt::AltModifier);
-            }();
-            return true;
-        },
-        [&] {
-            TJaNeiForm* q = question();
-            if (!q)
-                return false;
-            asked = q->Label1->text();
-            // "Nei" is the answer that changes nothing, and comes first.
-            [&] { QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(q->NeiKnapp)); }();
-            press(Qt::Key_J, Qt::AltModifier);
-            return true;
-        },
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v || v->Versjoner->rowCount() != 3)
-                return false;
-            listAfter = rows(v->Versjoner);
-            // The version restored is still chosen: it is the file now.
-            [&] {
-                QCOMPARE(v->chosen()->fileName, QStringLiteral("TOVALDIR.INI"));
-                QVERIFY(v->Forskjeller->rowCount() == 0);
-                QVERIFY(!v->Gjenopprett->isEnabled());
-            }();
-            press(Qt::Key_Escape);
-            return true;
-        },
+                press(Qt::Key_Escape);
+            },
+            [](VersionsWindow* v) { return v->Versjoner->rowCount() == 3; }),
     });
     QTest::keyClick(d.OKBtn, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(script.finished());
     QVERIFY(!QApplication::activeModalWidget());
 
-    QCOMPARE(asked, QStringLiteral("Gjenopprette innstillingene fra 15.01.2024 10:30:05? Dagens innstillinger blir "
-                                   "tatt vare på som en egen versjon. Endringer som ikke er lagret, går tapt."));
+    QCOMPARE(asked,
+             QStringLiteral("Gjenopprette innstillingene fra 15.01.2024 10:30:05? Dagens innstillinger blir "
+                            "tatt vare på som en egen versjon. Endringer som ikke er lagret, går tapt."));
     QCOMPARE(Fixture::readFile(w.ini), older);
     // Today's content became a version of its own, and can be restored in turn.
     QCOMPARE(listAfter.size(), 3);
@@ -278,15 +290,11 @@ void TestVersionsWindow::shortcutOnEveryPage()
     }
     focus->setFocus();
     QString label, column;
-    Script script({[&] {
-        VersionsWindow* v = versionsWindow();
-        if (!v)
-            return false;
+    Script script({inVersions([&](VersionsWindow* v) {
         label = v->LabelVersjoner->text();
         column = v->Versjoner->horizontalHeaderItem(2)->text();
         press(Qt::Key_Escape);
-        return true;
-    }});
+    })});
     QTest::keyClick(focus, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(script.finished());
     QCOMPARE(label, QStringLiteral("&Versjoner av %1, nyeste først:").arg(file));
@@ -319,37 +327,22 @@ void TestVersionsWindow::textFileRestore()
     QStringList list;
     QString shownThen, shownNow;
     Script script({
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v)
-                return false;
+        inVersions([&](VersionsWindow* v) {
             list = rows(v->Versjoner);
-            [&] {
-                QVERIFY(!v->Forskjeller->isVisible());
-                QVERIFY(v->TekstVersjon->isReadOnly() && v->TekstNaa->isReadOnly());
-            }();
+            QVERIFY(!v->Forskjeller->isVisible());
+            QVERIFY(v->TekstVersjon->isReadOnly() && v->TekstNaa->isReadOnly());
             press(Qt::Key_Down);
             shownThen = v->TekstVersjon->toPlainText();
             shownNow = v->TekstNaa->toPlainText();
             press(Qt::Key_G, Qt::AltModifier);
-            return true;
-        },
-        [&] {
-            TJaNeiForm* q = question();
-            if (!q)
-                return false;
-            asked = q->Label1->text();
-            press(Qt::Key_J, Qt::AltModifier);
-            return true;
-        },
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v || v->Versjoner->rowCount() != 2)
-                return false;
-            list << rows(v->Versjoner).first();
-            press(Qt::Key_L, Qt::AltModifier);
-            return true;
-        },
+        }),
+        answerJa(&asked),
+        inVersions(
+            [&](VersionsWindow* v) {
+                list << rows(v->Versjoner).first();
+                press(Qt::Key_L, Qt::AltModifier);
+            },
+            [](VersionsWindow* v) { return v->Versjoner->rowCount() == 2; }),
     });
     QTest::keyClick(d.tekster()->ui->Bransjetekst, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(script.finished());
@@ -362,8 +355,9 @@ void TestVersionsWindow::textFileRestore()
     QVERIFY2(list[1].endsWith(QStringLiteral("|Gjenoppretting|3")), qPrintable(list[1]));
     QCOMPARE(shownThen, QStringLiteral("Bygg\nElektro\nTre\nRør"));
     QCOMPARE(shownNow, QStringLiteral("Bygg\nMaling\nRør"));
-    QCOMPARE(asked, QStringLiteral("Gjenopprette FIRMA.TXB fra 03.02.2024 05:05:06? Dagens tekst blir tatt vare på som "
-                                   "en egen versjon."));
+    QCOMPARE(asked,
+             QStringLiteral("Gjenopprette FIRMA.TXB fra 03.02.2024 05:05:06? Dagens tekst blir tatt vare på som "
+                            "en egen versjon."));
     QCOMPARE(Fixture::readFile(txb), then);
     QCOMPARE(d.tekster()->ui->Bransjetekst->toPlainText(), QStringLiteral("Bygg\nElektro\nTre\nRør"));
     // Loaded, not changed by the user: the next save leaves the file as it is.
@@ -390,31 +384,20 @@ void TestVersionsWindow::refusedRestoreChangesNothing()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     QStringList before, after;
+    QString asked;
     Script script({
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v)
-                return false;
+        inVersions([&](VersionsWindow* v) {
             before = rows(v->Versjoner);
             press(Qt::Key_Down);
             press(Qt::Key_G, Qt::AltModifier);
-            return true;
-        },
-        [&] {
-            TJaNeiForm* q = question();
-            if (!q)
-                return false;
-            press(Qt::Key_J, Qt::AltModifier);
-            return true;
-        },
-        [&] {
-            VersionsWindow* v = versionsWindow();
-            if (!v || w.fx.messages.isEmpty())
-                return false;
-            after = rows(v->Versjoner);
-            press(Qt::Key_Escape);
-            return true;
-        },
+        }),
+        answerJa(&asked),
+        inVersions(
+            [&](VersionsWindow* v) {
+                after = rows(v->Versjoner);
+                press(Qt::Key_Escape);
+            },
+            [&](VersionsWindow*) { return !w.fx.messages.isEmpty(); }),
     });
     QTest::keyClick(d.OKBtn, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(script.finished());
@@ -478,8 +461,9 @@ void TestVersionsWindow::noVersionsYet()
     v.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&v));
     QCOMPARE(rows(v.Versjoner), QStringList({"Ingen tidligere versjoner ennå||"}));
-    QCOMPARE(v.LabelMappe->text(), QStringLiteral("Hver gang filen endres, blir innholdet den hadde, tatt vare på i ")
-                                       + w.fx.maker() + QStringLiteral("backup/oppsett/."));
+    QCOMPARE(v.LabelMappe->text(),
+             QStringLiteral("Hver gang filen endres, blir innholdet den hadde, tatt vare på i ") + w.fx.maker()
+                 + QStringLiteral("backup/oppsett/."));
     press(Qt::Key_Down);
     press(Qt::Key_Space);
     QVERIFY(!v.chosen());
