@@ -7,6 +7,11 @@
 //     in turns, by the settings store (hs_reg), by SimpleIni (Debian's
 //     libsimpleini-dev) and by a plain copy (read the whole file, write it
 //     whole: the floor).
+//     Beside it, at the sizes the versions' limit of 20 MiB takes (50 KB and
+//     5 MB): the same save with versions kept (what the save replaces written
+//     to the versions folder first), set against the save without and against
+//     one atomic write of the old content (temporary file, flush, rename),
+//     which is what keeping a version may cost at most.
 //  2. Reads. One million hs_reg::ReadIniString of existing keys of the 5 MB
 //     file, against the same lookups (section, then key) in a plain QHash.
 //  3. Peak memory. Each kind of work once more in a fresh process of its own:
@@ -19,6 +24,7 @@
 
 #include "benchutil.h"
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 
 // Byte strings only: the file is code page 1252, which SimpleIni keeps as it is.
 #define SI_NO_CONVERSION
@@ -26,6 +32,7 @@
 #include <SimpleIni.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QString>
@@ -175,6 +182,38 @@ void storeWork(const std::string& path, const Work& w)
     hs_reg::FreeIniFile();
 }
 
+// The same save with versions kept.
+void storeWorkWithVersions(const std::string& path, const Work& w)
+{
+    hs_reg::StartKeepingVersions();
+    storeWork(path, w);
+    hs_reg::StopKeepingVersions();
+}
+
+// The versions folder emptied, so the next save keeps its version anew (the
+// same content as the newest version is not kept again).
+void emptyVersions()
+{
+    QDir folder(hs_reg::VersionsFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
+// One atomic write of the bytes: a temporary file, flushed, renamed, the
+// folder flushed (as a version is written).
+void atomicWrite(const std::string& folder, const QByteArray& bytes)
+{
+    const std::string temporary = folder + "/atomic.tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()) || ::fsync(fd) != 0
+        || ::close(fd) != 0 || ::rename(temporary.c_str(), (folder + "/atomic.ini").c_str()) != 0)
+        std::exit(4);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0)
+        std::exit(4);
+    ::close(dir);
+}
+
 void simpleIniWork(const std::string& path, const Work& w)
 {
     CSimpleIniA ini(false, false, false);
@@ -316,6 +355,10 @@ int main(int argc, char** argv)
     const std::string root = dir.path().toStdString();
     const std::string source = root + "/source.ini";
     const std::string target = root + "/TOVALDIR.INI";
+    // The maker folder, whose backup/oppsett takes the versions.
+    qputenv("APPDATA", QByteArray::fromStdString(root + "/app"));
+    QDir().mkpath(QString::fromStdString(root + "/app/Tovaldir"));
+    QDir().mkpath(QString::fromStdString(root + "/atomic"));
 
     std::vector<Scale> scales = {{"50 KB", 1'000, 31}, {"5 MB", 100'000, 11}, {"50 MB", 1'000'000, 5}};
     if (small)
@@ -390,6 +433,61 @@ int main(int argc, char** argv)
                     res.vsSimple, res.vsCopy, res.peakStore, res.peakStore / mb, res.peakSimple, res.peakCopy);
         std::fflush(stdout);
         results.push_back(res);
+    }
+
+    // ---- The same save with versions kept ----
+    struct VersionsResult {
+        const Scale* scale;
+        double store, versions, write, vsStore, extraVsWrite;
+    };
+    std::vector<VersionsResult> versionResults;
+    std::printf("\nThe same save with versions kept (what it replaces written to the versions folder first)\n");
+    std::printf("%-6s | %10s %13s %10s | %9s %14s\n", "size", "store ms", "with versions", "1 write ms", "/store",
+                "extra/1 write");
+    for (const Scale& sc : scales) {
+        const QByteArray file = generate(sc.keys);
+        if (file.size() > platform::VersionLimits{}.bytes)
+            continue; // not kept: larger than all versions together may be
+        const Work w = workFor(sc.keys);
+        // A difference of two times scatters more than either: three times the rounds.
+        const int n = 3 * (runs > 0 ? runs : sc.runs);
+        std::vector<double> tStore, tVersions, tWrite, rStore, rExtra;
+        for (int r = 0; r < n; ++r) {
+            double s = 0, v = 0, a = 0;
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((turn + r) % 3) {
+                case 0:
+                    writeFile(target, file);
+                    s = secondsOf([&] { storeWork(target, w); });
+                    break;
+                case 1:
+                    writeFile(target, file);
+                    emptyVersions();
+                    v = secondsOf([&] { storeWorkWithVersions(target, w); });
+                    if (r == 0) {
+                        const QList<platform::Version> kept = hs_reg::VersionsOf(QString::fromStdString(target));
+                        if (kept.size() != 1 || hs_reg::ReadVersion(kept.first()) != file) {
+                            std::fprintf(stderr, "the save did not keep the content it replaced\n");
+                            std::exit(5);
+                        }
+                    }
+                    break;
+                default:
+                    a = secondsOf([&] { atomicWrite(root + "/atomic", file); });
+                    break;
+                }
+            }
+            tStore.push_back(s);
+            tVersions.push_back(v);
+            tWrite.push_back(a);
+            rStore.push_back(v / s);
+            rExtra.push_back((v - s) / a);
+        }
+        const VersionsResult res{&sc, median(tStore), median(tVersions), median(tWrite), median(rStore), median(rExtra)};
+        std::printf("%-6s | %10.2f %13.2f %10.2f | %8.2fx %13.2fx\n", sc.label, res.store * 1e3, res.versions * 1e3,
+                    res.write * 1e3, res.vsStore, res.extraVsWrite);
+        std::fflush(stdout);
+        versionResults.push_back(res);
     }
 
     // Linear growth: the time per MB stays the same from size to size (apart
@@ -498,6 +596,14 @@ int main(int argc, char** argv)
     std::printf("\nFigures (5 MB file unless said otherwise):\n");
     figure("load, change 1,000 keys, save", "SimpleIni, same work", main->vsSimple, 1.0);
     figure("load, change 1,000 keys, save", "read-all + write-all copy", main->vsCopy, 8.0);
+    for (const VersionsResult& v : versionResults) {
+        if (v.scale->keys == 100'000) {
+            std::printf("  %-44s %-30s %6.2fx  (the save without versions)\n", "the same save, versions kept",
+                        "the same save without", v.vsStore);
+            // One write of the version, and the read of the old content it is made of.
+            figure("what keeping the version adds to the save", "one atomic write of the old", v.extraVsWrite, 1.5);
+        }
+    }
     figure("peak memory above the start", "file size", main->peakStore / mainMb, 8.0);
     figure("1,000,000 ReadIniString", "the same lookups in a QHash", readRatio, 3.0);
     if (results.size() == 3) {

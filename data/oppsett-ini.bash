@@ -1,5 +1,6 @@
-# Bash completion of oppsett-ini: its commands and options, and the sections
-# and keys of the settings file it would use (the one --file names, if given).
+# Bash completion of oppsett-ini: its commands and options, the sections and
+# keys of the settings file it would use (the one --file names, if given), and
+# the IDs of the versions kept of it and of the text files beside it.
 
 _oppsett_ini()
 {
@@ -33,7 +34,7 @@ _oppsett_ini()
         return
     fi
     if [[ -z $cmd ]]; then
-        COMPREPLY=($(compgen -W "get set unset remove-section list sections path apply" -- "$cur"))
+        COMPREPLY=($(compgen -W "get set unset remove-section list sections path apply history show diff restore" -- "$cur"))
         return
     fi
 
@@ -53,6 +54,24 @@ _oppsett_ini()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
+            ;;
+        history:0)
+            names=(FIRMA.TXV FIRMA.TXP FIRMA.TXB FIRMA.TXL oppsett.TXT)
+            ;;
+        show:0|diff:0|diff:1|restore:0)
+            # The first column of history, below its heading: the settings
+            # file's versions, and those of a text file whose name fits.
+            local f which
+            for f in "" FIRMA.TXV FIRMA.TXP FIRMA.TXB FIRMA.TXL oppsett.TXT; do
+                which=()
+                if [[ -n $f ]]; then
+                    [[ ${f,,} == "${cur,,}"* || ${cur,,} == "${f,,}"* ]] || continue
+                    which=("$f")
+                fi
+                while read -r line; do
+                    names+=("${line%% *}")
+                done < <("$tool" "${file[@]}" history "${which[@]}" 2>/dev/null | tail -n +2)
+            done
             ;;
         *) return ;;
     esac

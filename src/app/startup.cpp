@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 #include "log/logfile.h"
 #include "platform/gui/cursor.h"
 #include "platform/core/error.h"
@@ -177,6 +178,10 @@ CommandLine RunStartup(const QStringList& arguments)
             platform::ShowMessage(failed ? QStringLiteral("FEIL") : QStringLiteral("ADVARSEL"), text);
         }
     }
+    // From here on, every save that changes the settings file or a text file
+    // keeps what it replaces as a version (the recovery above keeps none).
+    hs_reg::SetVersionMaker(QStringLiteral("dialog"));
+    hs_reg::StartKeepingVersions();
     hs_reg::LoadIniFile();
 
     // The folder resolutions of the stages below each write the settings

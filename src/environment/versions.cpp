@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,8 @@ void StartKeepingVersions()
     state().keeping = true;
 }
 
+void StopKeepingVersions() { state().keeping = false; }
+
 void KeepVersionOf(const QString& path, const QString& replacement)
 {
     if (!state().keeping)
@@ -280,7 +283,7 @@ QByteArray ReadVersion(const platform::Version& version)
     return platform::VersionFolder(folder).read(version);
 }
 
-bool RestoreVersion(const platform::Version& version, const QString& path)
+bool RestoreVersion(const platform::Version& version, const QString& path, platform::LockWait wait)
 {
     const auto refuse = [&](const QString& reason) {
         throw platform::Error(QStringLiteral("Kan ikke gjenopprette %1: %2").arg(path, reason));
@@ -301,8 +304,17 @@ bool RestoreVersion(const platform::Version& version, const QString& path)
     // The folder keys waiting to be written go into the content replaced.
     if (isSettings)
         WriteCollectedNow();
+    std::optional<platform::SharedFileLock> lock;
+    try {
+        lock.emplace(path, wait);
+    } catch (const platform::LockBusy&) {
+        throw platform::LockBusy(
+            QStringLiteral("Kan ikke gjenopprette %1: et annet program lagrer filen akkurat nå; prøv igjen om litt.")
+                .arg(path));
+    } catch (const platform::Error& e) {
+        refuse(e.message());
+    }
     {
-        const platform::SharedFileLock lock(path);
         QByteArray current;
         QString reason;
         const platform::ReadStatus status = platform::ReadSharedFile(path, &current, &reason);
@@ -316,6 +328,7 @@ bool RestoreVersion(const platform::Version& version, const QString& path)
         file.write(bytes);
         file.commit();
     }
+    lock.reset();
     if (isSettings && IniFileLoaded()) {
         FreeIniFile();
         LoadIniFile();

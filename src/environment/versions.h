@@ -4,6 +4,7 @@
 // the versions folder, tagged with who made the change, so that every change
 // can be undone.
 
+#include "platform/core/sharedfile.h"
 #include "platform/core/versionstore.h"
 
 #include <QByteArray>
@@ -56,6 +57,9 @@ void SetVersionLog(std::function<void(const QString&)> log);
 // file with different bytes first keeps the content it replaces as a version.
 // A version that cannot be kept is one log line; the save goes on.
 void StartKeepingVersions();
+// No versions kept from now on (benchmarks set the cost of keeping them
+// against a save without).
+void StopKeepingVersions();
 // The same for a change made without the shared writer (a fetch puts the
 // downloaded file in place by rename): keeps the file's current content,
 // unless `replacement` (the file that will take its place) holds the same
@@ -73,7 +77,9 @@ QByteArray ReadVersion(const platform::Version& version);
 // settings file the store is then loaded anew (SettingsGeneration grows).
 // Nothing is written when the file already holds that content (returns
 // false). Throws platform::Error with a Norwegian text (a protected file, a
-// lock held elsewhere, a failed write); the file is then as it was.
-bool RestoreVersion(const platform::Version& version, const QString& path);
+// lock held elsewhere beyond `wait`: LockBusy, a failed write); the file is
+// then as it was.
+bool RestoreVersion(const platform::Version& version, const QString& path,
+                    platform::LockWait wait = platform::LockWait::Bounded);
 
 } // namespace hs_reg

@@ -1,6 +1,7 @@
 #include "ftp/fetchedfile.h"
 
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 #include "log/logfile.h"
 #include "platform/core/error.h"
 #include "platform/core/paths.h"
@@ -79,6 +80,12 @@ bool PutDownloadInPlace(const QString& path, const QString& temporary, const QSt
             log(QStringLiteral("FTP: ") + e.message());
             return false;
         }
+    }
+    // What the fetched file replaces is kept as a version first (the settings
+    // file and the standard text files only), unless it is the same.
+    {
+        const hs_reg::VersionMaker maker(QStringLiteral("fetch"));
+        hs_reg::KeepVersionOf(path, temporary);
     }
     // Names are only ever changed, never copied: a copy across file systems
     // can end cut. The old backup stays until the fetched file is in place,

@@ -4,6 +4,7 @@
 // program's changes, the atomic or safe in-place save, regular files only.
 
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 #include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/error.h"
@@ -12,6 +13,7 @@
 #include "platform/core/sharedfile.h"
 #include "tool/iniapply.h"
 #include "tool/inioutput.h"
+#include "tool/iniversions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,23 +46,39 @@ Kommandoer:
                               NØKKEL» fjerner en nøkkel; FIL «-» er standard inn)
                               på én gang: én lås, én lagring
 
+Tidligere versjoner (før hver endring tas det innholdet som erstattes vare
+på, i backup/oppsett i Tovaldir-mappen; i Bruker oppsett: Ctrl+Shift+H):
+  history [FIL]               skriv ut versjonene av innstillingsfilen, eller av
+                              tekstfilen FIL (FIRMA.TXV, FIRMA.TXP, FIRMA.TXB,
+                              FIRMA.TXL, oppsett.TXT), nyeste først: ID, TID,
+                              HVEM og ENDRINGER (nøkler eller linjer som er
+                              annerledes nå)
+  show ID                     skriv ut versjonen (i UTF-8; --raw: bytene)
+  diff ID [ID2]               skriv ut det som skiller versjonen fra filen nå
+                              (eller fra versjonen ID2): SEKSJON.NØKKEL: da ->
+                              nå, for en tekstfil linjene med - og +
+  restore ID                  gjenopprett versjonen (det filen har nå, blir
+                              tatt vare på som en egen versjon)
+
 Valg:
   --file STI        bruk denne filen (ellers TOVALDIR.INI i arbeidsmappen, og
                     ellers den i etc-mappen under Tovaldir-mappen)
   --default TEKST   get: skriv ut TEKST når nøkkelen mangler
   --bool            get: les verdien som ja/nei (1 eller 0)
   --int             get: les verdien som et heltall (0 når den ikke er et tall)
-  --raw             skriv ut bytene slik filen lagrer dem (tegnsett Windows-1252)
+  --raw             get, list, show: skriv ut bytene slik filen lagrer dem
+                    (tegnsett Windows-1252)
   --json            list: skriv ut JSON, ett objekt per seksjon
-  --dry-run         apply: skriv ut det som ville endres (SEKSJON.NØKKEL: gammel
-                    -> ny), uten å skrive noe
+  --dry-run         apply, restore: skriv ut det som ville endres
+                    (SEKSJON.NØKKEL: gammel -> ny), uten å skrive noe
   --wait SEKUNDER   vent så lenge på låsen (standard 10)
   --log             skriv det som endres i loggen (oppsett-ini.log i loggmappen)
   --help            vis denne hjelpen
 
 Avslutningskoder:
   0  gjort
-  1  ikke funnet (eller for --dry-run: noe ville endres)
+  1  ikke funnet (en ukjent ID også; for --dry-run: noe ville endres; for
+     diff: noe er forskjellig)
   2  feil bruk
   3  en verdi eller et navn som innstillingsfilen ikke kan lagre
   4  filen kan ikke leses eller skrives
@@ -204,9 +222,14 @@ void save(platform::MemIniFile& store, const QString& path, double seconds)
 
 // The log folder as the file names it (FOLDERS, log_folder), else the maker
 // folder's; never created here.
-void logLines(const platform::MemIniFile& store, const QStringList& lines)
+void logLines(const QString& path, const QStringList& lines)
 {
-    QString folder = store.readString(QStringLiteral("FOLDERS"), QStringLiteral("log_folder"));
+    QString folder;
+    bool found = false;
+    if (platform::MemIniFile::readOne(path, QStringLiteral("FOLDERS"), QStringLiteral("log_folder"), &folder, &found)
+            != platform::ReadStatus::Read
+        || !found)
+        folder.clear();
     if (folder.isEmpty() || !platform::paths::isFolder(folder))
         folder = hs_reg::MakerFolder().isEmpty() ? QString() : hs_reg::MakerFolder() + QStringLiteral("log");
     if (folder.isEmpty() || !platform::paths::isFolder(folder)) {
@@ -244,7 +267,8 @@ int run(const Options& o)
     const QString command = w[0];
     static const QStringList kCommands{
         QStringLiteral("get"),  QStringLiteral("set"),      QStringLiteral("unset"), QStringLiteral("remove-section"),
-        QStringLiteral("list"), QStringLiteral("sections"), QStringLiteral("path"),  QStringLiteral("apply")};
+        QStringLiteral("list"), QStringLiteral("sections"), QStringLiteral("path"),  QStringLiteral("apply"),
+        QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("diff"), QStringLiteral("restore")};
     if (!kCommands.contains(command))
         throw usage(QStringLiteral("Ukjent kommando: %1").arg(command));
     if ((o.asBool || o.asInt || o.hasDefault) && command != QLatin1String("get"))
@@ -255,8 +279,8 @@ int run(const Options& o)
         throw usage(QStringLiteral("--json hører til list."));
     if (o.json && o.raw)
         throw usage(QStringLiteral("--json og --raw kan ikke brukes sammen: JSON er alltid UTF-8."));
-    if (o.dryRun && command != QLatin1String("apply"))
-        throw usage(QStringLiteral("--dry-run hører til apply."));
+    if (o.dryRun && command != QLatin1String("apply") && command != QLatin1String("restore"))
+        throw usage(QStringLiteral("--dry-run hører til apply og restore."));
 
     Output out(o.raw);
     const auto finish = [&](int code) {
@@ -282,10 +306,10 @@ int run(const Options& o)
         needArguments(w, 0, 1, "list [SEKSJON]");
     else if (command == QLatin1String("sections"))
         needArguments(w, 0, 0, "sections");
-    else
+    else if (command == QLatin1String("apply"))
         needArguments(w, 1, 1, "apply FIL");
     // Names and values go into the file in code page 1252, one line each.
-    if (command != QLatin1String("apply")) {
+    if (command != QLatin1String("apply") && !IsVersionCommand(command)) {
         if (w.size() > 1)
             CheckText(w[1], QStringLiteral("Seksjonsnavnet"), hs_reg::kMaxSection);
         if (w.size() > 2)
@@ -313,6 +337,25 @@ int run(const Options& o)
     }
 
     const QString path = settingsPath(o);
+    // What a write replaces is kept as a version first; a version that
+    // cannot be kept is said here, and the write goes on.
+    QStringList versionLines;
+    hs_reg::SetSettingsPath(path);
+    hs_reg::SetVersionedFiles(VersionedFilesBeside(path));
+    hs_reg::SetVersionMaker(QStringLiteral("ini"));
+    hs_reg::SetVersionLog([&versionLines](const QString& line) {
+        if (line.startsWith(QLatin1String("FEIL: ")))
+            Complain(line);
+        versionLines.append(line);
+    });
+    hs_reg::StartKeepingVersions();
+    if (IsVersionCommand(command)) {
+        QStringList logged;
+        const int code = RunVersionCommand(w, VersionOptions{o.raw, o.dryRun, o.wait}, out, &logged);
+        if (o.log && !(logged + versionLines).isEmpty())
+            logLines(path, logged + versionLines);
+        return finish(code);
+    }
     if (command == QLatin1String("get")) {
         // One value: read straight from the bytes, as a load would find it.
         QString reason;
@@ -400,7 +443,7 @@ int run(const Options& o)
     }
     save(store, path, o.wait);
     if (o.log)
-        logLines(store, logged);
+        logLines(path, logged + versionLines);
     return finish(kDone);
 }
 

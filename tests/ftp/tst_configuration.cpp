@@ -11,6 +11,7 @@
 #include "ftp/transferwindow.h"
 
 #include "environment/hs_reg.h"
+#include "environment/versions.h"
 #include "log/logfile.h"
 #include "platform/core/cp1252.h"
 #include "support/environment.h"
@@ -54,6 +55,7 @@ private slots:
     void userNameThatIsNoFileName_data();
     void userNameThatIsNoFileName();
     void fetchOnFirstUseWritesTheDefaultsFirst();
+    void fetchKeepsWhatItReplaces();
     void fetchIntoTheSystemsFolder_data();
     void fetchIntoTheSystemsFolder();
     void fetchBesideTheSystemsFolderAsksNothing();
@@ -230,6 +232,39 @@ void TestConfiguration::fetchOnFirstUseWritesTheDefaultsFirst()
     QVERIFY(backup.contains("[SERVER-SETTING-FTP]\r\nname=Tovaldir FTP-server\r\nserver=127.0.0.1\r\n"));
     QCOMPARE(Fixture::readFile(w.ini), QByteArray("[STANDARD]\r\nfra=server\r\n"));
     QCOMPARE(hs_reg::ReadIniString(QStringLiteral("fra")), QStringLiteral("server"));
+}
+
+// A fetch keeps the settings file it replaces as a version "fetch" (the
+// backup TOVALDIR.old stays as ever); a fetch of the same bytes keeps none,
+// and the user's file and the hosts files get none.
+void TestConfiguration::fetchKeepsWhatItReplaces()
+{
+    World w;
+    HostsFiles hosts(w);
+    QDir().mkpath(w.maker());
+    QVERIFY(w.start());
+    w.useServer();
+    hs_reg::StartKeepingVersions();
+    hs_reg::SetUserOption(QStringLiteral("kari"));
+    const QByteArray before = Fixture::readFile(w.ini);
+    const QByteArray fetched = "[STANDARD]\r\nfra=server\r\n[SERVER-SETTING-FTP]\r\n" + w.serverKeys();
+    w.writeFile(w.onServer(QStringLiteral("TOVALDIR.INI")), fetched);
+    w.writeFile(w.local(QStringLiteral("KARI.INI")), "[STANDARD]\r\nbruker=her\r\n");
+    w.writeFile(w.onServer(QStringLiteral("KARI.INI")), "[STANDARD]\r\nbruker=server\r\n");
+    w.writeFile(w.onServer(QStringLiteral("hosts")), "10.9.9.9 fetched\n");
+
+    for (int round = 0; round < 2; ++round) {
+        ftpunit::FetchConfiguration(true, true);
+        QCOMPARE(Fixture::readFile(w.ini), fetched);
+        const QList<platform::Version> versions = hs_reg::VersionsOf(w.ini);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions.first().who, QStringLiteral("fetch"));
+        QCOMPARE(hs_reg::ReadVersion(versions.first()), before);
+        QCOMPARE(Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old"))), round == 0 ? before : fetched);
+    }
+    QCOMPARE(QDir(hs_reg::VersionsFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{hs_reg::VersionsOf(w.ini).first().id});
+    QCOMPARE(w.log().filter(QStringLiteral("FEIL")), QStringList{});
 }
 
 // clang-format off

@@ -7,6 +7,13 @@ script=$1 tool=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf '; kommentar\r\n[STANDARD]\r\nFirma_Navn=x\r\nFirma_Telefon=1\r\nLogToFile=1\r\n[Min seksjon]\r\nk.1=a=b\r\n' >"$dir/T.INI"
+# Versions kept of it and of a text file beside it, in a maker folder of its own.
+export APPDATA=$dir/app
+versions=$APPDATA/Tovaldir/backup/oppsett
+mkdir -p "$versions" && chmod 700 "$versions"
+printf '[STANDARD]\r\n' >"$versions/T.INI.20261224T120000Z.dialog"
+printf '[STANDARD]\r\nk=1\r\n' >"$versions/T.INI.20261225T120000Z.fetch"
+printf 'Tekst' >"$versions/FIRMA.TXV.20261225T120000Z.dialog"
 source "$script"
 status=0
 # expect "<wanted, | after each>" words...
@@ -24,7 +31,7 @@ expect() {
         status=1
     fi
 }
-expect "remove-section|" re
+expect "remove-section|restore|" re
 expect "get|" ge
 expect "--dry-run|" apply --dr
 expect "STANDARD|Min seksjon|" --file "$dir/T.INI" get ""
@@ -34,5 +41,10 @@ expect "Firma_Navn|Firma_Telefon|" --file="$dir/T.INI" --bool get STANDARD Fi
 expect "k.1|" --file "$dir/T.INI" set "Min seksjon" ""
 expect "" --file "$dir/T.INI" get STANDARD Firma_Navn ""
 expect "" --file "$dir/mangler.ini" get ""
+expect "history|" hi
+expect "FIRMA.TXV|FIRMA.TXP|FIRMA.TXB|FIRMA.TXL|" --file "$dir/T.INI" history F
+expect "T.INI.20261225T120000Z.fetch|T.INI.20261224T120000Z.dialog|FIRMA.TXV.20261225T120000Z.dialog|" --file "$dir/T.INI" show ""
+expect "T.INI.20261225T120000Z.fetch|T.INI.20261224T120000Z.dialog|" --file "$dir/T.INI" restore --dry-run T.
+expect "FIRMA.TXV.20261225T120000Z.dialog|" --file "$dir/T.INI" diff T.INI.20261224T120000Z.dialog fi
 [[ $status == 0 ]] && echo "completion checked"
 exit $status

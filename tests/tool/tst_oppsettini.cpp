@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +33,10 @@ struct Run {
 Run runTool(const QStringList& arguments, const QByteArray& input = {})
 {
     QProcess p;
+    // Times as the versions' list prints them, whatever the machine's zone.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(OPPSETT_INI_EXE), arguments);
     if (!p.waitForStarted())
         return {};
@@ -62,6 +69,10 @@ private slots:
     void waitsForTheLockAndGivesUp();
     void twoApplyAtOnce();
     void findsTheFileAsStartupDoes();
+    void writesKeepVersions_data();
+    void writesKeepVersions();
+    void versionCommands_data();
+    void versionCommands();
 };
 
 // clang-format off
@@ -162,6 +173,8 @@ void TestOppsettIni::commands()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, after);
     testsupport::Fixture fx;
+    // The suite's folder, where the versions of what a write replaces go.
+    QVERIFY(QDir().mkpath(fx.maker()));
     const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
     if (file != "-")
         fx.writeFile(path, file);
@@ -363,6 +376,162 @@ void TestOppsettIni::findsTheFileAsStartupDoes()
     QCOMPARE(run.out, QByteArray("her\n"));
     QCOMPARE(runTool({QStringLiteral("path")}).out,
              QFile::encodeName(QDir::current().filePath(QStringLiteral("TOVALDIR.INI\n"))));
+}
+
+// clang-format off
+void TestOppsettIni::writesKeepVersions_data()
+{
+    QTest::addColumn<QStringList>("arguments");   // after --file TOVALDIR.INI
+    QTest::addColumn<bool>("kept");               // the file before is kept as a version "ini"
+    using L = QStringList;
+    QTest::newRow("set") << L{"set", "FTP", "Port", "2121"} << true;
+    QTest::newRow("unset") << L{"unset", "STANDARD", "Ja"} << true;
+    QTest::newRow("remove-section") << L{"remove-section", "FTP"} << true;
+    QTest::newRow("apply") << L{"apply", "w.ini"} << true;
+    QTest::newRow("set: the value it holds") << L{"set", "FTP", "Port", "21"} << false;
+    QTest::newRow("apply --dry-run") << L{"apply", "--dry-run", "w.ini"} << false;
+    QTest::newRow("apply: nothing to change") << L{"apply", "same.ini"} << false;
+    QTest::newRow("get") << L{"get", "FTP", "Port"} << false;
+    QTest::newRow("set: no folder for versions") << L{"set", "FTP", "Port", "2121"} << false;
+}
+// clang-format on
+
+// Every write that changes the file keeps what it replaces, tagged "ini";
+// where no version can be kept, the write is done and stderr says why.
+void TestOppsettIni::writesKeepVersions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, kept);
+    testsupport::Fixture fx;
+    const bool noFolder = QString::fromLatin1(QTest::currentDataTag()).contains(u"no folder");
+    if (!noFolder)
+        QVERIFY(QDir().mkpath(fx.maker()));
+    const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
+    fx.writeFile(path, kStandard);
+    fx.writeFile(QDir::current().filePath(QStringLiteral("w.ini")), "[FTP]\nPort=22\n");
+    fx.writeFile(QDir::current().filePath(QStringLiteral("same.ini")), "[FTP]\nPort=21\n");
+    const Run run = runTool(QStringList{QStringLiteral("--file"), path} + arguments);
+    const QString folder = fx.maker() + QStringLiteral("backup/oppsett/");
+    const QStringList versions = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (noFolder) {
+        QCOMPARE(run.code, 0);
+        QVERIFY(fx.readFile(path).contains("Port=2121"));
+        QVERIFY2(run.err.startsWith("oppsett-ini: FEIL: Kan ikke ta vare p\xC3\xA5 den forrige versjonen av TOVALDIR.INI"),
+                 run.err.constData());
+        QVERIFY(!QFileInfo::exists(fx.maker()));
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    if (!kept) {
+        QCOMPARE(versions, QStringList{});
+        return;
+    }
+    QCOMPARE(run.code, 0);
+    QCOMPARE(versions.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^TOVALDIR\\.INI\\.\\d{8}T\\d{6}Z\\.ini$")).match(versions[0]).hasMatch(),
+             qPrintable(versions[0]));
+    QCOMPARE(fx.readFile(folder + versions[0]), kStandard);
+    QCOMPARE(QFileInfo(folder + versions[0]).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+namespace {
+
+// The versions planted for the commands below: of the settings file (the
+// newest first in time order below) and of one text file.
+const QByteArray kNow("[STANDARD]\r\nFirma_Navn=Per\r\nTlf=1\r\nNy=x\r\n");
+const QByteArray kOld("[STANDARD]\r\nFirma_Navn=Bj\xF8rn\r\nTlf=2\r\n");
+const QByteArray kFetched("[STANDARD]\r\nFirma_Navn=Kari\r\nTlf=1\r\n");
+const QString kOldId = QStringLiteral("TOVALDIR.INI.20261224T120000Z.dialog");
+const QString kFetchedId = QStringLiteral("TOVALDIR.INI.20261225T120000Z.fetch");
+const QString kTextId = QStringLiteral("FIRMA.TXV.20261225T120000Z-2.dialog");
+
+} // namespace
+
+// clang-format off
+void TestOppsettIni::versionCommands_data()
+{
+    QTest::addColumn<QString>("situation");      // "", "read-only", "locked"
+    QTest::addColumn<QStringList>("arguments"); // after --file TOVALDIR.INI
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("after");      // TOVALDIR.INI after ("=": as before)
+    using L = QStringList;
+    const QByteArray same("=");
+    QTest::newRow("history") << "" << L{"history"} << 0
+        << QByteArray("ID                                    TID                  HVEM    ENDRINGER\n"
+                      "TOVALDIR.INI.20261225T120000Z.fetch   2026-12-25 12:00:00  fetch   2\n"
+                      "TOVALDIR.INI.20261224T120000Z.dialog  2026-12-24 12:00:00  dialog  3\n") << same;
+    QTest::newRow("history of a text file") << "" << L{"history", "firma.txv"} << 0
+        << QByteArray("ID                                   TID                  HVEM    ENDRINGER\n"
+                      "FIRMA.TXV.20261225T120000Z-2.dialog  2026-12-25 12:00:00  dialog  2\n") << same;
+    QTest::newRow("history: none kept") << "" << L{"history", "FIRMA.TXB"} << 1 << QByteArray() << same;
+    QTest::newRow("history: not a file of versions") << "" << L{"history", "hosts"} << 2 << QByteArray() << same;
+    QTest::newRow("show") << "" << L{"show", kOldId} << 0 << QByteArray("[STANDARD]\r\nFirma_Navn=Bj\xC3\xB8rn\r\nTlf=2\r\n") << same;
+    QTest::newRow("show --raw") << "" << L{"--raw", "show", kOldId} << 0 << kOld << same;
+    QTest::newRow("show: an unknown ID") << "" << L{"show", "TOVALDIR.INI.20261201T120000Z.dialog"} << 1 << QByteArray() << same;
+    QTest::newRow("show: no ID at all") << "" << L{"show", "../TOVALDIR.INI"} << 1 << QByteArray() << same;
+    QTest::newRow("diff") << "" << L{"diff", kOldId} << 1
+        << QByteArray("STANDARD.Firma_Navn: Bj\xC3\xB8rn -> Per\nSTANDARD.Tlf: 2 -> 1\nSTANDARD.Ny: (mangler) -> x\n") << same;
+    QTest::newRow("diff of two versions") << "" << L{"diff", kOldId, kFetchedId} << 1
+        << QByteArray("STANDARD.Firma_Navn: Bj\xC3\xB8rn -> Kari\nSTANDARD.Tlf: 2 -> 1\n") << same;
+    QTest::newRow("diff of the same") << "" << L{"diff", kFetchedId, kFetchedId} << 0 << QByteArray() << same;
+    QTest::newRow("diff of a text file") << "" << L{"diff", kTextId} << 1 << QByteArray("-Linje 2\n+Linje 3\n") << same;
+    QTest::newRow("diff of two files") << "" << L{"diff", kTextId, kOldId} << 2 << QByteArray() << same;
+    QTest::newRow("restore --dry-run") << "" << L{"restore", "--dry-run", kFetchedId} << 1
+        << QByteArray("STANDARD.Firma_Navn: Per -> Kari\nSTANDARD.Ny: x -> (mangler)\n") << same;
+    QTest::newRow("restore") << "" << L{"restore", kOldId} << 0 << QByteArray() << kOld;
+    QTest::newRow("restore: an unknown ID") << "" << L{"restore", "FIRMA.TXV.20261201T120000Z.dialog"} << 1 << QByteArray() << same;
+    QTest::newRow("restore: a read-only file") << "read-only" << L{"restore", kOldId} << 4 << QByteArray() << same;
+    QTest::newRow("restore: the lock held") << "locked" << L{"--wait", "0", "restore", kOldId} << 5 << QByteArray() << same;
+    QTest::newRow("restore without an ID") << "" << L{"restore"} << 2 << QByteArray() << same;
+    QTest::newRow("--dry-run outside apply and restore") << "" << L{"--dry-run", "show", kOldId} << 2 << QByteArray() << same;
+}
+// clang-format on
+
+// history, show, diff and restore against versions planted in the suite's
+// versions folder: what they print, their exit codes, and what a restore
+// writes (the content it replaces kept as a version "restore").
+void TestOppsettIni::versionCommands()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, after);
+    testsupport::Fixture fx;
+    const QString folder = fx.maker() + QStringLiteral("backup/oppsett/");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    fx.writeFile(folder + kOldId, kOld);
+    fx.writeFile(folder + kFetchedId, kFetched);
+    fx.writeFile(folder + kTextId, "Linje 1\r\nLinje 2");
+    const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
+    fx.writeFile(path, kNow);
+    fx.writeFile(fx.path(QStringLiteral("FIRMA.TXV")), "Linje 1\r\nLinje 3");
+    if (situation == u"read-only")
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    std::optional<platform::SharedFileLock> held;
+    if (situation == u"locked")
+        held.emplace(path, platform::LockWait::None);
+
+    const Run run = runTool(QStringList{QStringLiteral("--file"), path} + arguments);
+    QCOMPARE(run.code, code);
+    QCOMPARE(run.out, out);
+    if (code >= 2 || (code == 1 && run.out.isEmpty()))
+        QVERIFY2(!run.err.isEmpty(), "no message");
+    else
+        QCOMPARE(run.err, QByteArray());
+    QCOMPARE(fx.readFile(path), after == "=" ? kNow : after);
+    QStringList versions = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (after != "=") {
+        // The restore's own version holds what it replaced.
+        const QStringList restored = versions.filter(QRegularExpression(QStringLiteral("\\.restore$")));
+        QCOMPARE(restored.size(), 1);
+        QCOMPARE(fx.readFile(folder + restored[0]), kNow);
+        versions.removeAll(restored[0]);
+    }
+    QCOMPARE(versions, (QStringList{kTextId, kOldId, kFetchedId}));
 }
 
 QTEST_GUILESS_MAIN(TestOppsettIni)

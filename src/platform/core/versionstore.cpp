@@ -79,7 +79,12 @@ std::optional<Entry> parse(const QString& id)
     return e;
 }
 
-// The folder, open for the length of one operation.
+// Why the folder cannot be used; the operation says what it was for.
+struct Refused {
+    QString reason;
+};
+
+// The folder, open for the length of one operation. Throws Refused.
 class OpenFolder {
 public:
     OpenFolder() = default;
@@ -102,9 +107,12 @@ private:
     int fd_ = -1;
 };
 
-void OpenFolder::refuse(const QString& reason) const
+void OpenFolder::refuse(const QString& reason) const { throw Refused{reason}; }
+
+// What a list, find or read says when the folder is refused.
+[[noreturn]] void folderRefused(const QString& folder, const Refused& r)
 {
-    throw Error(QStringLiteral("Kan ikke bruke mappen for versjoner %1: %2").arg(folder_, reason));
+    throw Error(QStringLiteral("Kan ikke bruke mappen for versjoner %1: %2").arg(folder, r.reason));
 }
 
 void OpenFolder::open(const QString& folder, bool create)
@@ -121,8 +129,13 @@ void OpenFolder::open(const QString& folder, bool create)
 
     int parentFd = openRetrying(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0 && errno == ENOENT && create) {
-        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
-            refuse(SystemReason(errno));
+        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST) {
+            if (errno != ENOENT)
+                refuse(SystemReason(errno));
+            const qsizetype above = parent.lastIndexOf('/');
+            refuse(QStringLiteral("mappen %1 finnes ikke")
+                       .arg(QFile::decodeName(above <= 0 ? QByteArray("/") : parent.left(above))));
+        }
         parentFd = openRetrying(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (parentFd < 0) {
@@ -262,16 +275,29 @@ VersionFolder::KeepResult VersionFolder::keep(const QString& fileName, QByteArra
         throw Error(QStringLiteral("Kan ikke ta vare på den forrige versjonen av %1 i %2: %3")
                         .arg(fileName, folder_, reason));
     };
+    const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
     if (fileName.isEmpty() || fileName.contains(u'/') || !QRegularExpression(QStringLiteral("^[a-z]{1,16}$"))
                                                               .match(who)
                                                               .hasMatch())
         fail(QStringLiteral("navnet eller merket «%1» kan ikke brukes").arg(who));
-    const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
     if (!keepNone && qint64(content.size()) > limits.bytes)
         fail(QStringLiteral("den er på %1 byte, mer enn grensen for alle versjoner til sammen (%2 byte)")
                  .arg(content.size())
                  .arg(limits.bytes));
 
+    try {
+        return keepIn(fileName, content, who, limits, nowUtc);
+    } catch (const Refused& r) {
+        fail(r.reason);
+    }
+    return {};
+}
+
+VersionFolder::KeepResult VersionFolder::keepIn(const QString& fileName, QByteArrayView content, const QString& who,
+                                                const VersionLimits& limits, const QDateTime& nowUtc)
+{
+    const auto fail = [&](const QString& reason) { throw Refused{reason}; };
+    const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
     OpenFolder dir;
     dir.open(folder_, true);
     std::vector<Entry> all = dir.entries();
@@ -285,6 +311,8 @@ VersionFolder::KeepResult VersionFolder::keep(const QString& fileName, QByteArra
             same = readEntry(dir.fd(), newest->version.id, folder_) == content;
         } catch (const Error&) {
             same = false; // one that cannot be read is no reason not to keep this one
+        } catch (const Refused&) {
+            same = false;
         }
     }
 
@@ -382,14 +410,18 @@ VersionFolder::KeepResult VersionFolder::keep(const QString& fileName, QByteArra
 
 QList<Version> VersionFolder::list(const QString& fileName) const
 {
-    OpenFolder dir;
-    dir.open(folder_, false);
     QList<Version> out;
-    if (!dir.isOpen())
-        return out;
-    for (const Entry& e : dir.entries()) {
-        if (e.version.fileName == fileName)
-            out.append(e.version);
+    try {
+        OpenFolder dir;
+        dir.open(folder_, false);
+        if (!dir.isOpen())
+            return out;
+        for (const Entry& e : dir.entries()) {
+            if (e.version.fileName == fileName)
+                out.append(e.version);
+        }
+    } catch (const Refused& r) {
+        folderRefused(folder_, r);
     }
     return out;
 }
@@ -399,15 +431,19 @@ std::optional<Version> VersionFolder::find(const QString& id) const
     std::optional<Entry> entry = parse(id);
     if (!entry)
         return std::nullopt;
-    OpenFolder dir;
-    dir.open(folder_, false);
-    if (!dir.isOpen())
-        return std::nullopt;
-    struct stat st;
-    if (::fstatat(dir.fd(), QFile::encodeName(id).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    entry->version.size = qint64(st.st_size);
+    try {
+        OpenFolder dir;
+        dir.open(folder_, false);
+        if (!dir.isOpen())
+            return std::nullopt;
+        struct stat st;
+        if (::fstatat(dir.fd(), QFile::encodeName(id).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        entry->version.size = qint64(st.st_size);
+    } catch (const Refused& r) {
+        folderRefused(folder_, r);
+    }
     return entry->version;
 }
 
@@ -415,11 +451,15 @@ QByteArray VersionFolder::read(const Version& version) const
 {
     if (!parse(version.id))
         throw Error(QStringLiteral("«%1» er ikke navnet på en versjon.").arg(version.id));
-    OpenFolder dir;
-    dir.open(folder_, false);
-    if (!dir.isOpen())
-        throw Error(QStringLiteral("Kan ikke lese versjonen %1: mappen %2 finnes ikke").arg(version.id, folder_));
-    return readEntry(dir.fd(), version.id, folder_);
+    try {
+        OpenFolder dir;
+        dir.open(folder_, false);
+        if (!dir.isOpen())
+            throw Error(QStringLiteral("Kan ikke lese versjonen %1: mappen %2 finnes ikke").arg(version.id, folder_));
+        return readEntry(dir.fd(), version.id, folder_);
+    } catch (const Refused& r) {
+        folderRefused(folder_, r);
+    }
 }
 
 QList<KeyDifference> IniDifferences(const QByteArray& then, const QByteArray& now)

@@ -62,6 +62,8 @@ public:
     QString folder() const { return folder_; }
 
 private:
+    KeepResult keepIn(const QString& fileName, QByteArrayView content, const QString& who,
+                      const VersionLimits& limits, const QDateTime& nowUtc);
     QString folder_;
 };
 
