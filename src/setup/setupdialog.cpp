@@ -59,18 +59,6 @@ public:
     }
 };
 
-// Marks the dialog busy for the length of one piece of work.
-class Busy {
-public:
-    explicit Busy(int& count) : count_(count) { ++count_; }
-    ~Busy() { --count_; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    int& count_;
-};
-
 bool hasDigit(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
@@ -123,6 +111,7 @@ TOppsettDialog::TOppsettDialog(QWidget* parent, Pages pages)
     connect(BitBtn1, &QPushButton::clicked, this, &TOppsettDialog::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TOppsettDialog::BitBtn3Click);
     connect(&watch_, &platform::FileWatch::changed, this, [this] { platform::Guarded([&] { filesChangedOnDisk(); }); });
+    watchVersionsKey();
     FontDialog1.font = platform::FormFont(QStringLiteral("MS Sans Serif"), 11);
     FontDialog1.options.effects = true;
     FontDialog1.options.sizeChoice = false;
@@ -297,10 +286,7 @@ void TOppsettDialog::Skriv()
 {
     completePages();
     const Busy busy(busy_);
-    // What is still being typed counts: an open grid cell, a spin edit's text.
-    platform::CommitOpenEditor(databaser()->ui->Grid);
-    for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
-        spin->interpretText();
+    commitTyping();
     // An untouched control writes what the store holds now; its write is weak.
     bringUpToDate(binding::Files::None);
     std::vector<const binding::Binding*> touched;
@@ -312,6 +298,13 @@ void TOppsettDialog::Skriv()
     bringUpToDate(binding::Files::AfterSave);
     for (const binding::Binding* b : touched)
         binding::Remember(*b);
+}
+
+void TOppsettDialog::commitTyping()
+{
+    platform::CommitOpenEditor(databaser()->ui->Grid);
+    for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
+        spin->interpretText();
 }
 
 void TOppsettDialog::bringUpToDate(binding::Files files)

@@ -92,6 +92,11 @@ public:
     // or free space), or Ctrl+Shift+F on the System tab, opens the FTP server
     // settings dialog again.
     void GroupBoxKonfigurasjonDblClick();
+    // Ctrl+Shift+H on any page: the window "Tidligere versjoner" of the
+    // settings file, or on the Tekster page of the text file of the text page
+    // in front. A restore there loads the dialog anew from the file: every
+    // key's control for the settings file, the one memo for a text file.
+    void ShowVersions();
 
     void StandardSkriverClick();
     void StandardBrevClick();
@@ -127,6 +132,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks the dialog busy for the length of one piece of work.
+    class Busy {
+    public:
+        explicit Busy(int& count) : count_(count) { ++count_; }
+        ~Busy() { --count_; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        int& count_;
+    };
+
     void buildFirstPage();
     void buildOtherPages();
     void keepButtonsLastInTabOrder();
@@ -147,6 +164,14 @@ private:
     // have changed (as binding::Refresh takes `files`).
     void bringUpToDate(binding::Files files);
     void showUpdatedNotice();
+
+    // What is still being typed counts: an open grid cell, a spin edit's text.
+    void commitTyping();
+    void watchVersionsKey();
+    // Whether a control of the rows `which` takes shows what the user changed
+    // since it was loaded; and those rows loaded again.
+    bool touched(const std::function<bool(const binding::Binding&)>& which) const;
+    void loadAgain(const std::function<bool(const binding::Binding&)>& which);
 
     void pickFolderInto(QLineEdit* edit);
     void useConfigServerFields();

@@ -11,6 +11,9 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/translations.h"
 #include "platform/gui/ui.h"
+#include "platform/core/versionstore.h"
+#include "environment/versions.h"
+#include "setup/versionswindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -118,6 +121,8 @@ private slots:
     void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void everyWindowNamesItsInputs();
     void questionIsAnnounced();
+    void versionsWindow_data();
+    void versionsWindow();
     void keyboardWalk();
     void accelerators_data();
     void accelerators();
@@ -215,6 +220,89 @@ void TestAccess::questionIsAnnounced()
     QCOMPARE(name, text);
     // Said once: the question is not also the window's description.
     QCOMPARE(description, QString());
+}
+
+// clang-format off
+void TestAccess::versionsWindow_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<bool>("kept");      // one version kept, or none yet
+    QTest::addColumn<QStringList>("tab"); // the focus from the list on, by Tab
+    QTest::newRow("settings file") << true << true
+        << QStringList{"Forskjeller", "Gjenopprett", "Lukk", "Versjoner"};
+    QTest::newRow("text file") << false << true
+        << QStringList{"TekstVersjon", "TekstNaa", "Gjenopprett", "Lukk", "Versjoner"};
+    QTest::newRow("none yet: nothing to restore") << true << false
+        << QStringList{"Forskjeller", "Lukk", "Versjoner"};
+}
+// clang-format on
+
+// The window "Tidligere versjoner": its inputs named, the list and the table
+// of differences read as tables with their columns, the list's one row when
+// there are no versions, and Tab through the window and round again.
+void TestAccess::versionsWindow()
+{
+    QFETCH(bool, settings);
+    QFETCH(bool, kept);
+    QFETCH(QStringList, tab);
+    World w(setuptest::settings({"Firma_Navn=Nytt AS"}));
+    const QString file = settings ? w.ini : w.fx.path("work/FIRMA.TXV");
+    const QString name = settings ? QStringLiteral("TOVALDIR.INI") : QStringLiteral("FIRMA.TXV");
+    if (kept) {
+        QDir().mkpath(hs_reg::VersionsFolder());
+        platform::VersionFolder(hs_reg::VersionsFolder())
+            .keep(name, setuptest::settings({"Firma_Navn=Gammelt AS"}), QStringLiteral("dialog"), {});
+    }
+    VersionsWindow v(file, settings ? VersionsWindow::Kind::Settings : VersionsWindow::Kind::Text);
+    v.show();
+    v.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v));
+    QCOMPARE(accessibleName(&v), QStringLiteral("Tidligere versjoner"));
+    checkNames(&v);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(accessibleName(v.Versjoner), QStringLiteral("Versjoner av ") + name);
+    QCOMPARE(accessibleName(v.Forskjeller), QStringLiteral("Forskjeller fra filen nå"));
+    QCOMPARE(accessibleName(v.TekstVersjon), QStringLiteral("Teksten i versjonen"));
+    QCOMPARE(accessibleName(v.TekstNaa), QStringLiteral("Teksten nå"));
+    QCOMPARE(accessibleName(v.Gjenopprett), QStringLiteral("Gjenopprett"));
+    QCOMPARE(accessibleName(v.Lukk), QStringLiteral("Lukk"));
+    QAccessibleTableInterface* list = QAccessible::queryAccessibleInterface(v.Versjoner)->tableInterface();
+    QVERIFY(list);
+    QCOMPARE(list->columnCount(), 3);
+    QCOMPARE(list->columnDescription(0), QStringLiteral("Tidspunkt"));
+    QCOMPARE(list->columnDescription(1), QStringLiteral("Laget av"));
+    QCOMPARE(list->columnDescription(2), settings ? QStringLiteral("Ulike nøkler") : QStringLiteral("Ulike linjer"));
+    QCOMPARE(list->rowCount(), 1);
+    if (kept) {
+        QCOMPARE(list->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Bruker oppsett"));
+        QCOMPARE(accessibleText(v.Versjoner, QAccessible::Description),
+                 QStringLiteral("Versjonene ligger i ") + hs_reg::VersionsFolder() + u'.');
+    } else {
+        QCOMPARE(list->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Ingen tidligere versjoner ennå"));
+        QVERIFY(accessibleText(v.Versjoner, QAccessible::Description).contains(hs_reg::VersionsFolder()));
+    }
+    if (settings) {
+        QAccessibleTableInterface* keys = QAccessible::queryAccessibleInterface(v.Forskjeller)->tableInterface();
+        QVERIFY(keys);
+        QStringList columns;
+        for (int c = 0; c < keys->columnCount(); ++c)
+            columns << keys->columnDescription(c);
+        QCOMPARE(columns, QStringList({"Seksjon", "Nøkkel", "Verdi i versjonen", "Verdi nå"}));
+    }
+
+    // The list has the focus; Down chooses the newest.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.Versjoner));
+    QTest::keyClick(v.Versjoner, Qt::Key_Down);
+    QCOMPARE(v.Gjenopprett->isEnabled(), kept);
+    QStringList reached;
+    for (int press = 0; press < tab.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(reached, tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!v.isVisible());
 }
 
 // Tab from the first control of each page reaches every control of the page

@@ -9,24 +9,46 @@ void TeksterPage::bind(binding::Schema& schema)
     // The program's own text file and the four standard text files of the
     // settings folder. Only an unreadable program text file is reported; the
     // save writes FIRMA.TXP before FIRMA.TXV.
-    auto inSettingsFolder = [](const char* name) {
-        return [name] { return hs_reg::SettingsFolder() + QLatin1String(name); };
-    };
+    auto file = [this](const QPlainTextEdit* memo) { return [this, memo] { return fileOf(memo); }; };
     const Place load{13};
     const Place save{15};
     const Place afterTxp{15, 1};
     // clang-format off
     schema.insert(schema.end(), {
-        {textFile(ui->Memo, hs_reg::ProgramTextPath,
+        {textFile(ui->Memo, file(ui->Memo),
                   [] {
                       platform::ShowMessage(QStringLiteral("Feil"),
                                             QStringLiteral("Feil under åpning av filen med standardtekster."));
                   }),
          load, save},
-        {textFile(ui->SdtTekst, inSettingsFolder("FIRMA.TXV")), load, afterTxp},
-        {textFile(ui->StdTekst2, inSettingsFolder("FIRMA.TXP")), load, save},
-        {textFile(ui->Bransjetekst, inSettingsFolder("FIRMA.TXB")), load, afterTxp},
-        {textFile(ui->Leveringstekst, inSettingsFolder("FIRMA.TXL")), load, afterTxp},
+        {textFile(ui->SdtTekst, file(ui->SdtTekst)), load, afterTxp},
+        {textFile(ui->StdTekst2, file(ui->StdTekst2)), load, save},
+        {textFile(ui->Bransjetekst, file(ui->Bransjetekst)), load, afterTxp},
+        {textFile(ui->Leveringstekst, file(ui->Leveringstekst)), load, afterTxp},
     });
     // clang-format on
+}
+
+QPlainTextEdit* TeksterPage::memoShown() const
+{
+    QWidget* page = ui->PageControl2->currentWidget();
+    return page ? page->findChild<QPlainTextEdit*>() : nullptr;
+}
+
+QString TeksterPage::fileOf(const QPlainTextEdit* memo) const
+{
+    if (!memo)
+        return {};
+    if (memo == ui->Memo)
+        return hs_reg::ProgramTextPath();
+    const QString folder = hs_reg::SettingsFolder();
+    if (memo == ui->SdtTekst)
+        return folder + QStringLiteral("FIRMA.TXV");
+    if (memo == ui->StdTekst2)
+        return folder + QStringLiteral("FIRMA.TXP");
+    if (memo == ui->Bransjetekst)
+        return folder + QStringLiteral("FIRMA.TXB");
+    if (memo == ui->Leveringstekst)
+        return folder + QStringLiteral("FIRMA.TXL");
+    return {};
 }

@@ -11,4 +11,9 @@ public:
     using FormPage::FormPage;
 
     void bind(binding::Schema& schema) override;
+
+    // The memo of the text page in front, and the file each memo is bound to
+    // (an empty path for a control that is none of the five memos).
+    QPlainTextEdit* memoShown() const;
+    QString fileOf(const QPlainTextEdit* memo) const;
 };
