@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,7 @@ private slots:
     void refusedFolders_data();
     void refusedFolders();
     void plantedLinkAtAVersionName();
+    void staleTemporariesGo();
     void iniDifferences_data();
     void iniDifferences();
     void lineDifferences_data();
@@ -111,6 +115,43 @@ void TestVersionStore::keepsNewVersions()
     QVERIFY(!store.find(QStringLiteral("../TOVALDIR.INI.20261225T143000Z.dialog")));
     // No temporary file is left.
     QCOMPARE(namesIn(folder).size(), 13);
+}
+
+// A temporary file a killed keeping left goes at the next keeping; one that
+// may belong to a keeping under way, another name, a link named like one
+// and what it points to stay.
+void TestVersionStore::staleTemporariesGo()
+{
+    testsupport::Fixture fx;
+    const QString folder = fx.path("maker/backup/oppsett/");
+    QVERIFY(QDir().mkpath(folder));
+    const auto plant = [&](const QString& name, qint64 ageSeconds) {
+        const QString path = folder + name;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[A]\r\nk=halv");
+        f.close();
+        const struct timespec times[2] = {{std::time(nullptr) - ageSeconds, 0}, {std::time(nullptr) - ageSeconds, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    plant(QStringLiteral(".oppsett-versjon-3k9x2a.tmp"), 3600);
+    plant(QStringLiteral(".oppsett-versjon-77zz.tmp"), 60);
+    plant(QStringLiteral("notat.tmp"), 3600);
+    plant(QStringLiteral(".oppsett-versjon-mal.tmp.bak"), 3600);
+    const QString outside = fx.path("annet.txt");
+    QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(outside, folder + QStringLiteral(".oppsett-versjon-lenke.tmp")));
+
+    VersionFolder store(folder);
+    QVERIFY(store.keep(QStringLiteral("TOVALDIR.INI"), "[A]\r\nk=1\r\n", QStringLiteral("dialog"), VersionLimits{},
+                       at(25))
+                .kept);
+    QCOMPARE(namesIn(folder), (QStringList{QStringLiteral(".oppsett-versjon-77zz.tmp"),
+                                           QStringLiteral(".oppsett-versjon-lenke.tmp"),
+                                           QStringLiteral(".oppsett-versjon-mal.tmp.bak"),
+                                           QStringLiteral("TOVALDIR.INI.20261225T143000Z.dialog"),
+                                           QStringLiteral("notat.tmp")}));
+    QVERIFY(QFileInfo::exists(outside));
 }
 
 // clang-format off

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -257,6 +258,34 @@ bool renameNoReplace(int fd, const QByteArray& from, const QByteArray& to)
     return true;
 }
 
+// Temporary files that saves killed while they kept a version left behind:
+// this program's own names only, regular files of this user's, untouched for
+// longer than any keeping takes (a keeping under way elsewhere is left alone).
+void removeStaleTemporaries(int folderFd)
+{
+    constexpr std::time_t kStaleSeconds = 15 * 60;
+    static const QRegularExpression re(QStringLiteral("^\\.oppsett-versjon-[0-9a-z]{1,16}\\.tmp$"));
+    const int dupFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = dupFd < 0 ? nullptr : ::fdopendir(dupFd);
+    if (!dir) {
+        closeQuietly(dupFd);
+        return; // the keeping itself says what is wrong with the folder
+    }
+    const std::time_t now = std::time(nullptr);
+    std::vector<QByteArray> stale;
+    while (const dirent* d = ::readdir(dir)) {
+        if (!re.match(QFile::decodeName(d->d_name)).hasMatch())
+            continue;
+        struct stat st;
+        if (::fstatat(folderFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
+            stale.emplace_back(d->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : stale)
+        ::unlinkat(folderFd, name.constData(), 0);
+}
+
 } // namespace
 
 VersionFolder::VersionFolder(const QString& folder) : folder_(folder) {}
@@ -300,6 +329,7 @@ VersionFolder::KeepResult VersionFolder::keepIn(const QString& fileName, QByteAr
     const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
     OpenFolder dir;
     dir.open(folder_, true);
+    removeStaleTemporaries(dir.fd());
     std::vector<Entry> all = dir.entries();
     KeepResult result;
 
