@@ -143,14 +143,13 @@ void TestVersionStore::staleTemporariesGo()
     QVERIFY(QFile::link(outside, folder + QStringLiteral(".oppsett-versjon-lenke.tmp")));
 
     VersionFolder store(folder);
-    QVERIFY(store.keep(QStringLiteral("TOVALDIR.INI"), "[A]\r\nk=1\r\n", QStringLiteral("dialog"), VersionLimits{},
-                       at(25))
-                .kept);
-    QCOMPARE(namesIn(folder), (QStringList{QStringLiteral(".oppsett-versjon-77zz.tmp"),
-                                           QStringLiteral(".oppsett-versjon-lenke.tmp"),
-                                           QStringLiteral(".oppsett-versjon-mal.tmp.bak"),
-                                           QStringLiteral("TOVALDIR.INI.20261225T143000Z.dialog"),
-                                           QStringLiteral("notat.tmp")}));
+    QVERIFY(
+        store.keep(QStringLiteral("TOVALDIR.INI"), "[A]\r\nk=1\r\n", QStringLiteral("dialog"), VersionLimits{}, at(25))
+            .kept);
+    QCOMPARE(namesIn(folder),
+             (QStringList{QStringLiteral(".oppsett-versjon-77zz.tmp"), QStringLiteral(".oppsett-versjon-lenke.tmp"),
+                          QStringLiteral(".oppsett-versjon-mal.tmp.bak"),
+                          QStringLiteral("TOVALDIR.INI.20261225T143000Z.dialog"), QStringLiteral("notat.tmp")}));
     QVERIFY(QFileInfo::exists(outside));
 }
 
