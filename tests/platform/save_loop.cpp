@@ -40,6 +40,7 @@
 #include "platform/core/keepcopy.h"
 #include "platform/core/sharedfile.h"
 #include "platform/core/textfiles.h"
+#include "platform/core/versionstore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,6 +118,24 @@ int keep(const QString& path, const QString& suffix, const QString& text)
     return 0;
 }
 
+// Keeps the file's content as a version in the folder "v" beside it.
+int version(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 3;
+    try {
+        const QString folder = path.left(path.lastIndexOf(u'/') + 1) + QStringLiteral("v/");
+        const auto kept = platform::VersionFolder(folder).keep(path.mid(path.lastIndexOf(u'/') + 1), file.readAll(),
+                                                               QStringLiteral("dialog"), platform::VersionLimits{});
+        std::printf("kept %s\n", qPrintable(kept.id));
+    } catch (const platform::Error& e) {
+        std::printf("error: %s\n", qPrintable(e.message()));
+        return 4;
+    }
+    return 0;
+}
+
 int hold(const QString& path, int milliseconds)
 {
     try {
@@ -182,6 +201,8 @@ int main(int argc, char** argv)
         return text(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 5 && std::strcmp(argv[1], "keep") == 0)
         return keep(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "version") == 0)
+        return version(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "count") == 0)
         return count(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "try") == 0)

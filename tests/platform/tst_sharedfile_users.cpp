@@ -149,13 +149,18 @@ QStringList diskSteps(const QStringList& trace, const QString& root, const QStri
 {
     static const QRegularExpression call(QStringLiteral("^(\\w+)\\((.*)\\)\\s+=\\s+\\d+"));
     static const QRegularExpression descriptor(QStringLiteral("^\\d+<([^>]*)>"));
-    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    // A name, after the folder it is relative to when the call names one.
+    static const QRegularExpression quoted(QStringLiteral("(?:\\d+<([^>]*)>,\\s*)?\"([^\"]*)\""));
     const auto shown = [&](QString name) {
         if (!name.startsWith(root + u'/'))
             return QString();
         name.replace(stateFolder, QStringLiteral("@S/"));
         name.replace(root + u'/', QStringLiteral("@/"));
         name.replace(QRegularExpression(QStringLiteral("\\.oppsett-\\w{6}\\.tmp$")), QStringLiteral(".oppsett-X.tmp"));
+        name.replace(QRegularExpression(QStringLiteral("\\.oppsett-versjon-\\w+\\.tmp$")),
+                     QStringLiteral(".oppsett-versjon-X.tmp"));
+        name.replace(QRegularExpression(QStringLiteral("\\.\\d{8}T\\d{6}Z(-\\d+)?\\.(\\w+)$")),
+                     QStringLiteral(".T.\\2"));
         name.replace(QRegularExpression(QStringLiteral("-[0-9a-f]{16}\\.gjenoppretting")),
                      QStringLiteral("-K.gjenoppretting"));
         name.replace(QRegularExpression(QStringLiteral("\\.gjenoppretting(\\.sti)?\\.\\w{6}$")),
@@ -172,8 +177,12 @@ QStringList diskSteps(const QStringList& trace, const QString& root, const QStri
         QStringList files;
         if (name.startsWith(QLatin1String("rename")) || name.startsWith(QLatin1String("unlink"))) {
             name = name.startsWith(QLatin1String("rename")) ? QStringLiteral("rename") : QStringLiteral("unlink");
-            for (auto q = quoted.globalMatch(args); q.hasNext();)
-                files.append(shown(q.next().captured(1)));
+            for (auto q = quoted.globalMatch(args); q.hasNext();) {
+                const QRegularExpressionMatch n = q.next();
+                const QString relative = n.captured(2);
+                files.append(shown(
+                    n.captured(1).isEmpty() || relative.startsWith(u'/') ? relative : n.captured(1) + u'/' + relative));
+            }
         } else {
             if (name == u"pwrite64" || name == u"writev")
                 name = QStringLiteral("write");
@@ -820,6 +829,12 @@ void TestSharedFiles::writesReachTheDiskInOrder_data()
         << "FIRMA.TXV" << old << false
         << QStringList{QStringLiteral("keep"), QStringLiteral("@F"), QStringLiteral(".annet"), QStringLiteral("annen\ntekst")}
         << QStringList{"write @/FIRMA.TXV.annet", "fdatasync @/FIRMA.TXV.annet"};
+    // A version: whole on the disk before it has its name, and the name on
+    // the disk before the save that it is kept for goes on.
+    QTest::newRow("a version kept")
+        << "TOVALDIR.INI" << old << false << QStringList{QStringLiteral("version"), QStringLiteral("@F")}
+        << QStringList{"write @/v/.oppsett-versjon-X.tmp", "fsync @/v/.oppsett-versjon-X.tmp",
+                       "rename @/v/.oppsett-versjon-X.tmp @/v/TOVALDIR.INI.T.dialog", "fsync @/v"};
 }
 // clang-format on
 
