@@ -115,6 +115,13 @@ void TestVersionStore::keepsNewVersions()
     QVERIFY(!store.find(QStringLiteral("../TOVALDIR.INI.20261225T143000Z.dialog")));
     // No temporary file is left.
     QCOMPARE(namesIn(folder).size(), 13);
+
+    // The newest of this file counts, not a newer one of another file.
+    QVERIFY(store.keep(QStringLiteral("FIRMA.TXV"), "Tekst 2", QStringLiteral("dialog"), limits, at(27)).kept);
+    r = store.keep(QStringLiteral("TOVALDIR.INI"), "[A]\r\nk=12", QStringLiteral("dialog"), limits, at(28));
+    QVERIFY(!r.kept);
+    QCOMPARE(r.id, made.first());
+    QVERIFY(store.keep(QStringLiteral("FIRMA.TXV"), "[A]\r\nk=12", QStringLiteral("dialog"), limits, at(28)).kept);
 }
 
 // A temporary file a killed keeping left goes at the next keeping; one that
