@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <optional>
+#include <unistd.h>
 
 using testsupport::Fixture;
 
@@ -88,6 +89,7 @@ private slots:
     void limitsFromTheSettingsFile();
     void restoreAndItsUndoAreByteForByte_data();
     void restoreAndItsUndoAreByteForByte();
+    void restoreWritesWaitingFolderKeysFirst();
     void restoreRefused_data();
     void restoreRefused();
     void versionThatCannotBeKeptLeavesTheSaveDone_data();
@@ -105,6 +107,8 @@ void TestVersions::eachSaveKeepsWhatItReplaces_data()
     QTest::newRow("the dialog's save, nothing changed") << "save unchanged" << "TOVALDIR.INI" << QStringList{};
     QTest::newRow("two saves") << "save twice" << "TOVALDIR.INI"
         << QStringList{"dialog:[STANDARD]\r\nFirma_Navn=Kari\r\n; kommentar\r\n", before};
+    // A file with a second name is written in place: the same version first.
+    QTest::newRow("the dialog's save in place") << "save in place" << "TOVALDIR.INI" << QStringList{before};
     QTest::newRow("shutdown") << "shutdown" << "TOVALDIR.INI" << QStringList{before};
     QTest::newRow("shutdown, nothing changed") << "shutdown unchanged" << "TOVALDIR.INI" << QStringList{};
     QTest::newRow("a folder key (the quiet save)") << "quiet" << "TOVALDIR.INI" << QStringList{before};
@@ -135,6 +139,8 @@ void TestVersions::eachSaveKeepsWhatItReplaces()
     World w;
     w.writeFile(w.text("FIRMA.TXV"), "Linje 1\r\nLinje 2");
     if (save.startsWith(u"save")) {
+        if (save == u"save in place")
+            QCOMPARE(::link(QFile::encodeName(w.ini).constData(), QFile::encodeName(w.path("andre")).constData()), 0);
         if (save != u"save unchanged")
             hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Kari"));
         hs_reg::SaveIniFile();
@@ -223,6 +229,28 @@ void TestVersions::limitsFromTheSettingsFile()
     for (const QString& line : log)
         QVERIFY2(line.startsWith(QStringLiteral("Versjoner: fjernet 1 eldre versjon i ") + w.versions()),
                  qPrintable(line));
+}
+
+// Folder keys the start-up or a load of the dialog has collected to write go
+// into the file before a restore replaces it (kept in its "restore" version),
+// never over the restored content afterwards.
+void TestVersions::restoreWritesWaitingFolderKeysFirst()
+{
+    World w;
+    const QByteArray first = Fixture::readFile(w.ini);
+    hs_reg::WriteIniString(QStringLiteral("Firma_Navn"), QStringLiteral("Kari"));
+    hs_reg::SaveIniFile();
+    const platform::Version original = hs_reg::VersionsOf(w.ini).first();
+    {
+        const hs_reg::WriteCollector collector;
+        hs_reg::WriteFolderKey(QStringLiteral("data"), w.path("data"));
+        hs_reg::SaveIniFileQuietly();
+        QVERIFY(hs_reg::RestoreVersion(original, w.ini));
+        QCOMPARE(Fixture::readFile(w.ini), first);
+    }
+    QCOMPARE(Fixture::readFile(w.ini), first);
+    const QByteArray undo = hs_reg::ReadVersion(hs_reg::VersionsOf(w.ini).first());
+    QVERIFY2(undo.contains("Firma_Navn=Kari") && undo.contains(QFile::encodeName(w.path("data"))), undo.constData());
 }
 
 void TestVersions::restoreAndItsUndoAreByteForByte_data()
