@@ -457,6 +457,8 @@ void TestVersions::eachSettingsFolderKeepsItsOwn()
     QCOMPARE(hs_reg::VersionsFolderOf(w.ini), w.versions());
     const QString realFolder = QFileInfo(w.path(qPrintable(real))).canonicalFilePath();
     const QString theirs = w.versions() + "mapper/" + hs_reg::VersionsFolderName(realFolder) + u'/';
+    QCOMPARE(hs_reg::VersionsFolderName(realFolder).contains(u'~'),
+             QTest::currentDataTag() == QByteArray("a long path"));
     QCOMPARE(hs_reg::VersionsFolderOf(other), theirs);
     const QString dialog = QStringLiteral("dialog:") + QString::fromLatin1(before);
     QCOMPARE(w.kept(w.ini), QStringList{dialog});
