@@ -72,8 +72,8 @@ private:
     KeepResult keepIn(const QString& fileName, QByteArrayView content, const QString& who, const VersionLimits& limits,
                       const QDateTime& nowUtc);
     QString folder_;
-    QString base_;        // the folder opened by its path
-    QStringList steps_;   // the folders below it, one by one
+    QString base_;      // the folder opened by its path
+    QStringList steps_; // the folders below it, one by one
 };
 
 // A key whose value differs between two contents of the settings file (also a
