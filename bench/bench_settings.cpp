@@ -192,9 +192,9 @@ void storeWorkWithVersions(const std::string& path, const Work& w)
 
 // The versions folder emptied, so the next save keeps its version anew (the
 // same content as the newest version is not kept again).
-void emptyVersions()
+void emptyVersions(const std::string& path)
 {
-    QDir folder(hs_reg::VersionsFolder());
+    QDir folder(hs_reg::VersionsFolderOf(QString::fromStdString(path)));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
         folder.remove(name);
 }
@@ -462,7 +462,7 @@ int main(int argc, char** argv)
                     break;
                 case 1:
                     writeFile(target, file);
-                    emptyVersions();
+                    emptyVersions(target);
                     v = secondsOf([&] { storeWorkWithVersions(target, w); });
                     if (r == 0) {
                         const QList<platform::Version> kept = hs_reg::VersionsOf(QString::fromStdString(target));

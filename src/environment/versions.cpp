@@ -8,6 +8,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/sharedfile.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -60,14 +62,16 @@ platform::VersionLimits limitsFrom(const std::optional<QString>& count, const st
     return limits;
 }
 
-// Keeps the content a change replaces; a failure is one log line.
-void keepContent(const QString& name, const QByteArray& content, const platform::VersionLimits& limits)
+// Keeps the content a change replaces in the versions folder of the file
+// `path`; a failure is one log line.
+void keepContent(const QString& path, const QString& name, const QByteArray& content,
+                 const platform::VersionLimits& limits)
 {
-    const QString folder = VersionsFolder();
+    const QString folder = VersionsFolderOf(path);
     if (folder.isEmpty())
         return;
     try {
-        platform::VersionFolder store(folder);
+        platform::VersionFolder store(folder, VersionsFolder());
         const platform::VersionFolder::KeepResult result = store.keep(name, content, CurrentVersionMaker(), limits);
         if (result.removed > 0) {
             log(QStringLiteral("Versjoner: fjernet %1 eldre %2 i %3 (grensene er %4 per fil og %5 MiB i alt)")
@@ -105,29 +109,9 @@ std::optional<QByteArray> currentContent(const QString& name, const QString& pat
 
 bool isSettingsName(const QString& name) { return name == platform::paths::fileName(SettingsPath()); }
 
-void keepReplaced(const QString& name, const QByteArray& old)
+void keepReplaced(const QString& path, const QString& name, const QByteArray& old)
 {
-    keepContent(name, old, isSettingsName(name) ? VersionLimitsFrom(old) : VersionLimitsFromSettings());
-}
-
-// The shared writer's hook: before a versioned file is replaced with other bytes.
-void beforeReplace(const QString& path, const QString& target, qint64 size, std::uint64_t checksum)
-{
-    if (!state().keeping)
-        return;
-    const QString name = VersionedNameOf(path);
-    if (name.isEmpty())
-        return;
-    const std::optional<QByteArray> old = currentContent(name, target);
-    if (!old)
-        return;
-    if (old->size() == size) {
-        platform::ContentChecksum sum;
-        sum.add(old->constData(), old->size());
-        if (sum.value() == checksum)
-            return; // the same bytes again: nothing changes
-    }
-    keepReplaced(name, *old);
+    keepContent(path, name, old, isSettingsName(name) ? VersionLimitsFrom(old) : VersionLimitsFromSettings());
 }
 
 // The file a path leads to; for a missing file, the path made absolute.
@@ -138,6 +122,65 @@ QString canonical(const QString& path)
     const QString real = QFileInfo(path).canonicalFilePath();
     return real.isEmpty() ? platform::paths::normalise(path) : real;
 }
+
+// The versioned file (of VersionedFiles) the path is, by its name or through a
+// link; empty for any other file.
+QString versionedPath(const QString& path)
+{
+    const QString name = platform::paths::fileName(path);
+    const QStringList files = VersionedFiles();
+    // By name first: a save of any other file costs no look at the folders.
+    QString wanted;
+    for (const QString& f : files) {
+        if (!f.isEmpty() && platform::paths::fileName(f) == name)
+            wanted = f;
+    }
+    const QString real = canonical(path);
+    if (real.isEmpty())
+        return {};
+    if (!wanted.isEmpty() && canonical(wanted) == real)
+        return wanted;
+    // Through a link: the file a versioned name leads to.
+    for (const QString& f : files) {
+        if (!f.isEmpty() && canonical(f) == real)
+            return f;
+    }
+    return {};
+}
+
+// The real path of the folder a file lies in (the file itself may be a link
+// to elsewhere: its versions lie with those of the files beside it), without
+// a trailing separator; for a missing folder, the path made absolute.
+QString realFolderOf(const QString& path)
+{
+    QString folder = platform::paths::folderOf(platform::paths::normalise(path));
+    while (folder.size() > 1 && folder.endsWith(platform::paths::kSep))
+        folder.chop(1);
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? folder : real;
+}
+
+// The shared writer's hook: before a versioned file is replaced with other bytes.
+void beforeReplace(const QString& path, const QString& target, qint64 size, std::uint64_t checksum)
+{
+    if (!state().keeping)
+        return;
+    const QString versioned = versionedPath(path);
+    if (versioned.isEmpty())
+        return;
+    const QString name = platform::paths::fileName(versioned);
+    const std::optional<QByteArray> old = currentContent(name, target);
+    if (!old)
+        return;
+    if (old->size() == size) {
+        platform::ContentChecksum sum;
+        sum.add(old->constData(), old->size());
+        if (sum.value() == checksum)
+            return; // the same bytes again: nothing changes
+    }
+    keepReplaced(versioned, name, *old);
+}
+
 
 } // namespace
 
@@ -155,6 +198,40 @@ QString VersionsFolder()
 {
     const QString maker = MakerFolder();
     return maker.isEmpty() ? QString() : maker + QStringLiteral("backup/oppsett/");
+}
+
+QString VersionsFolderName(const QString& folder)
+{
+    QString readable = folder;
+    readable.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
+    const QByteArray name = QFile::encodeName(readable);
+    constexpr qsizetype kLongest = 200;
+    constexpr qsizetype kTail = 120;
+    if (name.size() <= kLongest)
+        return readable;
+    // The end of the path tells the folder apart best; the hash, the rest.
+    qsizetype from = name.size() - kTail;
+    while (from < name.size() && (quint8(name[from]) & 0xC0) == 0x80)
+        ++from; // not in the middle of a character
+    if (name[from - 1] == '%')
+        from += 2; // nor of an escape
+    else if (name[from - 2] == '%')
+        from += 1;
+    const QByteArray hash
+        = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(16);
+    return QString::fromLatin1(hash) + u'~' + QFile::decodeName(name.mid(from));
+}
+
+QString VersionsFolderOf(const QString& path)
+{
+    const QString base = VersionsFolder();
+    if (base.isEmpty() || path.isEmpty())
+        return base;
+    const QString versioned = versionedPath(path);
+    const QString folder = realFolderOf(versioned.isEmpty() ? path : versioned);
+    if (folder == realFolderOf(MakerFolder() + QStringLiteral("etc/") + QStringLiteral("TOVALDIR.INI")))
+        return base;
+    return base + QStringLiteral("mapper/") + VersionsFolderName(folder) + platform::paths::kSep;
 }
 
 platform::VersionLimits VersionLimitsFrom(const QByteArray& settingsBytes)
@@ -210,25 +287,8 @@ void SetVersionedFiles(const QStringList& paths) { state().files = paths; }
 
 QString VersionedNameOf(const QString& path)
 {
-    const QString name = platform::paths::fileName(path);
-    const QStringList files = VersionedFiles();
-    // By name first: a save of any other file costs no look at the folders.
-    QString wanted;
-    for (const QString& f : files) {
-        if (!f.isEmpty() && platform::paths::fileName(f) == name)
-            wanted = f;
-    }
-    const QString real = canonical(path);
-    if (real.isEmpty())
-        return {};
-    if (!wanted.isEmpty() && canonical(wanted) == real)
-        return name;
-    // Through a link: the file a versioned name leads to.
-    for (const QString& f : files) {
-        if (!f.isEmpty() && canonical(f) == real)
-            return platform::paths::fileName(f);
-    }
-    return {};
+    const QString versioned = versionedPath(path);
+    return versioned.isEmpty() ? QString() : platform::paths::fileName(versioned);
 }
 
 void SetVersionLog(std::function<void(const QString&)> log) { state().log = std::move(log); }
@@ -246,9 +306,10 @@ void KeepVersionOf(const QString& path, const QString& replacement)
     if (!state().keeping)
         return;
     try {
-        const QString name = VersionedNameOf(path);
-        if (name.isEmpty())
+        const QString versioned = versionedPath(path);
+        if (versioned.isEmpty())
             return;
+        const QString name = platform::paths::fileName(versioned);
         const std::optional<QByteArray> old = currentContent(name, path);
         if (!old)
             return;
@@ -257,7 +318,7 @@ void KeepVersionOf(const QString& path, const QString& replacement)
             if (platform::ReadSharedFile(replacement, &fresh) == platform::ReadStatus::Read && fresh == *old)
                 return;
         }
-        keepReplaced(name, *old);
+        keepReplaced(versioned, name, *old);
     } catch (...) {
         log(QStringLiteral("FEIL: Kan ikke ta vare på den forrige versjonen av %1").arg(path));
     }
@@ -265,22 +326,22 @@ void KeepVersionOf(const QString& path, const QString& replacement)
 
 QList<platform::Version> VersionsOf(const QString& path)
 {
-    const QString folder = VersionsFolder();
+    const QString folder = VersionsFolderOf(path);
     QString name = VersionedNameOf(path);
     if (name.isEmpty())
         name = platform::paths::fileName(path);
     if (folder.isEmpty() || name.isEmpty())
         return {};
-    return platform::VersionFolder(folder).list(name);
+    return platform::VersionFolder(folder, VersionsFolder()).list(name);
 }
 
 QByteArray ReadVersion(const platform::Version& version)
 {
-    const QString folder = VersionsFolder();
-    if (folder.isEmpty())
+    const QString base = VersionsFolder();
+    if (base.isEmpty())
         throw platform::Error(QStringLiteral("Kan ikke lese versjonen %1: det er ingen mappe for versjoner (%2).")
                                   .arg(version.id, MakerFolderNotFound()));
-    return platform::VersionFolder(folder).read(version);
+    return platform::VersionFolder(version.folder.isEmpty() ? base : version.folder, base).read(version);
 }
 
 bool RestoreVersion(const platform::Version& version, const QString& path, platform::LockWait wait)
@@ -294,6 +355,11 @@ bool RestoreVersion(const platform::Version& version, const QString& path, platf
     if (name.isEmpty() || name != version.fileName)
         refuse(
             QStringLiteral("versjonen %1 er en versjon av %2, ikke av denne filen").arg(version.id, version.fileName));
+    const QString folder = version.folder.isEmpty() ? VersionsFolder() : version.folder;
+    if (folder != VersionsFolderOf(path))
+        refuse(QStringLiteral("versjonen %1 er en versjon av %2 i en annen mappe for innstillinger (versjonene av "
+                              "denne filen ligger i %3)")
+                   .arg(version.id, version.fileName, VersionsFolderOf(path)));
     if (isSettings && IniFileLoaded() && SettingsFileProtected())
         refuse(QStringLiteral("programmet skriver ikke denne filen (den er skrivebeskyttet, denne brukeren har ikke "
                               "skrivetilgang til den, eller den kunne ikke leses)"));

@@ -18,8 +18,21 @@ namespace hs_reg {
 
 // <maker folder>/backup/oppsett/ ; empty when there is no maker folder.
 QString VersionsFolder();
+// The versions folder of a file: the versions of the files of one settings
+// folder lie together, apart from every other folder's. Those of the maker
+// folder's "etc" folder lie in VersionsFolder() itself, those of any other
+// folder in VersionsFolder() + "mapper/" + VersionsFolderName(its real path)
+// + "/". A versioned file (VersionedFiles) reached through another name counts
+// as that file. Empty when there is no maker folder.
+QString VersionsFolderOf(const QString& path);
+// The name of the versions folder of the settings folder `folder` (its real
+// path, without a trailing separator), readable: "%" as "%25", "/" as "%2F";
+// one longer than 200 bytes as 16 hex digits of a hash of the path, "~" and
+// its last 120 bytes.
+QString VersionsFolderName(const QString& folder);
 // The limits, from section "OPPSETT" of the settings file on disk: "Versjoner"
-// (versions of each file, 50) and "VersjonerMiB" (MiB for all, 20); a missing
+// (versions of each file, 50) and "VersjonerMiB" (MiB for all those of one
+// versions folder, 20); a missing
 // or unusable value reads as its default, 0 keeps none.
 platform::VersionLimits VersionLimitsFromSettings();
 // The same read from the settings file's bytes.
@@ -66,13 +79,15 @@ void StopKeepingVersions();
 // bytes. Never throws.
 void KeepVersionOf(const QString& path, const QString& replacement = {});
 
-// The versions of the settings file or of a standard text file, newest first.
+// The versions of the settings file or of a standard text file (in its
+// versions folder), newest first.
 // Throws platform::Error when the versions folder is refused (a link, another
 // user's folder).
 QList<platform::Version> VersionsOf(const QString& path);
-// Throws platform::Error.
+// From the folder the version was listed or found in. Throws platform::Error.
 QByteArray ReadVersion(const platform::Version& version);
-// Writes the version's content to `path` as one save (the current content
+// Writes the version's content to `path` as one save (refused for a version
+// of another file or of another settings folder's file; the current content
 // becomes a version "restore" first, so the restore can be undone); for the
 // settings file the store is then loaded anew (SettingsGeneration grows).
 // Nothing is written when the file already holds that content (returns

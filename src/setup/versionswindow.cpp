@@ -157,7 +157,7 @@ void VersionsWindow::refresh()
             keep = row;
     }
 
-    const QString folder = hs_reg::VersionsFolder();
+    const QString folder = hs_reg::VersionsFolderOf(path_);
     QString where;
     if (versions_.isEmpty()) {
         // The list says so itself, in a row no one can choose.

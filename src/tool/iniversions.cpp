@@ -53,13 +53,15 @@ QByteArray currentContent(const QString& path)
     return bytes;
 }
 
+// An ID names a version of the settings file worked on, or of a text file
+// beside it: it is looked for in their versions folder only.
 platform::Version findVersion(const QString& id)
 {
-    const QString folder = hs_reg::VersionsFolder();
+    const QString folder = hs_reg::VersionsFolderOf(hs_reg::SettingsPath());
     std::optional<platform::Version> v;
     try {
         if (!folder.isEmpty())
-            v = platform::VersionFolder(folder).find(id);
+            v = platform::VersionFolder(folder, hs_reg::VersionsFolder()).find(id);
     } catch (const platform::Error& e) {
         throw Failure{kFileError, e.message()};
     }
@@ -155,7 +157,7 @@ int history(const QStringList& w, Output& out)
     }
     if (versions.isEmpty()) {
         Complain(QStringLiteral("Ingen versjoner av %1 er tatt vare på (i %2).")
-                     .arg(platform::paths::fileName(path), hs_reg::VersionsFolder()));
+                     .arg(platform::paths::fileName(path), hs_reg::VersionsFolderOf(path)));
         return kNotFound;
     }
     const QByteArray now = currentContent(path);

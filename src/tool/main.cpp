@@ -47,7 +47,8 @@ Kommandoer:
                               på én gang: én lås, én lagring
 
 Tidligere versjoner (før hver endring tas det innholdet som erstattes vare
-på, i backup/oppsett i Tovaldir-mappen; i Bruker oppsett: Ctrl+Shift+H):
+på, i backup/oppsett i Tovaldir-mappen, for hver mappe med innstillinger for
+seg; i Bruker oppsett: Ctrl+Shift+H):
   history [FIL]               skriv ut versjonene av innstillingsfilen, eller av
                               tekstfilen FIL (FIRMA.TXV, FIRMA.TXP, FIRMA.TXB,
                               FIRMA.TXL, oppsett.TXT), nyeste først: ID, TID,

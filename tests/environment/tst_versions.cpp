@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -94,6 +95,10 @@ private slots:
     void restoreRefused();
     void versionThatCannotBeKeptLeavesTheSaveDone_data();
     void versionThatCannotBeKeptLeavesTheSaveDone();
+    void eachSettingsFolderKeepsItsOwn_data();
+    void eachSettingsFolderKeepsItsOwn();
+    void nameOfAFoldersVersions_data();
+    void nameOfAFoldersVersions();
 };
 
 // clang-format off
@@ -312,6 +317,7 @@ void TestVersions::restoreRefused_data()
     QTest::newRow("a read-only text file") << "read-only text" << "filen er skrivebeskyttet";
     QTest::newRow("the lock held elsewhere") << "locked" << "et annet program lagrer filen";
     QTest::newRow("a version of another file") << "other file" << "er en versjon av FIRMA.TXV";
+    QTest::newRow("a version of another folder's file") << "other folder" << "i en annen mappe for innstillinger";
 }
 // clang-format on
 
@@ -330,6 +336,16 @@ void TestVersions::restoreRefused()
     platform::Version version = hs_reg::VersionsOf(path).first();
     if (situation == u"other file")
         version = hs_reg::VersionsOf(w.text("FIRMA.TXV")).first();
+    if (situation == u"other folder") {
+        // The same file name in another settings folder, a version of it kept there.
+        const QString other = w.path("kontor/TOVALDIR.INI");
+        w.writeFile(other, "[STANDARD]\r\nFirma_Navn=Kontoret\r\n");
+        hs_reg::SetVersionedFiles({w.ini, other});
+        platform::WriteTextFile(other, QStringLiteral("[STANDARD]\nFirma_Navn=Ny\n"));
+        const QList<platform::Version> theirs = hs_reg::VersionsOf(other);
+        QCOMPARE(theirs.size(), 1);
+        version = theirs.first();
+    }
     if (situation.startsWith(u"read-only"))
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     std::optional<platform::SharedFileLock> held;
@@ -355,6 +371,8 @@ void TestVersions::versionThatCannotBeKeptLeavesTheSaveDone_data()
     QTest::newRow("a full disk") << "full" << "det er ikke mer plass på disken";
     QTest::newRow("a read-only backup folder") << "read-only" << "skrivebeskyttet";
     QTest::newRow("a link in place of the versions folder") << "link" << "symbolsk lenke";
+    QTest::newRow("a link in place of the folders' versions") << "link mapper" << "symbolsk lenke";
+    QTest::newRow("a link in place of one folder's versions") << "link name" << "symbolsk lenke";
 }
 // clang-format on
 
@@ -364,7 +382,7 @@ void TestVersions::versionThatCannotBeKeptLeavesTheSaveDone()
 {
     QFETCH(QString, situation);
     QFETCH(QString, reason);
-    if (situation != u"link" && !qEnvironmentVariableIsSet("OPPSETT_TEST_OWN_MOUNTS")) {
+    if (!situation.startsWith(u"link") && !qEnvironmentVariableIsSet("OPPSETT_TEST_OWN_MOUNTS")) {
         if (!testsupport::RunningAsRoot())
             QSKIP("a small or read-only tmpfs needs root (a mount namespace of its own)");
         int code = -1;
@@ -390,9 +408,25 @@ void TestVersions::versionThatCannotBeKeptLeavesTheSaveDone()
         hs_reg::LoadIniFile();
     } else if (situation == u"read-only") {
         mount.emplace(w.maker() + QStringLiteral("backup"), QStringLiteral("ro,size=16k"));
-    } else {
+    } else if (situation == u"link") {
         QDir().mkpath(w.path("annet"));
         QVERIFY(QFile::link(w.path("annet"), w.maker() + QStringLiteral("backup/oppsett")));
+    } else {
+        // A settings file of another folder: its versions lie below "mapper".
+        w.ini = w.path("kontor/TOVALDIR.INI");
+        w.writeFile(w.ini, "[STANDARD]\r\nFirma_Navn=Ola\r\n");
+        hs_reg::SetSettingsPath(w.ini);
+        hs_reg::LoadIniFile();
+        QDir().mkpath(w.path("annet"));
+        QDir().mkpath(w.versions());
+        QString planted = w.versions() + QStringLiteral("mapper");
+        if (situation == u"link name") {
+            QDir().mkpath(planted);
+            planted = hs_reg::VersionsFolderOf(w.ini);
+            planted.chop(1);
+            QVERIFY2(planted.startsWith(w.versions() + QStringLiteral("mapper/")), qPrintable(planted));
+        }
+        QVERIFY(QFile::link(w.path("annet"), planted));
     }
     if (mount && !mount->mounted())
         QSKIP(qPrintable(mount->error()));
@@ -410,9 +444,101 @@ void TestVersions::versionThatCannotBeKeptLeavesTheSaveDone()
     if (situation == u"full")
         QCOMPARE(QDir(w.versions()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("fyll")});
-    if (situation == u"link")
+    if (situation.startsWith(u"link"))
         QCOMPARE(QDir(w.path("annet")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{});
+}
+
+// clang-format off
+void TestVersions::eachSettingsFolderKeepsItsOwn_data()
+{
+    QTest::addColumn<QString>("folder");   // the other settings file's folder, below the test's own
+    QTest::addColumn<QString>("real");     // where it really is
+    QTest::newRow("another folder") << "kontor 100%/etc" << "kontor 100%/etc";
+    QTest::newRow("through a link to the folder") << "lenke/etc" << "kontor/etc";
+    QTest::newRow("a long path") << QString(70, u'k') + "/" + QString(70, u'l') + "/" + QString(70, u'm') + "/etc"
+                                 << QString(70, u'k') + "/" + QString(70, u'l') + "/" + QString(70, u'm') + "/etc";
+}
+// clang-format on
+
+// Two settings files of the same name, one in the maker folder's etc folder
+// and one elsewhere: a save of each keeps what it replaces in a versions
+// folder of its own folder's (the same content in both is kept in both),
+// each lists only its own, and neither is restored into the other.
+void TestVersions::eachSettingsFolderKeepsItsOwn()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, real);
+    const QByteArray before("[STANDARD]\r\nFirma_Navn=Ola\r\n; kommentar\r\n");
+    World w(before);
+    QDir().mkpath(w.path(qPrintable(real)));
+    if (folder != real)
+        QVERIFY(QFile::link(w.path("kontor"), w.path("lenke")));
+    const QString other = w.path(qPrintable(folder + "/TOVALDIR.INI"));
+    w.writeFile(other, before);
+    hs_reg::SetVersionedFiles({w.ini, other});
+
+    platform::WriteTextFile(w.ini, QStringLiteral("[STANDARD]\nFirma_Navn=Her\n"));
+    platform::WriteTextFile(other, QStringLiteral("[STANDARD]\nFirma_Navn=Der\n"));
+
+    // The maker folder's own settings keep their versions where they always were.
+    QCOMPARE(hs_reg::VersionsFolderOf(w.ini), w.versions());
+    const QString realFolder = QFileInfo(w.path(qPrintable(real))).canonicalFilePath();
+    const QString theirs = w.versions() + "mapper/" + hs_reg::VersionsFolderName(realFolder) + u'/';
+    QCOMPARE(hs_reg::VersionsFolderName(realFolder).contains(u'~'),
+             QTest::currentDataTag() == QByteArray("a long path"));
+    QCOMPARE(hs_reg::VersionsFolderOf(other), theirs);
+    const QString dialog = QStringLiteral("dialog:") + QString::fromLatin1(before);
+    QCOMPARE(w.kept(w.ini), QStringList{dialog});
+    QCOMPARE(w.kept(other), QStringList{dialog});
+    const QStringList ours = QDir(w.versions()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(ours, QStringList{hs_reg::VersionsOf(w.ini).first().id});
+    QCOMPARE(QDir(theirs).entryList(QDir::Files | QDir::Hidden), QStringList{hs_reg::VersionsOf(other).first().id});
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QCOMPARE(QFileInfo(w.versions() + "mapper").permissions(), own);
+    QCOMPARE(QFileInfo(theirs).permissions(), own);
+
+    // A version of the other folder's file is not restored into this one.
+    const QByteArray here = Fixture::readFile(w.ini);
+    try {
+        hs_reg::RestoreVersion(hs_reg::VersionsOf(other).first(), w.ini, platform::LockWait::None);
+        QFAIL("another folder's version was restored");
+    } catch (const platform::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("i en annen mappe for innstillinger")), qPrintable(e.message()));
+    }
+    QCOMPARE(Fixture::readFile(w.ini), here);
+    QCOMPARE(w.log(), QStringList{});
+}
+
+// clang-format off
+void TestVersions::nameOfAFoldersVersions_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a folder") << "/srv/tovaldir/etc" << "%2Fsrv%2Ftovaldir%2Fetc";
+    QTest::newRow("a percent sign") << "/kontor 100%/etc" << "%2Fkontor 100%25%2Fetc";
+    QTest::newRow("an escape-like name") << "/a%2Fb" << "%2Fa%252Fb";
+    QTest::newRow("letters of our own") << "/srv/Troms\u00F8/\u00C6rlig" << "%2Fsrv%2FTroms\u00F8%2F\u00C6rlig";
+    QTest::newRow("the root") << "/" << "%2F";
+    QTest::newRow("200 bytes") << "/" + QString(197, u'a') << "%2F" + QString(197, u'a');
+    // Longer: 16 hex digits of the SHA-256 of the path, "~", its last 120 bytes.
+    QTest::newRow("201 bytes") << "/" + QString(198, u'a') << "5666198e9b3c73a5~" + QString(120, u'a');
+    QTest::newRow("a long path") << "/" + QString(250, u'a') << "46d5fa800bd560df~" + QString(120, u'a');
+    QTest::newRow("an escape not cut") << "/" + QString(200, u'a') + "/" + QString(118, u'b')
+                                       << "bab3457fe5f38256~" + QString(118, u'b');
+    QTest::newRow("a letter not cut") << "/" + QString(150, u'\u00F8') + "x"
+                                      << "886c302304e89205~" + QString(59, u'\u00F8') + "x";
+}
+// clang-format on
+
+// The name of a settings folder's versions folder reads as its path, and is
+// never too long for a file name.
+void TestVersions::nameOfAFoldersVersions()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QCOMPARE(hs_reg::VersionsFolderName(folder), name);
 }
 
 QTEST_GUILESS_MAIN(TestVersions)

@@ -262,7 +262,7 @@ void TestConfiguration::fetchKeepsWhatItReplaces()
         QCOMPARE(hs_reg::ReadVersion(versions.first()), before);
         QCOMPARE(Fixture::readFile(w.local(QStringLiteral("TOVALDIR.old"))), round == 0 ? before : fetched);
     }
-    QCOMPARE(QDir(hs_reg::VersionsFolder()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(hs_reg::VersionsFolderOf(w.ini)).entryList(QDir::Files | QDir::Hidden),
              QStringList{hs_reg::VersionsOf(w.ini).first().id});
     QCOMPARE(w.log().filter(QStringLiteral("FEIL")), QStringList{});
 }

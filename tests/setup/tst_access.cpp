@@ -250,7 +250,7 @@ void TestAccess::versionsWindow()
     const QString name = settings ? QStringLiteral("TOVALDIR.INI") : QStringLiteral("FIRMA.TXV");
     if (kept) {
         QDir().mkpath(hs_reg::VersionsFolder());
-        platform::VersionFolder(hs_reg::VersionsFolder())
+        platform::VersionFolder(hs_reg::VersionsFolderOf(file), hs_reg::VersionsFolder())
             .keep(name, setuptest::settings({"Firma_Navn=Gammelt AS"}), QStringLiteral("dialog"), {});
     }
     VersionsWindow v(file, settings ? VersionsWindow::Kind::Settings : VersionsWindow::Kind::Text);
@@ -277,10 +277,10 @@ void TestAccess::versionsWindow()
     if (kept) {
         QCOMPARE(list->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Bruker oppsett"));
         QCOMPARE(accessibleText(v.Versjoner, QAccessible::Description),
-                 QStringLiteral("Versjonene ligger i ") + hs_reg::VersionsFolder() + u'.');
+                 QStringLiteral("Versjonene ligger i ") + hs_reg::VersionsFolderOf(file) + u'.');
     } else {
         QCOMPARE(list->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Ingen tidligere versjoner ennå"));
-        QVERIFY(accessibleText(v.Versjoner, QAccessible::Description).contains(hs_reg::VersionsFolder()));
+        QVERIFY(accessibleText(v.Versjoner, QAccessible::Description).contains(hs_reg::VersionsFolderOf(file)));
     }
     if (settings) {
         QAccessibleTableInterface* keys = QAccessible::queryAccessibleInterface(v.Forskjeller)->tableInterface();

@@ -11,6 +11,7 @@
 #include "setup/versionswindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,11 +25,12 @@ using namespace setuptest;
 
 namespace {
 
-// A version of the file kept as the program keeps them, replaced at `when` (UTC).
+// A version of the file (of the settings folder) kept as the program keeps
+// them, replaced at `when` (UTC).
 platform::Version plant(const QString& fileName, const QByteArray& content, const QString& who, const QDateTime& when)
 {
     QDir().mkpath(hs_reg::VersionsFolder());
-    platform::VersionFolder folder(hs_reg::VersionsFolder());
+    platform::VersionFolder folder(hs_reg::VersionsFolderOf(hs_reg::SettingsPath()), hs_reg::VersionsFolder());
     const platform::VersionFolder::KeepResult kept = folder.keep(fileName, content, who, {}, when);
     return *folder.find(kept.id);
 }
@@ -461,9 +463,12 @@ void TestVersionsWindow::noVersionsYet()
     v.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&v));
     QCOMPARE(rows(v.Versjoner), QStringList({"Ingen tidligere versjoner ennå||"}));
+    // The versions folder of the file's own folder (not the maker folder's "etc").
+    const QString work = QFileInfo(w.fx.path("work")).canonicalFilePath();
     QCOMPARE(v.LabelMappe->text(),
              QStringLiteral("Hver gang filen endres, blir innholdet den hadde, tatt vare på i ") + w.fx.maker()
-                 + QStringLiteral("backup/oppsett/."));
+                 + QStringLiteral("backup/oppsett/mapper/") + QString(work).replace(u'/', QStringLiteral("%2F"))
+                 + QStringLiteral("/."));
     press(Qt::Key_Down);
     press(Qt::Key_Space);
     QVERIFY(!v.chosen());

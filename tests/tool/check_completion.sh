@@ -7,9 +7,12 @@ script=$1 tool=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf '; kommentar\r\n[STANDARD]\r\nFirma_Navn=x\r\nFirma_Telefon=1\r\nLogToFile=1\r\n[Min seksjon]\r\nk.1=a=b\r\n' >"$dir/T.INI"
-# Versions kept of it and of a text file beside it, in a maker folder of its own.
+# Versions kept of it and of a text file beside it, in a maker folder of its
+# own: in the versions folder of the folder they lie in.
 export APPDATA=$dir/app
-versions=$APPDATA/Tovaldir/backup/oppsett
+real=$(realpath "$dir")
+real=${real//%/%25}
+versions=$APPDATA/Tovaldir/backup/oppsett/mapper/${real//\//%2F}
 mkdir -p "$versions" && chmod 700 "$versions"
 printf '[STANDARD]\r\n' >"$versions/T.INI.20261224T120000Z.dialog"
 printf '[STANDARD]\r\nk=1\r\n' >"$versions/T.INI.20261225T120000Z.fetch"

@@ -73,6 +73,7 @@ private slots:
     void writesKeepVersions();
     void versionCommands_data();
     void versionCommands();
+    void eachSettingsFolderHasItsOwnVersions();
 };
 
 // clang-format off
@@ -405,8 +406,10 @@ void TestOppsettIni::writesKeepVersions()
     testsupport::Fixture fx;
     const bool noFolder = QString::fromLatin1(QTest::currentDataTag()).contains(u"no folder");
     if (!noFolder)
-        QVERIFY(QDir().mkpath(fx.maker()));
-    const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
+        QVERIFY(QDir().mkpath(fx.maker() + QStringLiteral("etc")));
+    // The maker folder's own settings file: its versions lie in the versions folder itself.
+    const QString path = noFolder ? fx.path(QStringLiteral("TOVALDIR.INI"))
+                                  : fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
     fx.writeFile(path, kStandard);
     fx.writeFile(QDir::current().filePath(QStringLiteral("w.ini")), "[FTP]\nPort=22\n");
     fx.writeFile(QDir::current().filePath(QStringLiteral("same.ini")), "[FTP]\nPort=21\n");
@@ -455,7 +458,7 @@ const QString kProgramTextId = QStringLiteral("oppsett.TXT.20261223T120000Z.dial
 // clang-format off
 void TestOppsettIni::versionCommands_data()
 {
-    QTest::addColumn<QString>("situation");      // "", "read-only", "locked"
+    QTest::addColumn<QString>("situation");      // "", "read-only", "locked", "other folder"
     QTest::addColumn<QStringList>("arguments"); // after --file TOVALDIR.INI
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("out");
@@ -491,6 +494,10 @@ void TestOppsettIni::versionCommands_data()
     QTest::newRow("restore: an unknown ID") << "" << L{"restore", "FIRMA.TXV.20261201T120000Z.dialog"} << 1 << QByteArray() << same;
     QTest::newRow("restore: a read-only file") << "read-only" << L{"restore", kOldId} << 4 << QByteArray() << same;
     QTest::newRow("restore: the lock held") << "locked" << L{"--wait", "0", "restore", kOldId} << 5 << QByteArray() << same;
+    // The settings file of another folder: the versions planted are not its own.
+    QTest::newRow("history of another folder's file") << "other folder" << L{"history"} << 1 << QByteArray() << same;
+    QTest::newRow("show of another folder's version") << "other folder" << L{"show", kOldId} << 1 << QByteArray() << same;
+    QTest::newRow("restore of another folder's version") << "other folder" << L{"restore", kOldId} << 1 << QByteArray() << same;
     QTest::newRow("restore without an ID") << "" << L{"restore"} << 2 << QByteArray() << same;
     QTest::newRow("--dry-run outside apply and restore") << "" << L{"--dry-run", "show", kOldId} << 2 << QByteArray() << same;
 }
@@ -514,9 +521,12 @@ void TestOppsettIni::versionCommands()
     fx.writeFile(folder + kFetchedId, kFetched);
     fx.writeFile(folder + kTextId, "Linje 1\r\nLinje 2");
     fx.writeFile(folder + kProgramTextId, "Egen");
-    const QString path = fx.path(QStringLiteral("TOVALDIR.INI"));
+    // In the maker folder's etc folder, whose versions those are; or in another.
+    const QString settingsFolder = situation == u"other folder" ? fx.path(QStringLiteral("kontor/"))
+                                                                : fx.maker() + QStringLiteral("etc/");
+    const QString path = settingsFolder + QStringLiteral("TOVALDIR.INI");
     fx.writeFile(path, kNow);
-    fx.writeFile(fx.path(QStringLiteral("FIRMA.TXV")), "Linje 1\r\nLinje 3");
+    fx.writeFile(settingsFolder + QStringLiteral("FIRMA.TXV"), "Linje 1\r\nLinje 3");
     if (situation == u"read-only")
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
     std::optional<platform::SharedFileLock> held;
@@ -543,6 +553,72 @@ void TestOppsettIni::versionCommands()
     QStringList planted{kTextId, kOldId, kFetchedId, kProgramTextId};
     planted.sort();
     QCOMPARE(versions, planted);
+}
+
+// The maker folder's settings file and another folder's (reached through a
+// link to its folder): a write of each keeps its version
+// in a versions folder of its own folder's, each history lists only its own,
+// and an ID of the one is not found from the other.
+void TestOppsettIni::eachSettingsFolderHasItsOwnVersions()
+{
+    testsupport::Fixture fx;
+    const QString ours = fx.maker() + QStringLiteral("etc/TOVALDIR.INI");
+    fx.writeFile(ours, kFetched);
+    fx.writeFile(fx.path(QStringLiteral("kontor 100%/etc/TOVALDIR.INI")), kNow);
+    QVERIFY(QFile::link(fx.path(QStringLiteral("kontor 100%")), fx.path(QStringLiteral("lenke"))));
+    const QString theirs = fx.path(QStringLiteral("lenke/etc/TOVALDIR.INI"));
+    // An older version of ours, with the content the other file has now (which
+    // the other file's first version holds all the same).
+    const QString oldId = QStringLiteral("TOVALDIR.INI.20200101T120000Z.dialog");
+    const QString folder = fx.maker() + QStringLiteral("backup/oppsett/");
+    QVERIFY(QDir().mkpath(folder));
+    fx.writeFile(folder + oldId, kNow);
+
+    for (const QString& file : {theirs, ours}) {
+        const Run run = runTool({QStringLiteral("--file"), file, QStringLiteral("set"), QStringLiteral("STANDARD"),
+                                 QStringLiteral("Tlf"), QStringLiteral("9")});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    }
+    // The other folder's versions folder is named by its real path.
+    QString name = QFileInfo(fx.path(QStringLiteral("kontor 100%/etc"))).canonicalFilePath();
+    name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
+    const QString mapper = folder + QStringLiteral("mapper/");
+    QCOMPARE(QDir(mapper).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    const QStringList kept = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList keptThere = QDir(mapper + name).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0], oldId);
+    QCOMPARE(keptThere.size(), 1);
+    QCOMPARE(fx.readFile(folder + kept[1]), kFetched);
+    QCOMPARE(fx.readFile(mapper + name + u'/' + keptThere[0]), kNow);
+    for (const QString& f : {mapper, mapper + name})
+        QCOMPARE(QFileInfo(f).permissions() & 0077, QFileDevice::Permissions());
+
+    const auto ids = [](const QByteArray& history) {
+        QStringList out;
+        for (const QByteArray& line : history.split('\n').mid(1)) {
+            if (!line.isEmpty())
+                out << QString::fromUtf8(line.left(line.indexOf(' ')));
+        }
+        return out;
+    };
+    Run run = runTool({QStringLiteral("--file"), ours, QStringLiteral("history")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(ids(run.out), QStringList({kept[1], oldId}));
+    run = runTool({QStringLiteral("--file"), theirs, QStringLiteral("history")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(ids(run.out), keptThere);
+
+    // Ours is restored from here, not from the other folder.
+    const QByteArray there = fx.readFile(theirs);
+    run = runTool({QStringLiteral("--file"), theirs, QStringLiteral("restore"), oldId});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QFile::encodeName(mapper + name)), run.err.constData());
+    QCOMPARE(fx.readFile(theirs), there);
+    run = runTool({QStringLiteral("--file"), ours, QStringLiteral("restore"), oldId});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(fx.readFile(ours), kNow);
 }
 
 QTEST_GUILESS_MAIN(TestOppsettIni)

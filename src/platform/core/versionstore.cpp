@@ -96,8 +96,8 @@ public:
 
     // Opens the folder without following a link at its name; when it is
     // missing, makes it (0700) with the folder above it, or (without
-    // `create`) leaves it closed.
-    void open(const QString& folder, bool create);
+    // `create`) leaves it closed. Then each of `steps` below it the same way.
+    void open(const QString& folder, const QStringList& steps, bool create);
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     // Every version in the folder (regular files of the pattern only).
@@ -105,6 +105,10 @@ public:
 
 private:
     [[noreturn]] void refuse(const QString& reason) const;
+    // The folder `last` in the open folder `parentFd`, opened without
+    // following a link and made 0700 when missing (with `create`); -1 when
+    // it is missing (without). Closes parentFd.
+    int openStep(int parentFd, const QByteArray& last, bool create) const;
     QString folder_;
     int fd_ = -1;
 };
@@ -117,7 +121,7 @@ void OpenFolder::refuse(const QString& reason) const { throw Refused{reason}; }
     throw Error(QStringLiteral("Kan ikke bruke mappen for versjoner %1: %2").arg(folder, r.reason));
 }
 
-void OpenFolder::open(const QString& folder, bool create)
+void OpenFolder::open(const QString& folder, const QStringList& steps, bool create)
 {
     folder_ = folder;
     QByteArray name = QFile::encodeName(folder);
@@ -145,7 +149,23 @@ void OpenFolder::open(const QString& folder, bool create)
             return;
         refuse(SystemReason(errno));
     }
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+    int fd = openStep(parentFd, last, create);
+    for (const QString& step : steps) {
+        if (fd < 0)
+            return;
+        const QByteArray stepName = QFile::encodeName(step);
+        if (stepName.isEmpty() || stepName.contains('/') || stepName == "." || stepName == "..") {
+            closeQuietly(fd);
+            refuse(QStringLiteral("stien er ikke en hel sti til en mappe"));
+        }
+        fd = openStep(fd, stepName, create);
+    }
+    fd_ = fd;
+}
+
+int OpenFolder::openStep(int parentFd, const QByteArray& last, bool create) const
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = openAtRetrying(parentFd, last, flags);
     if (fd < 0 && errno == ENOENT && create) {
         if (::mkdirat(parentFd, last.constData(), 0700) != 0 && errno != EEXIST) {
@@ -161,18 +181,22 @@ void OpenFolder::open(const QString& folder, bool create)
     closeQuietly(parentFd);
     if (fd < 0) {
         if (e == ENOENT && !create)
-            return;
+            return -1;
         if (seen && S_ISLNK(st.st_mode))
             refuse(QStringLiteral("det er en symbolsk lenke, som ikke blir fulgt"));
         if (seen && !S_ISDIR(st.st_mode))
             refuse(QStringLiteral("det er ikke en mappe"));
         refuse(SystemReason(e));
     }
-    fd_ = fd;
-    if (::fstat(fd_, &st) != 0)
-        refuse(SystemReason(errno));
+    const auto refuseClosing = [&](const QString& reason) {
+        closeQuietly(fd);
+        refuse(reason);
+    };
+    if (::fstat(fd, &st) != 0)
+        refuseClosing(SystemReason(errno));
     if (st.st_uid != ::geteuid())
-        refuse(QStringLiteral("mappen tilhører en annen bruker"));
+        refuseClosing(QStringLiteral("mappen tilhører en annen bruker"));
+    return fd;
 }
 
 std::vector<Entry> OpenFolder::entries() const
@@ -288,7 +312,15 @@ void removeStaleTemporaries(int folderFd)
 
 } // namespace
 
-VersionFolder::VersionFolder(const QString& folder) : folder_(folder) {}
+VersionFolder::VersionFolder(const QString& folder) : folder_(folder), base_(folder) {}
+
+VersionFolder::VersionFolder(const QString& folder, const QString& base) : folder_(folder), base_(folder)
+{
+    if (base.isEmpty() || !base.endsWith(u'/') || folder.size() <= base.size() || !folder.startsWith(base))
+        return;
+    base_ = base;
+    steps_ = folder.mid(base.size()).split(u'/', Qt::SkipEmptyParts);
+}
 
 std::optional<Version> VersionFolder::parseName(const QString& id)
 {
@@ -328,7 +360,7 @@ VersionFolder::KeepResult VersionFolder::keepIn(const QString& fileName, QByteAr
     const auto fail = [&](const QString& reason) { throw Refused{reason}; };
     const bool keepNone = limits.count <= 0 || limits.bytes <= 0;
     OpenFolder dir;
-    dir.open(folder_, true);
+    dir.open(base_, steps_, true);
     removeStaleTemporaries(dir.fd());
     std::vector<Entry> all = dir.entries();
     KeepResult result;
@@ -443,12 +475,14 @@ QList<Version> VersionFolder::list(const QString& fileName) const
     QList<Version> out;
     try {
         OpenFolder dir;
-        dir.open(folder_, false);
+        dir.open(base_, steps_, false);
         if (!dir.isOpen())
             return out;
         for (const Entry& e : dir.entries()) {
-            if (e.version.fileName == fileName)
+            if (e.version.fileName == fileName) {
                 out.append(e.version);
+                out.back().folder = folder_;
+            }
         }
     } catch (const Refused& r) {
         folderRefused(folder_, r);
@@ -463,7 +497,7 @@ std::optional<Version> VersionFolder::find(const QString& id) const
         return std::nullopt;
     try {
         OpenFolder dir;
-        dir.open(folder_, false);
+        dir.open(base_, steps_, false);
         if (!dir.isOpen())
             return std::nullopt;
         struct stat st;
@@ -471,6 +505,7 @@ std::optional<Version> VersionFolder::find(const QString& id) const
             || !S_ISREG(st.st_mode))
             return std::nullopt;
         entry->version.size = qint64(st.st_size);
+        entry->version.folder = folder_;
     } catch (const Refused& r) {
         folderRefused(folder_, r);
     }
@@ -483,7 +518,7 @@ QByteArray VersionFolder::read(const Version& version) const
         throw Error(QStringLiteral("«%1» er ikke navnet på en versjon.").arg(version.id));
     try {
         OpenFolder dir;
-        dir.open(folder_, false);
+        dir.open(base_, steps_, false);
         if (!dir.isOpen())
             throw Error(QStringLiteral("Kan ikke lese versjonen %1: mappen %2 finnes ikke").arg(version.id, folder_));
         return readEntry(dir.fd(), version.id, folder_);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,11 +21,12 @@ struct Version {
     QDateTime when;   // UTC, to the second: when it was replaced
     QString who;      // the tag of who replaced it: "dialog", "fetch", "ini" or "restore"
     qint64 size = 0;
+    QString folder; // the versions folder it lies in (set by list and find)
 };
 
 struct VersionLimits {
     int count = 50;                          // versions of each file
-    qint64 bytes = qint64(20) * 1024 * 1024; // all versions of all files together
+    qint64 bytes = qint64(20) * 1024 * 1024; // all versions of all files of the folder together
 };
 
 // The versions folder: "<name>.<YYYYMMDD>T<HHMMSS>Z[-N].<who>" files, 0600, in a
@@ -37,6 +39,11 @@ struct VersionLimits {
 class VersionFolder {
 public:
     explicit VersionFolder(const QString& folder); // ends in a separator
+    // A versions folder some steps below another one (`base`, ending in a
+    // separator, which `folder` starts with): `base` is opened as above, and
+    // every step below it as its last step is (never through a link, this
+    // user's own, made 0700 when missing).
+    VersionFolder(const QString& folder, const QString& base);
     struct KeepResult {
         bool kept = false; // false: the content is the newest kept version's
         QString id;
@@ -65,6 +72,8 @@ private:
     KeepResult keepIn(const QString& fileName, QByteArrayView content, const QString& who, const VersionLimits& limits,
                       const QDateTime& nowUtc);
     QString folder_;
+    QString base_;      // the folder opened by its path
+    QStringList steps_; // the folders below it, one by one
 };
 
 // A key whose value differs between two contents of the settings file (also a
