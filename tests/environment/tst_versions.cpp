@@ -123,6 +123,7 @@ void TestVersions::eachSaveKeepsWhatItReplaces_data()
     QTest::newRow("a text file, the same text") << "text unchanged" << "FIRMA.TXV" << QStringList{};
     QTest::newRow("a new text file") << "text new" << "FIRMA.TXP" << QStringList{};
     QTest::newRow("a file of another name") << "other" << "TOVALDIR.INI" << QStringList{};
+    QTest::newRow("a file of the same name in another folder") << "same name" << "TOVALDIR.INI" << QStringList{};
     QTest::newRow("through a link to the file") << "link" << "TOVALDIR.INI"
         << QStringList{"dialog:[STANDARD]\r\nFirma_Navn=Ola\r\n; kommentar\r\n"};
     QTest::newRow("a file without the shared writer") << "keep of" << "TOVALDIR.INI" << QStringList{"fetch:" + before.mid(7)};
@@ -174,6 +175,12 @@ void TestVersions::eachSaveKeepsWhatItReplaces()
         w.writeFile(w.text("ANNEN.TXT"), "gammel");
         platform::WriteTextFile(w.text("ANNEN.TXT"), QStringLiteral("ny"));
         QVERIFY(hs_reg::VersionsOf(w.text("ANNEN.TXT")).isEmpty());
+    } else if (save == u"same name") {
+        // Not this program's settings file, though it bears its name.
+        const QString other = w.path("annet/TOVALDIR.INI");
+        w.writeFile(other, "[STANDARD]\r\nFirma_Navn=Annet AS\r\n");
+        platform::WriteTextFile(other, QStringLiteral("[STANDARD]\nFirma_Navn=Endret AS"));
+        QVERIFY(hs_reg::VersionsOf(other).isEmpty());
     } else if (save == u"link") {
         // The settings path is a link to the file: its versions bear the link's name.
         const QString real = w.path("real.ini");
