@@ -147,7 +147,10 @@ void TestVersionStore::staleTemporariesGo()
     plant(QStringLiteral(".oppsett-versjon-mal.tmp.bak"), 3600);
     const QString outside = fx.path("annet.txt");
     QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
-    QVERIFY(QFile::link(outside, folder + QStringLiteral(".oppsett-versjon-lenke.tmp")));
+    const QString link = folder + QStringLiteral(".oppsett-versjon-lenke.tmp");
+    QVERIFY(QFile::link(outside, link));
+    const struct timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(link).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
 
     VersionFolder store(folder);
     QVERIFY(
