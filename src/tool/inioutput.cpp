@@ -90,4 +90,9 @@ void Complain(const QString& text)
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
+QString ChangeLine(const QString& section, const QString& key, const QString& from, const QString& to)
+{
+    return QStringLiteral("%1.%2: %3 -> %4").arg(section, key, from, to);
+}
+
 } // namespace oppsettini

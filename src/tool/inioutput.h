@@ -33,6 +33,11 @@ void ListLines(Output& out, const platform::MemIniFile& store, const QStringList
 // {"STANDARD": {"Firma_Navn": "..."}}.
 QByteArray ListJson(const platform::MemIniFile& store, const QStringList& sections);
 
+// One changed key as a dry run and diff print it: "SECTION.KEY: from -> to";
+// a side without the key is kMissingValue.
+inline const QString kMissingValue = QStringLiteral("(mangler)");
+QString ChangeLine(const QString& section, const QString& key, const QString& from, const QString& to);
+
 // "oppsett-ini: <text>" on stderr.
 void Complain(const QString& text);
 

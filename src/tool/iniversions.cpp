@@ -12,7 +12,6 @@
 #include "tool/toolerror.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QThread>
 #include <QTimeZone>
 
@@ -91,7 +90,7 @@ QString fileOf(const platform::Version& v)
     return path;
 }
 
-QString shown(const std::optional<QString>& value) { return value ? *value : QStringLiteral("(mangler)"); }
+QString shown(const std::optional<QString>& value) { return value ? *value : kMissingValue; }
 
 // What differs from `then` to `now`: "SECTION.KEY: then -> now" for the
 // settings file, "-" and "+" lines for a text file.
@@ -100,33 +99,15 @@ QStringList differences(const QString& path, const QByteArray& then, const QByte
     QStringList lines;
     if (isSettingsFile(path)) {
         for (const platform::KeyDifference& d : platform::IniDifferences(then, now))
-            lines << QStringLiteral("%1.%2: %3 -> %4").arg(d.section, d.key, shown(d.then), shown(d.now));
+            lines << ChangeLine(d.section, d.key, shown(d.then), shown(d.now));
         return lines;
     }
-    // The lines of one text that the other lacks (as many times as it lacks them).
-    const auto linesOf = [](const QByteArray& bytes) {
-        const QString text = platform::TextFromFileBytes(bytes);
-        return text.isEmpty() ? QStringList{} : text.split(u'\n'); // an empty text has no lines
-    };
-    const QStringList a = linesOf(then);
-    const QStringList b = linesOf(now);
-    QHash<QString, int> inB;
-    for (const QString& line : b)
-        ++inB[line];
-    QHash<QString, int> inA;
-    for (const QString& line : a) {
-        ++inA[line];
-        if (inB.value(line) > 0)
-            --inB[line];
-        else
-            lines << u'-' + line;
-    }
-    for (const QString& line : b) {
-        if (inA.value(line) > 0)
-            --inA[line];
-        else
-            lines << u'+' + line;
-    }
+    const platform::LinesThatDiffer d = platform::DifferingLines(platform::TextFromFileBytes(then),
+                                                                 platform::TextFromFileBytes(now));
+    for (const QString& line : d.removed)
+        lines << u'-' + line;
+    for (const QString& line : d.added)
+        lines << u'+' + line;
     return lines;
 }
 

@@ -251,9 +251,8 @@ void needArguments(const QStringList& w, qsizetype least, qsizetype most, const 
 
 QString describe(const Difference& d)
 {
-    const QString from = d.hadOld ? d.oldValue : QStringLiteral("(mangler)");
-    const QString to = d.remove ? QStringLiteral("(fjernes)") : d.newValue;
-    return QStringLiteral("%1.%2: %3 -> %4").arg(d.section, d.key, from, to);
+    return ChangeLine(d.section, d.key, d.hadOld ? d.oldValue : kMissingValue,
+                      d.remove ? QStringLiteral("(fjernes)") : d.newValue);
 }
 
 int run(const Options& o)

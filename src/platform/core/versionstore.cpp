@@ -567,21 +567,36 @@ QList<KeyDifference> IniDifferences(const QByteArray& then, const QByteArray& no
     return out;
 }
 
+LinesThatDiffer DifferingLines(const QString& then, const QString& now)
+{
+    const auto linesOf = [](const QString& text) { return text.isEmpty() ? QStringList{} : text.split(u'\n'); };
+    const QStringList a = linesOf(then);
+    const QStringList b = linesOf(now);
+    QHash<QString, int> inA;
+    QHash<QString, int> inB;
+    for (const QString& line : b)
+        ++inB[line];
+    LinesThatDiffer out;
+    for (const QString& line : a) {
+        ++inA[line];
+        if (inB.value(line) > 0)
+            --inB[line];
+        else
+            out.removed << line;
+    }
+    for (const QString& line : b) {
+        if (inA.value(line) > 0)
+            --inA[line];
+        else
+            out.added << line;
+    }
+    return out;
+}
+
 int LineDifferences(const QString& then, const QString& now)
 {
-    // An empty text has no lines at all.
-    const auto lines = [](const QString& text) {
-        return text.isEmpty() ? QList<QStringView>{} : QStringView(text).split(u'\n');
-    };
-    QHash<QStringView, int> count;
-    for (const QStringView line : lines(then))
-        ++count[line];
-    for (const QStringView line : lines(now))
-        --count[line];
-    int differing = 0;
-    for (auto it = count.cbegin(); it != count.cend(); ++it)
-        differing += std::abs(it.value());
-    return differing;
+    const LinesThatDiffer d = DifferingLines(then, now);
+    return int(d.removed.size() + d.added.size());
 }
 
 } // namespace platform

@@ -88,9 +88,16 @@ struct KeyDifference {
 // In the order of the first content, then the keys only the second holds.
 QList<KeyDifference> IniDifferences(const QByteArray& then, const QByteArray& now);
 
-// Lines of two texts (as TextFromFileBytes reads them) that are not in the
-// other, as many times as they are missing there: a count for the versions'
-// lists of the text files. An empty text has no lines.
+// The lines of two texts (as TextFromFileBytes reads them) that are not in
+// the other, as many times as they are missing there: those only the first
+// holds in its order, then those only the second holds in its order. An empty
+// text has no lines.
+struct LinesThatDiffer {
+    QStringList removed; // only in the first
+    QStringList added;   // only in the second
+};
+LinesThatDiffer DifferingLines(const QString& then, const QString& now);
+// How many lines differ: a count for the versions' lists of the text files.
 int LineDifferences(const QString& then, const QString& now);
 
 } // namespace platform
