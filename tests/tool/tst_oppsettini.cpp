@@ -394,6 +394,7 @@ void TestOppsettIni::writesKeepVersions_data()
     QTest::newRow("apply: nothing to change") << L{"apply", "same.ini"} << false;
     QTest::newRow("get") << L{"get", "FTP", "Port"} << false;
     QTest::newRow("set: no folder for versions") << L{"set", "FTP", "Port", "2121"} << false;
+    QTest::newRow("set: a link planted at the versions folder") << L{"set", "FTP", "Port", "2121"} << false;
 }
 // clang-format on
 
@@ -413,6 +414,12 @@ void TestOppsettIni::writesKeepVersions()
     fx.writeFile(path, kStandard);
     fx.writeFile(QDir::current().filePath(QStringLiteral("w.ini")), "[FTP]\nPort=22\n");
     fx.writeFile(QDir::current().filePath(QStringLiteral("same.ini")), "[FTP]\nPort=21\n");
+    const bool planted = QString::fromLatin1(QTest::currentDataTag()).contains(u"link planted");
+    const QString decoy = fx.path(QStringLiteral("lokkemappe"));
+    if (planted) {
+        QVERIFY(QDir().mkpath(decoy) && QDir().mkpath(fx.maker() + QStringLiteral("backup")));
+        QVERIFY(QFile::link(decoy, fx.maker() + QStringLiteral("backup/oppsett")));
+    }
     const Run run = runTool(QStringList{QStringLiteral("--file"), path} + arguments);
     const QString folder = fx.maker() + QStringLiteral("backup/oppsett/");
     const QStringList versions = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -423,6 +430,14 @@ void TestOppsettIni::writesKeepVersions()
             run.err.startsWith("oppsett-ini: FEIL: Kan ikke ta vare p\xC3\xA5 den forrige versjonen av TOVALDIR.INI"),
             run.err.constData());
         QVERIFY(!QFileInfo::exists(fx.maker()));
+        return;
+    }
+    if (planted) {
+        // Nothing goes where the link leads; the write is done, stderr says why.
+        QCOMPARE(run.code, 0);
+        QVERIFY(fx.readFile(path).contains("Port=2121"));
+        QVERIFY2(run.err.contains("symbolsk lenke"), run.err.constData());
+        QCOMPARE(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
         return;
     }
     QVERIFY2(run.err.isEmpty(), run.err.constData());
